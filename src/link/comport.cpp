@@ -1,0 +1,260 @@
+#include "link/comport.h"
+
+#include "link/frame.h"
+#include "shared/globals.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSerialPortInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+IFrameTarget *g_hFrameTarget = nullptr;
+CComPort g_ComPort;
+std::atomic<int> CComPort::s_nRunningWatch{0};
+
+namespace {
+constexpr int kReadChunk = 32;
+constexpr int kWriteWaitMs = 2000;
+
+std::function<void(const QString &)> &WatchErrorHandler() {
+  static std::function<void(const QString &)> handler = [](const QString &text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  };
+  return handler;
+}
+
+speed_t BaudConstant(uint32_t baud) {
+  switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void FrameAssembler::Reset() {
+  m_bCollecting = false;
+  m_nCollected = 0;
+}
+
+void FrameAssembler::Feed(const uint8_t *bytes, int count, const Deliver &deliver) {
+  for (int i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    if (!m_bCollecting) {
+      if (b == kReplyStartZ || b == kReplyStartB) {
+        m_raw[1] = b;
+        m_nCollected = 1;
+        m_bCollecting = true;
+      }
+      continue;
+    }
+    m_raw[1 + m_nCollected] = b;
+    ++m_nCollected;
+    // The expected length may change while a frame is collected: compare with >= and
+    // never let the count run past the buffer.
+    int expected = g_nRxFrameLen.load(std::memory_order_relaxed);
+    if (expected < 2) expected = 2;
+    if (expected > kRawSize - 1) expected = kRawSize - 1;
+    if (m_nCollected >= expected) {
+      m_raw[0] = static_cast<uint8_t>(count);
+      const int len = m_nCollected;
+      Reset();
+      deliver(m_raw, len);
+    }
+  }
+}
+
+CComPort::CComPort() = default;
+
+CComPort::~CComPort() { ClosePort(); }
+
+void CComPort::SetWatchErrorHandler(std::function<void(const QString &)> handler) {
+  WatchErrorHandler() = std::move(handler);
+}
+
+bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
+  if (IsOpen()) ClosePort();
+  m_bConnected = 0;
+  m_strPortName = portName;
+  const speed_t speed = BaudConstant(baudRate);
+  if (speed == 0) return false;
+
+  const QByteArray path = portName.toLocal8Bit();
+  int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // No sharing: a second open of the same port must fail, in this process or another.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Raw: no byte may be translated or swallowed (CR, LF, XON and XOFF pass unchanged).
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  ::cfsetispeed(&tio, speed);
+  ::cfsetospeed(&tio, speed);
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::tcflush(fd, TCIOFLUSH);
+
+  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    ::close(fd);
+    return false;
+  }
+  m_hComm = fd;
+  m_hWake = wake;
+  m_assembler.Reset();
+  m_bConnected = 1;
+  try {
+    m_hThreadWatch = std::thread(&CComPort::ThreadWatchComm, this);
+  } catch (...) {
+    ClosePort();
+    return false;
+  }
+  return true;
+}
+
+void CComPort::ClosePort() {
+  m_bConnected = 0;
+  if (m_hWake >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+  }
+  // Join before the descriptor closes, so a quick reconnect never leaves two readers.
+  if (m_hThreadWatch.joinable()) m_hThreadWatch.join();
+  ++m_nSession;
+  if (m_hComm >= 0) {
+    ::tcflush(m_hComm, TCIOFLUSH);
+    ::close(m_hComm);
+    m_hComm = -1;
+  }
+  if (m_hWake >= 0) {
+    ::close(m_hWake);
+    m_hWake = -1;
+  }
+}
+
+int CComPort::WriteComm(const uint8_t *bytes, int count) {
+  if (m_hComm < 0 || count <= 0) return 0;
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(m_hComm, bytes + done, static_cast<size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{m_hComm, POLLOUT, 0};
+      const int r = ::poll(&p, 1, kWriteWaitMs);
+      if (r > 0 && (p.revents & POLLOUT)) continue;
+    }
+    return 0;  // a frame that went out in part is a failed frame
+  }
+  return done;
+}
+
+int CComPort::SendHearingAidFrame(int count) {
+  const int n = WriteComm(&g_TxFrame[1], count);
+  if (n == 0) g_bTxError = 1;
+  return n;
+}
+
+int CComPort::ReadComm(uint8_t *buffer, bool *hungUp) {
+  for (;;) {
+    const ssize_t n = ::read(m_hComm, buffer, kReadChunk);
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) *hungUp = true;
+    return 0;
+  }
+}
+
+void CComPort::AssembleFrame(const uint8_t *bytes, int count) {
+  m_assembler.Feed(bytes, count, [this](const uint8_t *raw, int len) { PostFrame(raw, len); });
+}
+
+void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
+  std::array<uint8_t, FrameAssembler::kRawSize> copy{};
+  std::memcpy(copy.data(), raw, static_cast<size_t>(frameLen + 1));
+  const uint64_t session = m_nSession.load();
+  auto deliver = [this, copy, frameLen, session]() {
+    // A frame of a port that has since been closed is not delivered.
+    if (session != m_nSession.load() || !m_bConnected.load()) return;
+    if (g_hFrameTarget) g_hFrameTarget->OnReceiveFrame(copy.data(), frameLen);
+  };
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+  else
+    deliver();
+}
+
+void CComPort::PostWatchError(const QString &text) {
+  auto show = [text]() { WatchErrorHandler()(text); };
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+  else
+    show();
+}
+
+void CComPort::ThreadWatchComm() {
+  ++s_nRunningWatch;
+  uint8_t buffer[kReadChunk];
+  pollfd fds[2] = {{m_hComm, POLLIN, 0}, {m_hWake, POLLIN, 0}};
+  while (m_bConnected.load()) {
+    fds[0].revents = fds[1].revents = 0;
+    const int r = ::poll(fds, 2, -1);  // blocks until bytes arrive or ClosePort wakes us
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      PostWatchError(QStringLiteral("Error while creating ThreadWatchComm."));
+      break;
+    }
+    if (fds[1].revents || !m_bConnected.load()) break;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      bool hungUp = (fds[0].revents & POLLNVAL) != 0;
+      for (;;) {
+        const int n = ReadComm(buffer, &hungUp);
+        if (n <= 0) break;
+        AssembleFrame(buffer, n);
+      }
+      // The other end has gone (a pseudo-terminal whose device ended): stop watching the
+      // line rather than spin; the watchdog finds the device silent and closes the port.
+      if (hungUp || (fds[0].revents & (POLLHUP | POLLERR))) fds[0].fd = -1;
+    }
+  }
+  --s_nRunningWatch;
+}
+
+QStringList ListSerialPorts() {
+  QStringList ports;
+  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) ports << info.systemLocation();
+  const QString extra = qEnvironmentVariable("RIDIRI_PORTS");
+  for (const QString &p : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    if (!ports.contains(p)) ports << p;
+  return ports;
+}

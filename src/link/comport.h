@@ -1,0 +1,98 @@
+// The one serial port: opens a tty raw at 38400 8N1, watches it on its own thread,
+// assembles reply frames and hands each complete frame to the UI thread; writes the
+// frames that the UI thread builds. It neither builds nor interprets frames.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Receiver of complete frames, called on the UI thread in the order the frames arrived.
+// `raw` is a copy of the assembly buffer: raw[0] the size of the chunk the frame completed
+// in, raw[1..frameLen] the frame from its start byte to its check byte. `frameLen` is the
+// length the frame was assembled with.
+class IFrameTarget {
+ public:
+  virtual ~IFrameTarget() = default;
+  virtual void OnReceiveFrame(const uint8_t *raw, int frameLen) = 0;
+};
+
+// The main window registers itself here when it is created. UI thread only.
+extern IFrameTarget *g_hFrameTarget;
+
+// The frame assembly state machine. Its state survives between calls, so a frame may span
+// several reads. A frame completes once the count of its bytes reaches the expected
+// length (read from g_nRxFrameLen for every byte); bytes after a completed frame in the
+// same chunk are assembled too, so no frame that arrived whole is lost.
+class FrameAssembler {
+ public:
+  using Deliver = std::function<void(const uint8_t *raw, int frameLen)>;
+  static constexpr int kRawSize = 101;
+
+  void Feed(const uint8_t *bytes, int count, const Deliver &deliver);
+  void Reset();
+  bool collecting() const { return m_bCollecting; }
+
+ private:
+  uint8_t m_raw[kRawSize] = {};
+  bool m_bCollecting = false;
+  int m_nCollected = 0;
+};
+
+class CComPort {
+ public:
+  CComPort();
+  ~CComPort();
+  CComPort(const CComPort &) = delete;
+  CComPort &operator=(const CComPort &) = delete;
+
+  // Opens the port exclusively (a second open of the same port fails), raw, 8N1 at the
+  // given rate, purges both directions and starts the watch thread. A port that is open
+  // is closed first. Returns false on any failure, without a message.
+  bool OpenPort(const QString &portName, uint32_t baudRate);
+  // Wakes the watch thread, waits for it to end, then closes the descriptor. Frames that
+  // were on their way to the UI thread are dropped.
+  void ClosePort();
+  // Writes every byte (partial writes are retried); returns count, or 0 on failure.
+  int WriteComm(const uint8_t *bytes, int count);
+  // Writes `count` bytes of g_TxFrame from its byte 1; sets g_bTxError when nothing went out.
+  int SendHearingAidFrame(int count);
+
+  bool IsOpen() const { return m_hComm >= 0; }
+  bool IsConnected() const { return m_bConnected.load(); }
+  QString PortName() const { return m_strPortName; }
+  // How many watch threads are running: 0 or 1. For tests.
+  static int RunningWatchThreads() { return s_nRunningWatch.load(); }
+
+  // Shown on the UI thread when the watch thread cannot start watching. The app sets a
+  // message box here; the default writes to standard error.
+  static void SetWatchErrorHandler(std::function<void(const QString &)> handler);
+
+ private:
+  void ThreadWatchComm();
+  int ReadComm(uint8_t *buffer, bool *hungUp);
+  void AssembleFrame(const uint8_t *bytes, int count);
+  void PostFrame(const uint8_t *raw, int frameLen);
+  void PostWatchError(const QString &text);
+
+  int m_hComm = -1;
+  int m_hWake = -1;  // eventfd that ends the watch thread's wait
+  QString m_strPortName;
+  std::atomic<int> m_bConnected{0};
+  std::thread m_hThreadWatch;
+  std::atomic<uint64_t> m_nSession{0};  // frames of an earlier session are dropped
+  FrameAssembler m_assembler;
+
+  static std::atomic<int> s_nRunningWatch;
+};
+
+extern CComPort g_ComPort;
+
+// Serial ports to offer: the system's serial ports, then the paths listed, colon-separated,
+// in the environment variable RIDIRI_PORTS (how a simulated device's pseudo-terminal is
+// listed). Duplicates are listed once.
+QStringList ListSerialPorts();

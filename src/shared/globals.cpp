@@ -1,0 +1,82 @@
+#include "shared/globals.h"
+
+// Construction order matters to nobody here, but it is kept as the program always had it:
+// grid pen, labels, then the strings.
+const QPen g_penGrid(QBrush(QColor(50, 50, 50)), 2, Qt::SolidLine);
+
+const std::array<int32_t, kBandCount> kBandFreqHz = {
+    260,   280,   290,   310,   330,   350,   370,   390,   420,   440,   470,   490,
+    520,   550,   590,   620,   660,   700,   740,   780,   830,   880,   930,   990,
+    1050,  1110,  1180,  1250,  1320,  1400,  1480,  1570,  1660,  1760,  1870,  1980,
+    2090,  2220,  2350,  2500,  2640,  2790,  2960,  3140,  3320,  3520,  3730,  3950,
+    4190,  4440,  4700,  4980,  5280,  5590,  5920,  6270,  6650,  7040,  7460,  7900,
+    8370,  8870,  9400,  9960,  10550, 11180, 11840, 12540, 13290, 14080, 14920, 15800,
+    16740, 17740, 18800, 19910, 21100, 22350, 23680, 25090, 26580, 28160, 29840, 31610,
+};
+
+QString FormatFreqLabel(int32_t hz) {
+  QString digits = QString::number(hz);
+  QString grouped;
+  const int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) grouped += QLatin1Char(',');
+    grouped += digits[i];
+  }
+  return QLatin1Char(' ') + grouped + QStringLiteral("Hz");
+}
+
+namespace {
+struct FreqLabels {
+  FreqLabels(QString (&labels)[kBandTableSize]) {
+    for (int i = 0; i < kBandTableSize; ++i) labels[i] = FormatFreqLabel(kBandFreqHz[i % kBandCount]);
+  }
+};
+}  // namespace
+
+QString g_strFreqLabels[kBandTableSize];
+static FreqLabels s_fillLabels(g_strFreqLabels);
+
+QString g_strDeviceVersion;
+QString g_strPrintSex;
+QString g_strPrintName;
+QString g_strPrintContact;
+QString g_strPrintBirth;
+QString g_strPrintTransducer;
+QString g_strPrintDate;
+QString g_strClientId;
+QString g_strClientName;
+QString g_strClientAge;
+QString g_strClientSex;
+QString g_strTestDateTime;
+QString g_strDateSuffix;
+QString g_strFileBase;
+QString g_strTransducerTag;
+QString g_strContact;
+QString g_strTransducer;
+QString g_strTestDate;
+QString g_strBirthDate;
+QString g_strTitlePrefix;
+QString g_strTitleSuffix;
+
+uint8_t g_bPrint72Band = 0;
+
+uint8_t g_nDeviceMode = 0;
+uint8_t g_nDeviceEdition = 0;
+uint8_t g_nCheckSeedSel = 0;
+uint32_t g_nTransducer = 0;
+int32_t g_bModeConfirmed = 0;
+int32_t g_bTxError = 0;
+int32_t g_bDeviceSeen = 0;
+int32_t g_bRxCheckError = 0;
+std::atomic<uint8_t> g_nRxFrameLen{0};
+uint32_t g_AidValue = 0;
+uint8_t g_bAidValueReady = 0;
+uint8_t g_bButtonsDirty = 0;
+uint8_t g_bTestDialogOpen = 0;
+int32_t g_bMainDialogClosed = 0;
+int32_t g_bGraphViewCreated = 0;
+int32_t g_bGraphViewOpen = 0;
+
+void RebuildFileBase() {
+  g_strFileBase = g_strClientName + g_strDateSuffix + QLatin1Char('_') + g_strTransducerTag;
+}
