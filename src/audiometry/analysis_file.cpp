@@ -1,0 +1,146 @@
+#include "audiometry/analysis_file.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "platform/profile.h"
+
+ClientInfo g_loadedUserInfo;
+
+const QStringList kUserInfoKeys = {
+    QStringLiteral("ID"),    QStringLiteral("NAME"), QStringLiteral("AGE"),        QStringLiteral("BIRTH"),
+    QStringLiteral("GENDER"), QStringLiteral("DATE"), QStringLiteral("TRANSDUCER"), QStringLiteral("CONTACT"),
+};
+
+namespace {
+
+// Note names padded to three characters; the last one has always been written "B#".
+const char *const kNoteNames[kBandSemitones] = {"C  ", "C# ", "D  ", "D# ", "E  ", "F  ",
+                                                "F# ", "G  ", "G# ", "A  ", "A# ", "B# "};
+
+const QString kUserInfoDefault = QStringLiteral("-");
+
+QString *UserInfoField(ClientInfo &info, int k) {
+  QString *fields[] = {&info.id,   &info.name, &info.age,        &info.birth,
+                       &info.gender, &info.date, &info.transducer, &info.contact};
+  return fields[k];
+}
+
+const QString &SectionOfRow(int row) { return row < kBandRowsPerEar ? kLeftSection : kRightSection; }
+int KeyNumberOfRow(int row) { return row % kBandRowsPerEar + 1; }
+
+}  // namespace
+
+ClientInfo CurrentClientInfo() {
+  return ClientInfo{g_strClientId,    g_strClientName, g_strClientAge,   g_strBirthDate,
+                    g_strClientSex,   g_strTestDateTime, g_strTransducer, g_strContact};
+}
+
+QString AnalysisKeyName(int n, int semitone, AnalysisKeyGroup group) {
+  const char *suffix = group == AnalysisKeyGroup::FreqOpt ? "RV FREQ_OPT"
+                       : group == AnalysisKeyGroup::Class ? "ANALYSIS"
+                                                          : "OCTAVE";
+  return QString::number(n) + QLatin1Char(' ') + QLatin1String(kNoteNames[semitone]) + QLatin1String(suffix);
+}
+
+QString AnalysisNotTaggedMessage(const QString &path) {
+  return QFileInfo(path).fileName() + QStringLiteral(" The file is not an environment file.");
+}
+
+QString FileNameSafe(const QString &base) {
+  QString safe = base;
+  safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+  safe.replace(QLatin1Char('\\'), QLatin1Char('_'));
+  return safe;
+}
+
+QString OfferedResultName(const QString &suffix) {
+  RebuildFileBase();
+  return FileNameSafe(g_strFileBase) + suffix;
+}
+
+QString AnalysisSavePath(const QString &chosen) {
+  const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > slash ? chosen.left(dot) : chosen;
+  return stem + QLatin1Char('.') + kAnalysisExtension;
+}
+
+FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
+  IniProfile ini;
+  if (FileStatus st = ini.Load(path); !st) return st;
+  ini.SetString(kAnalysisTagSection, kAnalysisTagKey, kAnalysisTagValue);
+  ClientInfo info = tables.info;
+  for (int k = 0; k < kUserInfoKeys.size(); ++k) ini.SetString(kUserInfoSection, kUserInfoKeys[k], *UserInfoField(info, k));
+  for (int row = 0; row < kBandRows; ++row) {
+    const QString &section = SectionOfRow(row);
+    const int n = KeyNumberOfRow(row);
+    for (int s = 0; s < kBandSemitones; ++s)
+      ini.SetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::FreqOpt),
+                    QString::number(tables.freqOpt[static_cast<size_t>(BandIndexOfRow(row, s))]));
+    for (int s = 0; s < kBandSemitones; ++s)
+      ini.SetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Class),
+                    QString::number(tables.mark[static_cast<size_t>(BandIndexOfRow(row, s))]));
+    for (int s = 0; s < kBandSemitones; ++s)
+      ini.SetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Level),
+                    QString::number(tables.level[static_cast<size_t>(BandIndexOfRow(row, s))]));
+    ini.SetString(section, QString::number(n), kAnalysisSeparatorValue);
+  }
+  return ini.Save();
+}
+
+FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
+  IniProfile ini;
+  // An unreadable file reads as one without keys, and so fails the tag check below.
+  if (!QFileInfo(path).isFile() || !ini.Load(path)) return FileStatus::Failure(AnalysisNotTaggedMessage(path));
+  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) != kAnalysisTagValue)
+    return FileStatus::Failure(AnalysisNotTaggedMessage(path));
+
+  AnalysisTables t;
+  for (int k = 0; k < kUserInfoKeys.size(); ++k)
+    *UserInfoField(t.info, k) = ini.GetString(kUserInfoSection, kUserInfoKeys[k], kUserInfoDefault);
+  for (int row = 0; row < kBandRows; ++row) {
+    const QString &section = SectionOfRow(row);
+    const int n = KeyNumberOfRow(row);
+    for (int s = 0; s < kBandSemitones; ++s) {
+      const size_t i = static_cast<size_t>(BandIndexOfRow(row, s));
+      t.freqOpt[i] = static_cast<uint8_t>(
+          ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::FreqOpt), QStringLiteral("0"))));
+      t.mark[i] = static_cast<uint8_t>(
+          ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Class), QStringLiteral("0"))));
+      t.level[i] = ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Level), QStringLiteral("5")));
+    }
+  }
+  *tables = t;
+  return FileStatus::Success();
+}
+
+AnalysisTables CurrentBandAnalysis() {
+  AnalysisTables t;
+  t.info = CurrentClientInfo();
+  t.freqOpt = g_bandFreqOpt;
+  t.mark = g_bandMark;
+  t.level = g_bandLevel;
+  return t;
+}
+
+void ApplyAnalysisToBandTables(const AnalysisTables &tables, bool compare) {
+  if (compare) {
+    g_compareLevel = tables.level;
+  } else {
+    g_loadedUserInfo = tables.info;
+    g_strClientId = tables.info.id;
+    g_strClientName = tables.info.name;
+    g_strClientAge = tables.info.age;
+    g_strClientSex = tables.info.gender;
+    g_strBirthDate = tables.info.birth;
+    g_strTransducer = tables.info.transducer;
+    g_strContact = tables.info.contact;
+    g_bandLevel = tables.level;
+    g_bandMark = tables.mark;
+    g_bandFreqOpt = tables.freqOpt;
+  }
+  g_freqOptCountLeft = static_cast<uint8_t>(std::min(CountFreqOptions(g_bandFreqOpt, kEarLeft), kMaxFreqOptionsPerEar));
+  g_freqOptCountRight = static_cast<uint8_t>(std::min(CountFreqOptions(g_bandFreqOpt, kEarRight), kMaxFreqOptionsPerEar));
+}

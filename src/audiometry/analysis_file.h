@@ -1,0 +1,98 @@
+// The analysis file (.dgs): an INI file with the tag "ZOLK"="ANALYSIS" in section
+// "Roduziza", the client's identity in "USER INFO", and for each ear (sections "LEFT",
+// "RIGHT") three values per band of 7 octaves of 12 semitones. Writer and reader work on
+// AnalysisTables and paths; the windows show the dialogs and messages.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "audiometry/band_tables.h"
+#include "platform/textfile.h"
+
+// The client's identity as result files carry it, in the order of the "USER INFO" keys.
+struct ClientInfo {
+  QString id;          // ID
+  QString name;        // NAME
+  QString age;         // AGE
+  QString birth;       // BIRTH
+  QString gender;      // GENDER
+  QString date;        // DATE
+  QString transducer;  // TRANSDUCER
+  QString contact;     // CONTACT
+
+  bool operator==(const ClientInfo &) const = default;
+};
+
+// A snapshot of the process-wide identity strings (g_strClientId .. g_strContact).
+ClientInfo CurrentClientInfo();
+
+// Content of one analysis file.
+struct AnalysisTables {
+  ClientInfo info;
+  BandByteTable freqOpt{};  // band option 0..3
+  BandByteTable mark{};     // CommentClass code
+  BandLevelTable level;     // LevelCode
+
+  AnalysisTables() { level.fill(kLevelCodeUntested); }
+};
+
+// The USER INFO values of the last analysis file loaded without Compare, in key order;
+// empty until a load.
+extern ClientInfo g_loadedUserInfo;
+
+// File format names.
+inline const QString kAnalysisTagSection = QStringLiteral("Roduziza");
+inline const QString kAnalysisTagKey = QStringLiteral("ZOLK");
+inline const QString kAnalysisTagValue = QStringLiteral("ANALYSIS");
+inline const QString kUserInfoSection = QStringLiteral("USER INFO");
+inline const QString kLeftSection = QStringLiteral("LEFT");
+inline const QString kRightSection = QStringLiteral("RIGHT");
+inline const QString kAnalysisSeparatorValue = QStringLiteral("============");
+// The USER INFO keys in file order.
+extern const QStringList kUserInfoKeys;
+
+enum class AnalysisKeyGroup { FreqOpt, Class, Level };
+// Key name of one band: n (1..7) followed by the group's suffix, e.g. "1 C  RV FREQ_OPT",
+// "7 B# OCTAVE" (the twelfth semitone is named B# in every group).
+QString AnalysisKeyName(int n, int semitone, AnalysisKeyGroup group);
+
+// Dialogs and messages of the 72-band window's save and load.
+inline const QString kAnalysisExtension = QStringLiteral("dgs");
+inline const QString kAnalysisNameSuffix = QStringLiteral("_M_Analysis");
+inline const QString kAnalysisSaveTitle = QStringLiteral("Analysis Save");
+inline const QString kAnalysisSaveFilter = QStringLiteral("Diagnosis file(*.dgs)");
+inline const QString kAnalysisOpenTitle = QStringLiteral("Analysis file open");
+inline const QString kAnalysisOpenFilter = QStringLiteral("Analysis file(*.dgs)");
+inline const QString kFileErrorCaption = QStringLiteral("File error!");
+// "<name.ext> The file is not an environment file." for a file without the tag.
+QString AnalysisNotTaggedMessage(const QString &path);
+
+// The name offered by a save dialog for a result file: g_strFileBase rebuilt, with any path
+// separator in it (from the client's name) replaced by '_', then `suffix`.
+QString OfferedResultName(const QString &suffix);
+// `base` with '/' and '\' replaced by '_', so it stays one file name.
+QString FileNameSafe(const QString &base);
+
+// The path the 72-band window writes for the path the operator chose: the chosen folder and
+// name with the extension replaced by ".dgs".
+QString AnalysisSavePath(const QString &chosen);
+
+// Writes `tables` to `path`, keeping lines of an existing file that the layout does not
+// name; a file that did not exist gets exactly the 531 lines of the layout.
+FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
+
+// Reads an analysis file. A file that cannot be read, or whose tag is not exactly
+// "ANALYSIS", is refused with AnalysisNotTaggedMessage. Missing keys take the defaults:
+// "-" for USER INFO, 0 for options and classes, 5 for levels. Values are kept as read
+// (options and classes keep the low byte); levels are not range-checked here.
+FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables);
+
+// The 72-band window's tables and identity as an analysis file holds them.
+AnalysisTables CurrentBandAnalysis();
+
+// Puts a loaded file into the process-wide state as the 72-band window's LOAD does.
+// Without compare: g_loadedUserInfo, the identity strings (all but DATE), g_bandLevel,
+// g_bandMark and g_bandFreqOpt. With compare: g_compareLevel only. In both cases the option
+// counts are recounted from g_bandFreqOpt and capped at 3.
+void ApplyAnalysisToBandTables(const AnalysisTables &tables, bool compare);

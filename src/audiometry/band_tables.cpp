@@ -1,0 +1,85 @@
+#include "audiometry/band_tables.h"
+
+namespace {
+
+BandLevelTable FilledLevels() {
+  BandLevelTable t;
+  t.fill(kLevelCodeUntested);
+  return t;
+}
+
+struct ClassStyle {
+  QColor color;
+  const char *letter;
+  int iconId;
+};
+
+const ClassStyle kClassStyles[kCommentClassCount] = {
+    {QColor(0, 0, 0), "", 133},
+    {QColor(127, 220, 40), "G", 132},
+    {QColor(24, 144, 255), "S", 131},
+    {QColor(102, 0, 102), "N", 134},
+    {QColor(255, 0, 0), "T", 135},
+    {QColor(255, 153, 204), "T", 149},
+};
+
+}  // namespace
+
+// The tables start as the 72-band window's reset leaves them, so a reader that comes
+// before the first opening sees untested bands rather than level code 0.
+BandLevelTable g_bandLevel = FilledLevels();
+BandLevelTable g_compareLevel = FilledLevels();
+BandByteTable g_bandMark{};
+BandByteTable g_bandFreqOpt{};
+uint8_t g_freqOptCountLeft = 0;
+uint8_t g_freqOptCountRight = 0;
+uint8_t g_freqOptCountWork = 0;
+uint8_t g_bandRow = 0;
+uint8_t g_bandNote = 0;
+uint8_t g_toneEar = 1;
+uint8_t g_octaveCode = 0x10;
+uint8_t g_modeFlag = 0;
+uint8_t g_tdaSingleBand = 0;
+uint8_t g_tdaFromBandTest = 0;
+
+QString LevelCodeText(LevelCode code) { return QString::number(LevelCodeToDbHl(code)); }
+
+void ResetBandTestTables() {
+  g_bandLevel.fill(kLevelCodeUntested);
+  g_compareLevel.fill(kLevelCodeUntested);
+  g_bandMark.fill(0);
+  g_bandFreqOpt.fill(0);
+  g_freqOptCountLeft = 0;
+  g_freqOptCountRight = 0;
+  g_freqOptCountWork = 0;
+  g_modeFlag = 0;
+}
+
+int CountFreqOptions(const BandByteTable &options, int ear) {
+  int count = 0;
+  const int first = ear * kBandsPerEar;
+  for (int i = first; i < first + kBandsPerEar; ++i)
+    if (options[static_cast<size_t>(i)] != kFreqOptDisable) ++count;
+  return count;
+}
+
+QColor CommentClassColor(uint8_t code) { return kClassStyles[NormalizeCommentClass(code)].color; }
+
+QString CommentClassLetter(uint8_t code) {
+  return QString::fromLatin1(kClassStyles[NormalizeCommentClass(code)].letter);
+}
+
+int CommentClassIconId(uint8_t code) { return kClassStyles[NormalizeCommentClass(code)].iconId; }
+
+QColor BandMarkColor(uint8_t code, uint8_t edition) {
+  return CommentClassesShown(edition) ? CommentClassColor(code) : QColor(0, 0, 0);
+}
+
+QString BandMarkLetter(uint8_t code, uint8_t edition) {
+  return CommentClassesShown(edition) ? CommentClassLetter(code) : QString();
+}
+
+QString BandFreqOptionName(int option) {
+  static const char *const kNames[kFreqOptionCount] = {"Disable", "Wide", "Normal", "Narrow"};
+  return option >= 0 && option < kFreqOptionCount ? QString::fromLatin1(kNames[option]) : QString();
+}

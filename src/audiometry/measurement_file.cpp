@@ -1,0 +1,201 @@
+#include "audiometry/measurement_file.h"
+
+#include <QFileInfo>
+
+const std::array<int, kSixBandFreqs> kSixBandFreqHz = {250, 500, 1000, 2000, 4000, 8000};
+
+namespace {
+
+enum class ReadState { Header, Left, Right };
+
+// The integer part of a decimal number at the start of `text` (blanks, sign, digits, an
+// optional fraction), which is the number converted and truncated toward zero. False when
+// the text starts with no digit at all.
+bool ParseTruncated(const QString &text, long long *value) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) negative = text[i++] == QLatin1Char('-');
+  bool digits = false;
+  long long v = 0;
+  for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i) {
+    digits = true;
+    if (v < 1000000000LL) v = v * 10 + (text[i].unicode() - '0');
+  }
+  if (i < n && text[i] == QLatin1Char('.')) {
+    ++i;
+    if (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') digits = true;
+  }
+  *value = negative ? -v : v;
+  return digits;
+}
+
+// The value of a header line: after the colon, without the one blank that follows it, up
+// to the tab that ends it.
+QString HeaderValue(const QString &line, qsizetype colon) {
+  QString v = line.mid(colon + 1);
+  if (v.startsWith(QLatin1Char(' '))) v.remove(0, 1);
+  const qsizetype tab = v.indexOf(QLatin1Char('\t'));
+  return tab < 0 ? v : v.left(tab);
+}
+
+MeasurementReadResult NotSupported() { return {MeasurementReadStatus::NotSupported, kNotSupportedMessage}; }
+
+bool StripSuffix(QString *path, const QString &ext) {
+  const QString dotted = QLatin1Char('.') + ext;
+  if (!path->endsWith(dotted, Qt::CaseInsensitive)) return false;
+  const QString stem = path->left(path->size() - dotted.size());
+  if (stem.isEmpty() || stem.endsWith(QLatin1Char('/'))) return false;
+  *path = stem;
+  return true;
+}
+
+}  // namespace
+
+MeasurementData CurrentMeasurementData(const SixBandLevels &levels, int elapsedSeconds) {
+  MeasurementData d;
+  d.id = g_strClientId;
+  d.name = g_strClientName;
+  d.age = g_strClientAge;
+  d.birth = g_strBirthDate;
+  d.gender = g_strClientSex;
+  d.date = g_strTestDateTime;
+  d.type = g_strTransducerTag;
+  d.elapsedSeconds = elapsedSeconds;
+  d.levels = levels;
+  return d;
+}
+
+QStringList MeasurementFileLines(const MeasurementData &data) {
+  QStringList lines;
+  const QString tab = QStringLiteral("\t");
+  lines << QStringLiteral("ID : ") + data.id + tab << QStringLiteral("Name : ") + data.name + tab
+        << QStringLiteral("Birth : ") + data.birth + tab << QStringLiteral("Gender : ") + data.gender + tab
+        << QStringLiteral("Date : ") + data.date + tab << QStringLiteral("Type : ") + data.type + tab
+        // asprintf formats %d without grouping or locale, so the file never changes with it.
+        << QString::asprintf("ElapsedTime : %03d\t", data.elapsedSeconds) << QString();
+  const char *const earNames[2] = {"Left Ear", "Right Ear"};
+  for (int ear = 0; ear < 2; ++ear) {
+    lines << QLatin1String(earNames[ear]);
+    for (int f = 0; f < kSixBandFreqs; ++f)
+      lines << QString::asprintf("%d\t%02d.000000", kSixBandFreqHz[static_cast<size_t>(f)],
+                                 static_cast<int>(data.levels[static_cast<size_t>(SixBandSlot(ear, f))]));
+    lines << QString();
+  }
+  lines << QString() << QString() << QString();
+  return lines;
+}
+
+FileStatus WriteMeasurementFile(const QString &path, const MeasurementData &data) {
+  return WriteTextLines(path, MeasurementFileLines(data));
+}
+
+MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data) {
+  MeasurementData d;
+  d.levels.fill(0);
+  bool seen[2][kSixBandFreqs] = {};
+  int rightRows = 0;
+  ReadState state = ReadState::Header;
+
+  for (const QString &line : lines) {
+    if (state == ReadState::Header) {
+      const qsizetype colon = line.indexOf(QLatin1Char(':'));
+      const QString key = colon < 0 ? QString() : line.left(colon);
+      QString *field = nullptr;
+      if (key == QLatin1String("ID ")) field = &d.id;
+      else if (key == QLatin1String("Name ")) field = &d.name;
+      else if (key == QLatin1String("Age ")) field = &d.age;
+      else if (key == QLatin1String("Birth ")) field = &d.birth;
+      else if (key == QLatin1String("Gender ")) field = &d.gender;
+      else if (key == QLatin1String("Date ")) field = &d.date;
+      else if (key == QLatin1String("Type ")) field = &d.type;
+      if (field) *field = HeaderValue(line, colon);
+      long long elapsed = 0;
+      if (key == QLatin1String("ElapsedTime ") && ParseTruncated(HeaderValue(line, colon), &elapsed))
+        d.elapsedSeconds = static_cast<int>(elapsed);
+    } else {
+      const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+      if (tab >= 0) {
+        long long hz = 0;
+        ParseTruncated(line.left(tab), &hz);
+        int freq = -1;
+        for (int f = 0; f < kSixBandFreqs; ++f)
+          if (kSixBandFreqHz[static_cast<size_t>(f)] == hz) freq = f;
+        if (freq < 0) break;  // an unknown frequency ends the reading
+        long long level = 0;
+        if (!ParseTruncated(line.mid(tab + 1), &level) || !IsValidLevelCode(static_cast<int>(level)) ||
+            level != static_cast<int>(level))
+          return NotSupported();
+        const int ear = state == ReadState::Left ? kEarLeft : kEarRight;
+        d.levels[static_cast<size_t>(SixBandSlot(ear, freq))] = static_cast<LevelCode>(level);
+        seen[ear][freq] = true;
+        if (ear == kEarRight) ++rightRows;
+      }
+    }
+    if (state == ReadState::Left) {
+      if (line.contains(QLatin1String("Right Ear"))) state = ReadState::Right;
+    } else if (line.contains(QLatin1String("Left Ear"))) {
+      state = ReadState::Left;
+    }
+  }
+
+  if (rightRows != kSixBandFreqs) return NotSupported();
+  for (const auto &ear : seen)
+    for (bool s : ear)
+      if (!s) return NotSupported();
+  *data = d;
+  return {MeasurementReadStatus::Ok, QString()};
+}
+
+MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data) {
+  QStringList lines;
+  if (FileStatus st = ReadTextLines(path, &lines); !st) return {MeasurementReadStatus::CannotOpen, st.error};
+  return ParseMeasurementLines(lines, data);
+}
+
+void ApplyMeasurementToClient(const MeasurementData &data) {
+  g_strClientId = data.id;
+  g_strClientName = data.name;
+  g_strClientAge = data.age;
+  g_strClientSex = data.gender;
+  g_strBirthDate = data.birth;
+  if (data.type == QLatin1String("E")) g_strTransducer = QStringLiteral("EAR PHONES");
+  else if (data.type == QLatin1String("H")) g_strTransducer = QStringLiteral("HEAD PHONES");
+  else g_strTransducer = data.type;
+  g_strContact = QStringLiteral("AIR");
+}
+
+BandIndex SixBandBandIndex(int ear, int freq) {
+  // 250 Hz is the first semitone of the lowest octave; the others are the last semitone
+  // (B) of octaves 0..4, the bands the audiometer plays for 490 .. 7900 Hz.
+  return freq == 0 ? MakeBandIndex(ear, 0, 0) : MakeBandIndex(ear, freq - 1, kBandSemitones - 1);
+}
+
+AnalysisTables SixBandAnalysisTables(const ClientInfo &info, const SixBandLevels &levels) {
+  AnalysisTables t;
+  t.info = info;
+  for (int ear = 0; ear < 2; ++ear)
+    for (int f = 0; f < kSixBandFreqs; ++f)
+      t.level[static_cast<size_t>(SixBandBandIndex(ear, f))] = levels[static_cast<size_t>(SixBandSlot(ear, f))];
+  return t;
+}
+
+MeasurementTargets MeasurementSaveTargets(const QString &chosen) {
+  QString base = chosen;
+  if (!StripSuffix(&base, kMeasureExtension)) StripSuffix(&base, kAnalysisExtension);
+  return {base + QLatin1Char('.') + kMeasureExtension, base + QLatin1Char('.') + kAnalysisExtension};
+}
+
+QStringList ExistingTargets(const MeasurementTargets &targets) {
+  QStringList existing;
+  for (const QString &p : {targets.textPath, targets.analysisPath})
+    if (QFileInfo::exists(p)) existing << p;
+  return existing;
+}
+
+FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
+                                  const AnalysisTables &analysis) {
+  if (FileStatus st = WriteMeasurementFile(targets.textPath, data); !st) return st;
+  return WriteAnalysisFile(targets.analysisPath, analysis);
+}

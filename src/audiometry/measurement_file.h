@@ -1,0 +1,102 @@
+// The measurement text file (.txt) of the six-frequency tests: the client header, then
+// "Left Ear" and "Right Ear" with one line per frequency, CP949 with CR LF line ends; and the
+// analysis file that is written beside it. Writer and reader take and return data and paths;
+// the windows show the dialogs and messages.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "audiometry/analysis_file.h"
+#include "audiometry/band_tables.h"
+#include "platform/textfile.h"
+
+constexpr int kSixBandFreqs = 6;
+constexpr int kSixBandLevels = 2 * kSixBandFreqs;
+// 250, 500, 1000, 2000, 4000, 8000 Hz.
+extern const std::array<int, kSixBandFreqs> kSixBandFreqHz;
+
+// Index of a level in the twelve: ear * 6 + frequency (ear 0 left, 1 right).
+constexpr int SixBandSlot(int ear, int freq) { return ear * kSixBandFreqs + freq; }
+using SixBandLevels = std::array<LevelCode, kSixBandLevels>;
+
+// One measurement file. The writer writes id, name, birth, gender, date, type and the
+// elapsed seconds; the reader also accepts an "Age" line and reads date and elapsed time
+// for completeness.
+struct MeasurementData {
+  QString id;
+  QString name;
+  QString age;
+  QString birth;
+  QString gender;
+  QString date;
+  QString type;            // transducer letter "E" or "H"
+  int elapsedSeconds = 0;  // 0 from the manual test
+  SixBandLevels levels;    // LevelCode by SixBandSlot
+
+  MeasurementData() { levels.fill(kLevelCodeUntested); }
+};
+
+// The header of the current client and test (type = g_strTransducerTag) with `levels`.
+MeasurementData CurrentMeasurementData(const SixBandLevels &levels, int elapsedSeconds = 0);
+
+// Dialogs and messages.
+inline const QString kMeasureExtension = QStringLiteral("txt");
+inline const QString kMeasureNameSuffix = QStringLiteral("_M");      // the manual test
+inline const QString kAutoMeasureNameSuffix = QStringLiteral("_AUTO");  // the automatic test
+inline const QString kMeasureSaveTitle = QStringLiteral("6 BAND");
+inline const QString kMeasureOpenTitle = QStringLiteral("file Open");
+inline const QString kMeasureFilter = QStringLiteral("Measure files(*.txt)");
+inline const QString kNotSupportedMessage = QStringLiteral("Not a supported file.");
+inline const QString kNotSupportedCaption = QStringLiteral("Please choose again.");
+
+// The 27 lines of a measurement file, without line ends.
+QStringList MeasurementFileLines(const MeasurementData &data);
+FileStatus WriteMeasurementFile(const QString &path, const MeasurementData &data);
+
+enum class MeasurementReadStatus {
+  Ok,
+  CannotOpen,    // the window only redraws
+  NotSupported,  // the window shows kNotSupportedMessage / kNotSupportedCaption
+};
+struct MeasurementReadResult {
+  MeasurementReadStatus status = MeasurementReadStatus::NotSupported;
+  QString error;  // kNotSupportedMessage, or why the file could not be opened
+  explicit operator bool() const { return status == MeasurementReadStatus::Ok; }
+};
+
+// Reads a measurement file; `data` starts empty and is filled only when the file is
+// accepted. Accepted: both ears' blocks with each of the six frequencies (a frequency listed
+// twice in the left block keeps the later value; the right block holds exactly six rows),
+// every level a number within 0..103. A row of any other frequency ends the reading.
+MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data);
+MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data);
+
+// Puts a loaded file's identity into the process-wide strings as the 6-band window's Load
+// does: ID, name, age, sex, birth; the transducer "EAR PHONES" for "E", "HEAD PHONES" for
+// "H", else the type as read; the contact "AIR". (The levels are the window's to store.)
+void ApplyMeasurementToClient(const MeasurementData &data);
+
+// The analysis file written beside a measurement file: all levels 5 but the twelve, placed
+// at the bands the audiometer plays for the six frequencies (250 Hz at semitone 0 of octave
+// 0, 500 .. 8000 Hz at semitone 11 of octaves 0 .. 4), options and classes 0.
+AnalysisTables SixBandAnalysisTables(const ClientInfo &info, const SixBandLevels &levels);
+BandIndex SixBandBandIndex(int ear, int freq);
+
+// The two files of one save.
+struct MeasurementTargets {
+  QString textPath;      // base + ".txt"
+  QString analysisPath;  // base + ".dgs"
+};
+// The targets for the path the save dialog returned. A ".txt" or ".dgs" that the operator
+// (or the dialog's default suffix) put at the end is dropped first, so "abc.txt" gives
+// abc.txt and abc.dgs rather than abc.txt.txt and abc.txt.dgs.
+MeasurementTargets MeasurementSaveTargets(const QString &chosen);
+// Those of the two targets that exist already, for the window to ask before replacing them.
+QStringList ExistingTargets(const MeasurementTargets &targets);
+
+// Writes the text file, then the analysis file. Stops at the first failure (nothing is
+// written to the analysis file after a failed text file) and returns its error.
+FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
+                                  const AnalysisTables &analysis);

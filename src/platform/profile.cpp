@@ -1,0 +1,179 @@
+#include "platform/profile.h"
+
+#include <QFileInfo>
+
+#include <climits>
+
+#include "platform/codepage.h"
+
+namespace {
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QString TrimBlanks(const QString &s) {
+  qsizetype b = 0;
+  qsizetype e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
+
+bool SameName(const QString &a, const QString &b) {
+  return TrimBlanks(a).compare(TrimBlanks(b), Qt::CaseInsensitive) == 0;
+}
+
+QString Unquote(const QString &v) {
+  if (v.size() >= 2) {
+    const QChar q = v.front();
+    if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && v.back() == q) return v.mid(1, v.size() - 2);
+  }
+  return v;
+}
+
+// A line break inside a value would split it into lines that read back as other keys.
+QString OneLine(QString s) {
+  s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return s;
+}
+
+}  // namespace
+
+int ParseProfileInt(const QString &text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+    negative = text[i] == QLatin1Char('-');
+    ++i;
+  }
+  long long value = 0;
+  for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    value = value * 10 + (text[i].unicode() - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+IniProfile::Line IniProfile::ParseLine(const QString &text) {
+  Line line;
+  line.text = text;
+  const QString t = TrimBlanks(text);
+  if (t.startsWith(QLatin1Char('['))) {
+    line.kind = Kind::Section;
+    qsizetype close = t.indexOf(QLatin1Char(']'));
+    line.name = TrimBlanks(t.mid(1, close < 0 ? -1 : close - 1));
+    return line;
+  }
+  if (t.startsWith(QLatin1Char(';'))) return line;
+  const qsizetype eq = t.indexOf(QLatin1Char('='));
+  if (eq < 0) return line;
+  line.kind = Kind::Key;
+  line.name = TrimBlanks(t.left(eq));
+  line.value = Unquote(TrimBlanks(t.mid(eq + 1)));
+  return line;
+}
+
+FileStatus IniProfile::Load(const QString &path) {
+  path_ = path;
+  lines_.clear();
+  if (!QFileInfo::exists(path)) return FileStatus::Success();
+  QByteArray bytes;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
+  Parse(bytes);
+  return FileStatus::Success();
+}
+
+void IniProfile::Parse(const QByteArray &bytes) {
+  lines_.clear();
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype end = bytes.indexOf('\n', start);
+    if (end < 0) end = bytes.size();
+    qsizetype len = end - start;
+    if (len > 0 && bytes[end - 1] == '\r') --len;
+    lines_.push_back(ParseLine(FromCp949(bytes.mid(start, len))));
+    start = end + 1;
+  }
+}
+
+int IniProfile::FindSection(const QString &section) const {
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section)) return static_cast<int>(i);
+  return -1;
+}
+
+int IniProfile::SectionEnd(int header) const {
+  size_t i = static_cast<size_t>(header) + 1;
+  while (i < lines_.size() && lines_[i].kind != Kind::Section) ++i;
+  return static_cast<int>(i);
+}
+
+int IniProfile::FindKey(int header, const QString &key) const {
+  const int end = SectionEnd(header);
+  for (int i = header + 1; i < end; ++i) {
+    const Line &l = lines_[static_cast<size_t>(i)];
+    if (l.kind == Kind::Key && SameName(l.name, key)) return i;
+  }
+  return -1;
+}
+
+bool IniProfile::HasSection(const QString &section) const { return FindSection(section) >= 0; }
+
+bool IniProfile::HasKey(const QString &section, const QString &key) const {
+  const int header = FindSection(section);
+  return header >= 0 && FindKey(header, key) >= 0;
+}
+
+QString IniProfile::GetString(const QString &section, const QString &key, const QString &def) const {
+  const int header = FindSection(section);
+  if (header < 0) return def;
+  const int k = FindKey(header, key);
+  return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
+}
+
+int IniProfile::GetInt(const QString &section, const QString &key, int def) const {
+  const QString v = GetString(section, key);
+  return v.isEmpty() ? def : ParseProfileInt(v);
+}
+
+void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {
+  const QString keyName = TrimBlanks(OneLine(key));
+  const Line keyLine = ParseLine(keyName + QLatin1Char('=') + OneLine(value));
+  int header = FindSection(section);
+  if (header < 0) {
+    lines_.push_back(ParseLine(QLatin1Char('[') + TrimBlanks(OneLine(section)) + QLatin1Char(']')));
+    lines_.push_back(keyLine);
+    return;
+  }
+  const int k = FindKey(header, key);
+  if (k >= 0) {
+    lines_[static_cast<size_t>(k)] = keyLine;
+    return;
+  }
+  // After the section's last non-blank line, so blank lines before the next section stay
+  // between the sections.
+  int at = SectionEnd(header);
+  while (at - 1 > header && TrimBlanks(lines_[static_cast<size_t>(at - 1)].text).isEmpty()) --at;
+  lines_.insert(lines_.begin() + at, keyLine);
+}
+
+void IniProfile::SetInt(const QString &section, const QString &key, int value) {
+  SetString(section, key, QString::number(value));
+}
+
+QByteArray IniProfile::Serialize() const {
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines_.size()));
+  for (const Line &l : lines_) texts.append(l.text);
+  return EncodeTextLines(texts);
+}
+
+FileStatus IniProfile::Save() const {
+  if (path_.isEmpty()) return FileStatus::Failure(QStringLiteral("No file name was given."));
+  return WriteFileAtomic(path_, Serialize());
+}

@@ -1,0 +1,74 @@
+// INI profile files with the rules of the Windows private-profile functions that the stored
+// result and setting files were written under:
+// - section and key names match regardless of case and of blanks around them (blanks inside
+//   a name count); the first of duplicate sections or keys is the one read and written;
+// - a value is the text after the first '=', blanks around it trimmed; a value wholly
+//   enclosed in a matching pair of double or single quotes loses them;
+// - lines whose first non-blank character is ';' are comments; lines that are neither a
+//   section header nor hold '=' are kept but hold no key;
+// - writing a key updates its line in place (as "key=value") and keeps every other line;
+//   a new key goes after the last non-blank line of its section, a new section at the end;
+// - text is CP949 without a byte-order mark and lines end in CR LF.
+// A file is parsed once by Load() and written once by Save(), atomically.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/textfile.h"
+
+class IniProfile {
+ public:
+  IniProfile() = default;
+
+  // Reads and parses `path` and makes it the file Save() writes. A file that does not
+  // exist gives an empty profile and success; one that exists but cannot be read gives an
+  // empty profile and the error.
+  FileStatus Load(const QString &path);
+  // Parses CP949 file content (for tests and in-memory use); the path is left unchanged.
+  void Parse(const QByteArray &bytes);
+
+  const QString &path() const { return path_; }
+  void setPath(const QString &path) { path_ = path; }
+
+  bool HasSection(const QString &section) const;
+  bool HasKey(const QString &section, const QString &key) const;
+
+  // The value, or `def` when the section or key is missing.
+  QString GetString(const QString &section, const QString &key, const QString &def = QString()) const;
+  // The value read as GetPrivateProfileInt reads it (ParseProfileInt); `def` when the key
+  // is missing or its value is empty.
+  int GetInt(const QString &section, const QString &key, int def) const;
+
+  void SetString(const QString &section, const QString &key, const QString &value);
+  void SetInt(const QString &section, const QString &key, int value);
+
+  // Writes the whole file to path() (CP949, CR LF, atomically).
+  FileStatus Save() const;
+  // The bytes Save() would write.
+  QByteArray Serialize() const;
+
+ private:
+  enum class Kind { Other, Section, Key };
+  struct Line {
+    Kind kind = Kind::Other;
+    QString text;     // the line as it stands in the file, without its end
+    QString name;     // section name or key name, trimmed
+    QString value;    // key value, trimmed and unquoted
+  };
+  // Index of the first header line of `section`, or -1.
+  int FindSection(const QString &section) const;
+  // Index one past the last line of the section whose header is at `header`.
+  int SectionEnd(int header) const;
+  // Index of the first line of key `key` in the section at `header`, or -1.
+  int FindKey(int header, const QString &key) const;
+  static Line ParseLine(const QString &text);
+
+  QString path_;
+  std::vector<Line> lines_;
+};
+
+// Reads a number as GetPrivateProfileInt does: blanks skipped, an optional sign, the digits
+// up to the first other character; 0 without digits; beyond the int range it saturates.
+int ParseProfileInt(const QString &text);

@@ -1,0 +1,36 @@
+// Whole-file text input and output in the Korean code page 949 with CR LF line ends, the
+// form of the program's result files. Writes are atomic: a file is either replaced whole or
+// left as it was, and every failure comes back as a plain-words error text.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Outcome of a file operation: ok, or the reason it failed in words for the operator.
+struct FileStatus {
+  bool ok = true;
+  QString error;
+
+  explicit operator bool() const { return ok; }
+  static FileStatus Success() { return {}; }
+  static FileStatus Failure(const QString &why) { return {false, why}; }
+};
+
+// Reads the raw bytes of a file.
+FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
+
+// Replaces `path` with `bytes` through a temporary file in the same folder, so that a full
+// disk or a refused rename never leaves a half-written file behind.
+FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
+
+// Reads a CP949 text file as lines. Lines end at LF; a CR before the LF is dropped, so files
+// with LF alone read the same. A last line without an end is kept; nothing is added after a
+// final line end.
+FileStatus ReadTextLines(const QString &path, QStringList *lines);
+
+// Joins `lines` with a CR LF after each one and encodes them in CP949.
+QByteArray EncodeTextLines(const QStringList &lines);
+
+// Writes `lines`, each ended with CR LF, in CP949, atomically.
+FileStatus WriteTextLines(const QString &path, const QStringList &lines);

@@ -1,0 +1,214 @@
+// The analysis file: byte-exact writing, reading back, refusals and loading into the tables.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "audiometry/analysis_file.h"
+#include "platform/codepage.h"
+
+namespace {
+
+QString DataPath(const char *name) { return QStringLiteral(RIDIRI_TEST_DATA "/") + QLatin1String(name); }
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
+}
+
+void WriteRaw(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Compares a written file with its golden copy and, when they differ, shows the first
+// differing line and the whole written file.
+void ExpectSameAsGolden(const QString &written, const char *golden) {
+  const QByteArray actual = ReadAll(written);
+  const QByteArray expected = ReadAll(DataPath(golden));
+  if (actual == expected) return;
+  const QList<QByteArray> a = actual.split('\n');
+  const QList<QByteArray> e = expected.split('\n');
+  qsizetype i = 0;
+  while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+  ADD_FAILURE() << golden << " differs at line " << i + 1 << "\n  expected: "
+                << (i < e.size() ? FromCp949(e[i]).toStdString() : "<end>")
+                << "\n  actual:   " << (i < a.size() ? FromCp949(a[i]).toStdString() : "<end>")
+                << "\n--- written file ---\n" << FromCp949(actual).toStdString();
+}
+
+// The content of band72_hong.dgs: every group holds different values, and the two ears differ.
+AnalysisTables Band72Tables() {
+  AnalysisTables t;
+  t.info = {QStringLiteral("환자/7"),     QStringLiteral("홍길동"), QStringLiteral("61"),
+            QStringLiteral("--/--/----"), QStringLiteral("MALE"),  QStringLiteral("09:30 17/11/2022"),
+            QStringLiteral("H"),          QStringLiteral("BONE")};
+  const std::pair<int, uint8_t> options[] = {{3, 1}, {17, 2}, {40, 3}, {89, 3}, {154, 1}, {164, 2}};
+  for (auto [i, v] : options) t.freqOpt[i] = v;
+  for (int i = 0; i < kBandTableSize; ++i) {
+    t.mark[i] = static_cast<uint8_t>((i * 5 + i / 12) % 6);
+    t.level[i] = (i * 37) % 104;
+  }
+  return t;
+}
+
+void ExpectSameTables(const AnalysisTables &a, const AnalysisTables &b) {
+  EXPECT_EQ(a.info, b.info);
+  for (int i = 0; i < kBandTableSize; ++i) {
+    EXPECT_EQ(a.freqOpt[i], b.freqOpt[i]) << "band " << i;
+    EXPECT_EQ(a.mark[i], b.mark[i]) << "band " << i;
+    EXPECT_EQ(a.level[i], b.level[i]) << "band " << i;
+  }
+}
+
+TEST(AnalysisFile, KeyNames) {
+  EXPECT_EQ(AnalysisKeyName(1, 0, AnalysisKeyGroup::FreqOpt), QStringLiteral("1 C  RV FREQ_OPT"));
+  EXPECT_EQ(AnalysisKeyName(3, 1, AnalysisKeyGroup::Class), QStringLiteral("3 C# ANALYSIS"));
+  EXPECT_EQ(AnalysisKeyName(7, 11, AnalysisKeyGroup::Level), QStringLiteral("7 B# OCTAVE"));
+}
+
+TEST(AnalysisFile, WritesGoldenBytesAndReadsThemBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("KIM_2022-11-17_H_M_Analysis.dgs"));
+  const AnalysisTables written = Band72Tables();
+  const FileStatus st = WriteAnalysisFile(path, written);
+  ASSERT_TRUE(st) << st.error.toStdString();
+  ExpectSameAsGolden(path, "band72_hong.dgs");
+  EXPECT_EQ(ReadAll(path).count('\n'), 531);
+
+  AnalysisTables read;
+  ASSERT_TRUE(ReadAnalysisFile(DataPath("band72_hong.dgs"), &read));
+  ExpectSameTables(read, written);  // all 14 rows, the seventh octaves included
+}
+
+TEST(AnalysisFile, SavingOverAnExistingFileUpdatesKeysInPlace) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.dgs"));
+  WriteRaw(path,
+           "[Roduziza]\r\nZOLK=ANALYSIS\r\nMADE BY=other program\r\n"
+           "[left]\r\n1 c  octave=99\r\n"
+           "[NOTES]\r\ntext=kept\r\n");
+  ASSERT_TRUE(WriteAnalysisFile(path, Band72Tables()));
+  const QString text = FromCp949(ReadAll(path));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("[Roduziza]\r\nZOLK=ANALYSIS\r\nMADE BY=other program\r\n[left]\r\n"
+                                             "1 C  OCTAVE=0\r\n")))
+      << text.left(200).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("[NOTES]\r\ntext=kept\r\n[USER INFO]\r\n")));
+  EXPECT_EQ(text.count(QStringLiteral("1 C  OCTAVE=")), 2);  // once per ear, never twice in one
+  AnalysisTables read;
+  ASSERT_TRUE(ReadAnalysisFile(path, &read));
+  ExpectSameTables(read, Band72Tables());
+}
+
+TEST(AnalysisFile, MissingKeysTakeDefaultsAndValuesAreKeptAsRead) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sparse.dgs"));
+  WriteRaw(path,
+           "[roduziza]\nzolk = ANALYSIS\n[USER INFO]\nNAME=KIM\nCONTACT=\n"
+           "[RIGHT]\n1 C  OCTAVE=200\n1 C# OCTAVE=abc\n7 B# OCTAVE= -4x\n1 C  RV FREQ_OPT=258\n1 C  ANALYSIS=9\n");
+  AnalysisTables t;
+  ASSERT_TRUE(ReadAnalysisFile(path, &t));
+  EXPECT_EQ(t.info.id, QStringLiteral("-"));
+  EXPECT_EQ(t.info.name, QStringLiteral("KIM"));
+  EXPECT_EQ(t.info.contact, QString());  // present but empty is not missing
+  EXPECT_EQ(t.level[84], 200);
+  EXPECT_EQ(t.level[85], 0);
+  EXPECT_EQ(t.level[167], -4);
+  EXPECT_EQ(t.freqOpt[84], 2);  // low byte of 258
+  EXPECT_EQ(t.mark[84], 9);
+  EXPECT_EQ(t.level[0], 5);
+  EXPECT_EQ(t.level[86], 5);
+  EXPECT_EQ(t.freqOpt[0], 0);
+}
+
+TEST(AnalysisFile, FilesWithoutTheTagAreRefusedByName) {
+  QTemporaryDir dir;
+  const QString lower = dir.filePath(QStringLiteral("lower.dgs"));
+  WriteRaw(lower, "[Roduziza]\r\nZOLK=analysis\r\n[USER INFO]\r\nNAME=X\r\n");
+  const QString folder = dir.filePath(QStringLiteral("folder.dgs"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString &path : {lower, dir.filePath(QStringLiteral("missing.dgs")), folder}) {
+    AnalysisTables t;
+    t.info.name = QStringLiteral("untouched");
+    const FileStatus st = ReadAnalysisFile(path, &t);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.error, QFileInfo(path).fileName() + QStringLiteral(" The file is not an environment file."));
+    EXPECT_EQ(t.info.name, QStringLiteral("untouched"));
+  }
+}
+
+TEST(AnalysisFile, FailedSaveIsReported) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  WriteRaw(plain, "x");
+  const QString folder = dir.filePath(QStringLiteral("folder.dgs"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString &path : {plain + QStringLiteral("/a.dgs"), folder}) {
+    const FileStatus st = WriteAnalysisFile(path, Band72Tables());
+    EXPECT_FALSE(st) << path.toStdString();
+    EXPECT_FALSE(st.error.isEmpty());
+  }
+}
+
+TEST(AnalysisFile, SavePathAndOfferedName) {
+  struct Case {
+    const char *chosen, *written;
+  } const cases[] = {
+      {"/d/abc.txt", "/d/abc.dgs"}, {"/d/abc", "/d/abc.dgs"}, {"/d.x/abc", "/d.x/abc.dgs"}, {"/d/a.b.c", "/d/a.b.dgs"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(AnalysisSavePath(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.written));
+
+  g_strDateSuffix = QStringLiteral("_2021-03-05");
+  g_strTransducerTag = QStringLiteral("E");
+  g_strClientName = QStringLiteral("KIM/LEE\\홍");
+  EXPECT_EQ(OfferedResultName(kAnalysisNameSuffix), QStringLiteral("KIM_LEE_홍_2021-03-05_E_M_Analysis"));
+  EXPECT_EQ(g_strFileBase, QStringLiteral("KIM/LEE\\홍_2021-03-05_E"));  // the shared base keeps the name
+  g_strClientName.clear();
+  EXPECT_EQ(OfferedResultName(QStringLiteral("_M")), QStringLiteral("_2021-03-05_E_M"));
+}
+
+TEST(AnalysisFile, LoadIntoBandTablesWithAndWithoutCompare) {
+  ResetBandTestTables();
+  g_strTestDateTime = QStringLiteral("10:00 01/01/2024");
+  g_strTransducerTag = QStringLiteral("E");
+  AnalysisTables file = Band72Tables();
+  file.freqOpt[70] = kFreqOptWide;  // a fourth option in the left ear
+
+  ApplyAnalysisToBandTables(file, false);
+  EXPECT_EQ(g_loadedUserInfo, file.info);
+  EXPECT_EQ(g_strClientId, QStringLiteral("환자/7"));
+  EXPECT_EQ(g_strClientName, QStringLiteral("홍길동"));
+  EXPECT_EQ(g_strClientAge, QStringLiteral("61"));
+  EXPECT_EQ(g_strClientSex, QStringLiteral("MALE"));
+  EXPECT_EQ(g_strBirthDate, QStringLiteral("--/--/----"));
+  EXPECT_EQ(g_strTransducer, QStringLiteral("H"));
+  EXPECT_EQ(g_strContact, QStringLiteral("BONE"));
+  EXPECT_EQ(g_strTestDateTime, QStringLiteral("10:00 01/01/2024"));  // DATE stays with the loaded info
+  EXPECT_EQ(g_strTransducerTag, QStringLiteral("E"));
+  EXPECT_EQ(g_bandLevel, file.level);
+  EXPECT_EQ(g_bandMark, file.mark);
+  EXPECT_EQ(g_bandFreqOpt, file.freqOpt);
+  EXPECT_EQ(g_freqOptCountLeft, 3);  // four options load, the count shows three
+  EXPECT_EQ(g_freqOptCountRight, 3);
+  EXPECT_EQ(g_compareLevel[0], 5);
+
+  AnalysisTables other;
+  other.info.name = QStringLiteral("OTHER");
+  other.level.fill(44);
+  other.mark.fill(1);
+  ApplyAnalysisToBandTables(other, true);
+  EXPECT_EQ(g_compareLevel, other.level);
+  EXPECT_EQ(g_bandLevel, file.level);
+  EXPECT_EQ(g_bandMark, file.mark);
+  EXPECT_EQ(g_strClientName, QStringLiteral("홍길동"));
+  EXPECT_EQ(g_loadedUserInfo, file.info);
+  EXPECT_EQ(g_freqOptCountLeft, 3);
+
+  const AnalysisTables current = CurrentBandAnalysis();
+  EXPECT_EQ(current.level, file.level);
+  EXPECT_EQ(current.info.date, QStringLiteral("10:00 01/01/2024"));
+  ResetBandTestTables();
+}
+
+}  // namespace

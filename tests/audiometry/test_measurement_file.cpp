@@ -1,0 +1,255 @@
+// The measurement text file and the analysis file saved beside it.
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "audiometry/measurement_file.h"
+#include "platform/codepage.h"
+
+namespace {
+
+QString DataPath(const char *name) { return QStringLiteral(RIDIRI_TEST_DATA "/") + QLatin1String(name); }
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
+}
+
+void WriteRaw(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+void ExpectSameAsGolden(const QString &written, const char *golden) {
+  const QByteArray actual = ReadAll(written);
+  const QByteArray expected = ReadAll(DataPath(golden));
+  if (actual == expected) return;
+  const QList<QByteArray> a = actual.split('\n');
+  const QList<QByteArray> e = expected.split('\n');
+  qsizetype i = 0;
+  while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+  ADD_FAILURE() << golden << " differs at line " << i + 1 << "\n  expected: "
+                << (i < e.size() ? FromCp949(e[i]).toStdString() : "<end>")
+                << "\n  actual:   " << (i < a.size() ? FromCp949(a[i]).toStdString() : "<end>")
+                << "\n--- written file ---\n" << FromCp949(actual).toStdString();
+}
+
+// The client of sixband_hong.txt / .dgs; the ears hold different levels, 5 and 103 among them.
+const SixBandLevels kLevels = {5, 15, 30, 45, 60, 103, 0, 10, 25, 40, 55, 85};
+
+void SetHongClient() {
+  g_strClientId = QStringLiteral("A-017");
+  g_strClientName = QStringLiteral("홍길동");
+  g_strClientAge.clear();
+  g_strBirthDate = QStringLiteral("05/03/1961");
+  g_strClientSex = QStringLiteral("FEMALE");
+  g_strTestDateTime = QStringLiteral("14:07 05/03/2021");
+  g_strTransducer = QStringLiteral("E");
+  g_strTransducerTag = QStringLiteral("E");
+  g_strContact = QStringLiteral("AIR");
+}
+
+// A measurement file as lines, with the rows of each ear given as "freq\tvalue" texts.
+QStringList FileWith(const QStringList &leftRows, const QStringList &rightRows, bool leftHeader = true) {
+  QStringList lines = {QStringLiteral("ID : 7\t"), QStringLiteral("Name : KIM\t"), QStringLiteral("Gender : MALE\t"),
+                       QStringLiteral("Type : H\t"), QString()};
+  if (leftHeader) lines << QStringLiteral("Left Ear");
+  lines << leftRows << QString() << QStringLiteral("Right Ear") << rightRows << QString();
+  return lines;
+}
+
+QStringList Rows(const QList<int> &levels, const QList<int> &freqs = {250, 500, 1000, 2000, 4000, 8000}) {
+  QStringList rows;
+  for (qsizetype i = 0; i < levels.size() && i < freqs.size(); ++i) rows << QString::asprintf("%d\t%02d.000000", freqs[i], levels[i]);
+  return rows;
+}
+
+void SaveHong(const MeasurementTargets &targets) {
+  SetHongClient();
+  const FileStatus st = WriteMeasurementResult(targets, CurrentMeasurementData(kLevels),
+                                               SixBandAnalysisTables(CurrentClientInfo(), kLevels));
+  ASSERT_TRUE(st) << st.error.toStdString();
+}
+
+TEST(MeasurementFile, SaveWritesBothGoldenFiles) {
+  QTemporaryDir dir;
+  const MeasurementTargets targets = MeasurementSaveTargets(dir.filePath(QStringLiteral("hong_M")));
+  SaveHong(targets);
+  ExpectSameAsGolden(targets.textPath, "sixband_hong.txt");
+  ExpectSameAsGolden(targets.analysisPath, "sixband_hong.dgs");
+}
+
+TEST(MeasurementFile, NumbersIgnoreTheUserLocale) {
+  const std::string oldC = std::setlocale(LC_ALL, nullptr);
+  const QLocale oldQt;
+  const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QTemporaryDir dir;
+  const MeasurementTargets targets = MeasurementSaveTargets(dir.filePath(QStringLiteral("hong_M")));
+  SaveHong(targets);
+  ExpectSameAsGolden(targets.textPath, "sixband_hong.txt");
+  ExpectSameAsGolden(targets.analysisPath, "sixband_hong.dgs");
+  MeasurementData read;
+  EXPECT_TRUE(ReadMeasurementFile(targets.textPath, &read));
+  EXPECT_EQ(read.levels, kLevels);
+  std::setlocale(LC_ALL, oldC.c_str());
+  QLocale::setDefault(oldQt);
+  if (!german) std::printf("note: de_DE.UTF-8 is not installed; only Qt's German default locale was tried\n");
+}
+
+TEST(MeasurementFile, GoldenFileReadsBack) {
+  MeasurementData d;
+  const MeasurementReadResult r = ReadMeasurementFile(DataPath("sixband_hong.txt"), &d);
+  ASSERT_TRUE(r) << r.error.toStdString();
+  EXPECT_EQ(d.id, QStringLiteral("A-017"));
+  EXPECT_EQ(d.name, QStringLiteral("홍길동"));
+  EXPECT_EQ(d.birth, QStringLiteral("05/03/1961"));
+  EXPECT_EQ(d.gender, QStringLiteral("FEMALE"));  // whole, not cut to five characters
+  EXPECT_EQ(d.date, QStringLiteral("14:07 05/03/2021"));
+  EXPECT_EQ(d.type, QStringLiteral("E"));
+  EXPECT_EQ(d.levels, kLevels);
+
+  // The same file with LF line ends reads the same.
+  QTemporaryDir dir;
+  const QString lf = dir.filePath(QStringLiteral("lf.txt"));
+  WriteRaw(lf, ReadAll(DataPath("sixband_hong.txt")).replace("\r\n", "\n"));
+  MeasurementData d2;
+  ASSERT_TRUE(ReadMeasurementFile(lf, &d2));
+  EXPECT_EQ(d2.levels, kLevels);
+  EXPECT_EQ(d2.name, d.name);
+}
+
+TEST(MeasurementFile, HeaderValuesAreReadWholeAndNothingCarriesOver) {
+  QStringList lines = FileWith(Rows({5, 6, 7, 8, 9, 10}), Rows({11, 12, 13, 14, 15, 16}));
+  const QString longName = QStringLiteral("Kim Seo-yeon Park-Lee Jang Min-ho Choi Hyun-woo");
+  lines[1] = QStringLiteral("Name : ") + longName + QStringLiteral("\t");
+  lines[2] = QStringLiteral("Gender : FEMALE\t");
+  lines.insert(0, QStringLiteral("Age : 104 years\t"));
+  lines.insert(0, QStringLiteral("Birth : about 05/03/1961 (told)\t"));
+  MeasurementData d;
+  ASSERT_TRUE(ParseMeasurementLines(lines, &d));
+  EXPECT_EQ(d.name, longName);
+  EXPECT_EQ(d.gender, QStringLiteral("FEMALE"));
+  EXPECT_EQ(d.age, QStringLiteral("104 years"));
+  EXPECT_EQ(d.birth, QStringLiteral("about 05/03/1961 (told)"));
+  EXPECT_EQ(d.type, QStringLiteral("H"));
+
+  // A second file without name, age and birth lines: nothing of the first one survives.
+  ASSERT_TRUE(ParseMeasurementLines(FileWith(Rows({5, 6, 7, 8, 9, 10}), Rows({11, 12, 13, 14, 15, 16})), &d));
+  EXPECT_TRUE(d.name == QStringLiteral("KIM") && d.age.isEmpty() && d.birth.isEmpty()) << d.age.toStdString();
+  EXPECT_EQ(d.levels, (SixBandLevels{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
+  const QList<int> six = {5, 6, 7, 8, 9, 10};
+  struct Case {
+    const char *what;
+    QStringList lines;
+    bool accepted;
+  } const cases[] = {
+      {"complete", FileWith(Rows(six), Rows(six)), true},
+      {"left row missing", FileWith(Rows({5, 6, 7, 8, 9}), Rows(six)), false},
+      {"right row missing", FileWith(Rows(six), Rows({5, 6, 7, 8, 9})), false},
+      {"left frequency twice, one missing", FileWith(Rows(six, {250, 500, 500, 2000, 4000, 8000}), Rows(six)), false},
+      {"left frequency twice, all present",
+       FileWith(Rows({5, 6, 7, 8, 9, 10, 44}, {250, 500, 1000, 2000, 4000, 8000, 1000}), Rows(six)), true},
+      {"right block with seven rows", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10, 11}, {250, 500, 1000, 2000, 4000, 8000, 8000})), false},
+      {"level 104", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 104})), false},
+      {"level -1", FileWith(Rows({-1, 6, 7, 8, 9, 10}), Rows(six)), false},
+      {"no Left Ear line", FileWith(Rows(six), Rows(six), false), false},
+      {"300 Hz before the right block is complete", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10}, {250, 500, 300, 2000, 4000, 8000})), false},
+      {"300 Hz after six right rows", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10, 11}, {250, 500, 1000, 2000, 4000, 8000, 300})), true},
+      {"unknown layout", {QStringLiteral("hello"), QStringLiteral("1\t2\t3")}, false},
+      {"empty file", {}, false},
+  };
+  for (const Case &c : cases) {
+    MeasurementData d;
+    d.name = QStringLiteral("earlier");
+    const MeasurementReadResult r = ParseMeasurementLines(c.lines, &d);
+    EXPECT_EQ(bool(r), c.accepted) << c.what;
+    if (!c.accepted) {
+      EXPECT_EQ(r.status, MeasurementReadStatus::NotSupported) << c.what;
+      EXPECT_EQ(r.error, QStringLiteral("Not a supported file.")) << c.what;
+      EXPECT_EQ(d.name, QStringLiteral("earlier")) << c.what;
+    }
+  }
+  QStringList garbled = FileWith(Rows(six), Rows(six));
+  garbled[garbled.indexOf(QStringLiteral("4000\t09.000000"))] = QStringLiteral("4000\tabc");
+  MeasurementData d;
+  EXPECT_FALSE(ParseMeasurementLines(garbled, &d));
+
+  MeasurementData kept;
+  ASSERT_TRUE(ParseMeasurementLines(FileWith(Rows({5, 6, 7, 8, 9, 10, 44}, {250, 500, 1000, 2000, 4000, 8000, 1000}),
+                                             Rows(six)),
+                                    &kept));
+  EXPECT_EQ(kept.levels[SixBandSlot(kEarLeft, 2)], 44);  // the later of two rows wins
+
+  QTemporaryDir dir;
+  EXPECT_EQ(ReadMeasurementFile(dir.filePath(QStringLiteral("missing.txt")), &d).status, MeasurementReadStatus::CannotOpen);
+}
+
+TEST(MeasurementFile, LoadSetsTheIdentity) {
+  g_strContact = QStringLiteral("BONE");
+  g_strTransducerTag = QStringLiteral("H");
+  MeasurementData d;
+  d.id = QStringLiteral("1");
+  d.name = QStringLiteral("홍길동");
+  d.gender = QStringLiteral("FEMALE");
+  d.birth = QStringLiteral("05/03/1961");
+  const std::pair<const char *, const char *> types[] = {{"E", "EAR PHONES"}, {"H", "HEAD PHONES"}, {"X", "X"}};
+  for (auto [type, transducer] : types) {
+    d.type = QString::fromLatin1(type);
+    ApplyMeasurementToClient(d);
+    EXPECT_EQ(g_strTransducer, QString::fromLatin1(transducer));
+  }
+  EXPECT_EQ(g_strContact, QStringLiteral("AIR"));
+  EXPECT_EQ(g_strClientName, QStringLiteral("홍길동"));
+  EXPECT_EQ(g_strClientSex, QStringLiteral("FEMALE"));
+  EXPECT_EQ(g_strTransducerTag, QStringLiteral("H"));  // a load never changes the tag
+  EXPECT_EQ(CurrentMeasurementData(kLevels).type, QStringLiteral("H"));
+}
+
+TEST(MeasurementFile, SaveTargetsAndExistingFiles) {
+  struct Case {
+    const char *chosen, *text, *analysis;
+  } const cases[] = {
+      {"/d/x_M", "/d/x_M.txt", "/d/x_M.dgs"},
+      {"/d/x_M.txt", "/d/x_M.txt", "/d/x_M.dgs"},
+      {"/d/x_M.TXT", "/d/x_M.txt", "/d/x_M.dgs"},
+      {"/d/x_M.dgs", "/d/x_M.txt", "/d/x_M.dgs"},
+      {"/d/x.2021", "/d/x.2021.txt", "/d/x.2021.dgs"},
+  };
+  for (const Case &c : cases) {
+    const MeasurementTargets t = MeasurementSaveTargets(QString::fromLatin1(c.chosen));
+    EXPECT_EQ(t.textPath, QString::fromLatin1(c.text));
+    EXPECT_EQ(t.analysisPath, QString::fromLatin1(c.analysis));
+  }
+
+  QTemporaryDir dir;
+  const MeasurementTargets t = MeasurementSaveTargets(dir.filePath(QStringLiteral("same_day_M")));
+  EXPECT_TRUE(ExistingTargets(t).isEmpty());
+  WriteRaw(t.analysisPath, "x");
+  EXPECT_EQ(ExistingTargets(t), QStringList{t.analysisPath});
+}
+
+TEST(MeasurementFile, FailedTextFileStopsTheSave) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  WriteRaw(plain, "x");
+  const MeasurementTargets targets{plain + QStringLiteral("/a.txt"), dir.filePath(QStringLiteral("a.dgs"))};
+  SetHongClient();
+  const FileStatus st = WriteMeasurementResult(targets, CurrentMeasurementData(kLevels),
+                                               SixBandAnalysisTables(CurrentClientInfo(), kLevels));
+  EXPECT_FALSE(st);
+  EXPECT_FALSE(st.error.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(targets.analysisPath));
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// INI profile files, CP949 text files and the code page conversion.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "platform/codepage.h"
+#include "platform/profile.h"
+#include "platform/textfile.h"
+
+namespace {
+
+// "홍길동" in CP949.
+const QByteArray kHongCp949("\xC8\xAB\xB1\xE6\xB5\xBF");
+const QString kHong = QStringLiteral("홍길동");
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<cannot open>");
+  return f.readAll();
+}
+
+void WriteRaw(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+TEST(ProfileRead, NamesMatchRegardlessOfCaseAndOuterBlanksFirstDuplicateWins) {
+  IniProfile ini;
+  ini.Parse("; a comment=not a key\r\n"
+            "[ Roduziza ]\r\n"
+            "  ZoLK  =  ANALYSIS  \r\n"
+            "[user info]\n"  // LF alone is accepted
+            "NAME = \"" + kHongCp949 + " x\"\r\n"
+            "Name = second\r\n"
+            "QUOTED='single'\r\n"
+            "HALF=\"open\r\n"
+            "EMPTY =\r\n"
+            "no equals sign here\r\n"
+            "[LEFT]\r\n"
+            "1 C  OCTAVE=12\r\n"
+            "[USER INFO]\r\n"
+            "ID=from the second section\r\n");
+  struct Case {
+    const char *section;
+    const char *key;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"roduziza", "zolk", QStringLiteral("ANALYSIS")},
+      {"  RODUZIZA", "ZOLK ", QStringLiteral("ANALYSIS")},
+      {"USER INFO", "name", kHong + QStringLiteral(" x")},  // quotes dropped, first key wins
+      {"USER INFO", "quoted", QStringLiteral("single")},
+      {"USER INFO", "HALF", QStringLiteral("\"open")},      // unmatched quote stays
+      {"USER INFO", "EMPTY", QString()},
+      {"USER INFO", "ID", QStringLiteral("<default>")},     // only the first section is read
+      {"LEFT", " 1 C  OCTAVE ", QStringLiteral("12")},
+      {"LEFT", "1 C OCTAVE", QStringLiteral("<default>")},  // inner blanks count
+      {"USERINFO", "NAME", QStringLiteral("<default>")},
+      {"", "; a comment", QStringLiteral("<default>")},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ini.GetString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
+              c.expected)
+        << c.section << " / " << c.key;
+  EXPECT_TRUE(ini.HasKey(QStringLiteral("user info"), QStringLiteral("EMPTY")));
+  EXPECT_FALSE(ini.HasKey(QStringLiteral("user info"), QStringLiteral("no equals sign here")));
+}
+
+TEST(ProfileRead, NumbersReadLikeGetPrivateProfileInt) {
+  struct Case {
+    const char *text;
+    int expected;
+  } const cases[] = {
+      {" 12abc", 12},  {"-5", -5},        {"+7", 7},
+      {"99999999999", INT_MAX},            {"-99999999999", INT_MIN},
+      {"2147483647", INT_MAX},             {"-2147483648", INT_MIN},
+      {"", 0},         {"x", 0},          {"\t42", 42},
+      {"4 2", 4},      {"- 3", 0},        {"007", 7},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ParseProfileInt(QString::fromLatin1(c.text)), c.expected) << '"' << c.text << '"';
+
+  IniProfile ini;
+  ini.Parse("[S]\r\nEMPTY=\r\nWORD=x\r\nNUM= 12abc\r\n");
+  const QString s = QStringLiteral("S");
+  EXPECT_EQ(ini.GetInt(s, QStringLiteral("missing"), 77), 77);
+  EXPECT_EQ(ini.GetInt(s, QStringLiteral("EMPTY"), 77), 77);
+  EXPECT_EQ(ini.GetInt(s, QStringLiteral("WORD"), 77), 0);
+  EXPECT_EQ(ini.GetInt(s, QStringLiteral("num"), 77), 12);
+}
+
+TEST(ProfileWrite, NewFileKeepsWriteOrderInCp949WithCrLfAndNoBom) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("new.ini"));
+  IniProfile ini;
+  ASSERT_TRUE(ini.Load(path));  // a missing file is an empty profile
+  ini.SetString(QStringLiteral("Roduziza"), QStringLiteral("ZOLK"), QStringLiteral("ANALYSIS"));
+  ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NAME"), kHong);
+  ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("AGE"), QString());
+  ini.SetInt(QStringLiteral("roduziza"), QStringLiteral("COUNT"), -3);  // joins the first section
+  ini.SetString(QStringLiteral("LEFT"), QStringLiteral("1 C  OCTAVE"), QStringLiteral("103"));
+  ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NOTE"), QStringLiteral("two\r\nlines"));
+  const FileStatus st = ini.Save();
+  ASSERT_TRUE(st) << st.error.toStdString();
+  const QByteArray expected = "[Roduziza]\r\nZOLK=ANALYSIS\r\nCOUNT=-3\r\n"
+                              "[USER INFO]\r\nNAME=" + kHongCp949 + "\r\nAGE=\r\nNOTE=two  lines\r\n"
+                              "[LEFT]\r\n1 C  OCTAVE=103\r\n";
+  EXPECT_EQ(ReadAll(path), expected);
+}
+
+TEST(ProfileWrite, UpdateInPlaceKeepsForeignLines) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("old.ini"));
+  WriteRaw(path,
+           "; written elsewhere\n"
+           "[Foreign]\n"
+           "keep=me\n"
+           "[user info]\r\n"
+           "  name = old\r\n"
+           "Name = duplicate\r\n"
+           "X-OTHER=1\r\n"
+           "\r\n"
+           "[Tail]\r\n"
+           "last=line");  // no line end at the end
+  IniProfile ini;
+  ASSERT_TRUE(ini.Load(path));
+  ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NAME"), kHong);
+  ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("GENDER"), QStringLiteral("FEMALE"));
+  ini.SetString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v"));
+  ASSERT_TRUE(ini.Save());
+  const QByteArray expected = "; written elsewhere\r\n"
+                              "[Foreign]\r\n"
+                              "keep=me\r\n"
+                              "[user info]\r\n"
+                              "NAME=" + kHongCp949 + "\r\n"
+                              "Name = duplicate\r\n"
+                              "X-OTHER=1\r\n"
+                              "GENDER=FEMALE\r\n"
+                              "\r\n"
+                              "[Tail]\r\n"
+                              "last=line\r\n"
+                              "[New]\r\n"
+                              "k=v\r\n";
+  EXPECT_EQ(ReadAll(path), expected);
+
+  IniProfile again;
+  ASSERT_TRUE(again.Load(path));
+  EXPECT_EQ(again.GetString(QStringLiteral("USER INFO"), QStringLiteral("name")), kHong);
+  EXPECT_EQ(again.GetString(QStringLiteral("tail"), QStringLiteral("LAST")), QStringLiteral("line"));
+}
+
+TEST(ProfileWrite, FailedWriteIsReportedAndLeavesNoFile) {
+  QTemporaryDir dir;
+  // Tests run as root, so a read-only folder would not stop them: use a parent that is a
+  // plain file, and a folder standing where the file should go.
+  const QString plainFile = dir.filePath(QStringLiteral("plain"));
+  WriteRaw(plainFile, "x");
+  const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString &path : {plainFile + QStringLiteral("/result.ini"), folder}) {
+    IniProfile ini;
+    ini.setPath(path);
+    ini.SetString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    const FileStatus st = ini.Save();
+    EXPECT_FALSE(st) << path.toStdString();
+    EXPECT_FALSE(st.error.isEmpty());
+  }
+  EXPECT_EQ(ReadAll(plainFile), QByteArray("x"));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file was left";
+
+  IniProfile unreadable;
+  EXPECT_FALSE(unreadable.Load(folder));
+}
+
+TEST(TextFile, LinesReadWithCrLfOrLfAndWrittenWithCrLfInCp949) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.txt"));
+  WriteRaw(path, "Name : " + kHongCp949 + "\t\r\nsecond\n\r\nlast");
+  QStringList lines;
+  ASSERT_TRUE(ReadTextLines(path, &lines));
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("Name : ") + kHong + QStringLiteral("\t"), QStringLiteral("second"),
+                                QString(), QStringLiteral("last")}));
+
+  ASSERT_TRUE(WriteTextLines(path, {kHong, QString(), QStringLiteral("x")}));
+  EXPECT_EQ(ReadAll(path), kHongCp949 + "\r\n\r\nx\r\n");
+
+  EXPECT_FALSE(ReadTextLines(dir.filePath(QStringLiteral("missing.txt")), &lines));
+}
+
+TEST(CodePage, UnmappableAndInvalidTextIsSubstituted) {
+  bool lossy = false;
+  EXPECT_EQ(ToCp949(QStringLiteral("a\u00E9b\U0001F600c"), &lossy), QByteArray("a?b?c"));
+  EXPECT_TRUE(lossy);
+  EXPECT_EQ(ToCp949(kHong + QStringLiteral("\u00DF"), &lossy), kHongCp949 + "\xA9\xAC");
+  EXPECT_FALSE(lossy);
+  // A lone lead byte in the middle and at the end.
+  EXPECT_EQ(FromCp949(QByteArray("a\xC8") + "\x01" + "b\xC8"), QStringLiteral("a\uFFFD\u0001b\uFFFD"));
+  EXPECT_EQ(FromCp949(kHongCp949), kHong);
+}
+
+}  // namespace
