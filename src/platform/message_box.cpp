@@ -1,0 +1,123 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QString BoxText(const QString &text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return t;
+}
+
+class QtMessageBoxPresenter : public IMessageBoxPresenter {
+ public:
+  int Show(const MessageBoxRequest &r) override {
+    QWidget *owner = r.parent ? r.parent->window() : QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    QMessageBox box(owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(BoxText(r.text));
+    box.setWindowTitle(r.caption);
+    switch (r.icon) {
+      case MbIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+      case MbIcon::Information: box.setIcon(QMessageBox::Information); break;
+      case MbIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+      case MbIcon::Error: box.setIcon(QMessageBox::Critical); break;
+      case MbIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (r.buttons) {
+      case MbButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+      case MbButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+      case MbButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+      case MbButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+      case MbButtons::RetryCancel:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    // Window-modal: blocks the owner's window only, never the modeless comparison form.
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    box.exec();
+    auto *clicked = box.clickedButton();
+    switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
+      case QMessageBox::Ok: return IDOK;
+      case QMessageBox::Cancel: return IDCANCEL;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      case QMessageBox::Retry: return IDRETRY;
+      default: break;
+    }
+    // Closed without a button: what the old boxes answered for their closing box.
+    switch (r.buttons) {
+      case MbButtons::Ok: return IDOK;
+      case MbButtons::YesNo: return IDNO;
+      default: return IDCANCEL;
+    }
+  }
+};
+
+IMessageBoxPresenter *g_pPresenter = nullptr;
+
+IMessageBoxPresenter &Presenter() {
+  static QtMessageBoxPresenter real;
+  return g_pPresenter ? *g_pPresenter : real;
+}
+
+}  // namespace
+
+int FirstButtonAnswer(MbButtons buttons) {
+  switch (buttons) {
+    case MbButtons::Ok:
+    case MbButtons::OkCancel: return IDOK;
+    case MbButtons::YesNo:
+    case MbButtons::YesNoCancel: return IDYES;
+    case MbButtons::RetryCancel: return IDRETRY;
+  }
+  return IDOK;
+}
+
+int PlatformMessageBox(QWidget *parent, const QString &text, const QString &caption,
+                       MbButtons buttons, MbIcon icon) {
+  MessageBoxRequest r;
+  r.parent = parent;
+  r.text = text;
+  r.caption = caption;
+  if (r.caption.isEmpty()) {
+    r.caption = QCoreApplication::applicationName();
+    if (r.caption.isEmpty()) r.caption = QStringLiteral("RIDIRI");
+  }
+  r.buttons = buttons;
+  r.icon = icon;
+  return Presenter().Show(r);
+}
+
+void SetMessageBoxPresenter(IMessageBoxPresenter *presenter) { g_pPresenter = presenter; }
+
+ScriptedMessageBoxes::ScriptedMessageBoxes() { SetMessageBoxPresenter(this); }
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
+  if (g_pPresenter == this) SetMessageBoxPresenter(nullptr);
+}
+
+int ScriptedMessageBoxes::Show(const MessageBoxRequest &request) {
+  m_records.push_back(request);
+  if (m_answers.empty()) return FirstButtonAnswer(request.buttons);
+  const int answer = m_answers.front();
+  m_answers.pop_front();
+  return answer;
+}

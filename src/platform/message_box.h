@@ -1,0 +1,63 @@
+// Message boxes behind a seam. The windows pass the old program's texts unchanged ("\r\n"
+// included); the real presenter shows "\r\n" as a line break and an empty caption as the
+// application's name. Tests install ScriptedMessageBoxes, which records every box and
+// answers from a queue.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "platform/dialog_ids.h"
+
+class QWidget;
+
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MbIcon { None, Information, Warning, Error, Question };
+
+struct MessageBoxRequest {
+  QWidget *parent = nullptr;
+  QString text;     // as the caller gave it, "\r\n" kept
+  QString caption;  // as shown: the application's name when the caller gave none
+  MbButtons buttons = MbButtons::Ok;
+  MbIcon icon = MbIcon::None;
+};
+
+// Shows a box and returns IDOK, IDCANCEL, IDYES, IDNO or IDRETRY. Runs a nested event loop
+// modal to the parent's window only, so other top-level windows stay usable.
+int PlatformMessageBox(QWidget *parent, const QString &text, const QString &caption = QString(),
+                       MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::None);
+
+class IMessageBoxPresenter {
+ public:
+  virtual ~IMessageBoxPresenter() = default;
+  virtual int Show(const MessageBoxRequest &request) = 0;
+};
+
+// nullptr restores the real presenter (QMessageBox). The caller keeps ownership.
+void SetMessageBoxPresenter(IMessageBoxPresenter *presenter);
+
+// The id of the first button of a set (IDOK for Ok and OkCancel, IDYES, IDRETRY).
+int FirstButtonAnswer(MbButtons buttons);
+
+// Test presenter: installs itself for its lifetime, records every request and answers
+// from the queue, or with the first button of the box when the queue is empty.
+class ScriptedMessageBoxes : public IMessageBoxPresenter {
+ public:
+  ScriptedMessageBoxes();
+  ~ScriptedMessageBoxes() override;
+  ScriptedMessageBoxes(const ScriptedMessageBoxes &) = delete;
+  ScriptedMessageBoxes &operator=(const ScriptedMessageBoxes &) = delete;
+
+  void Push(int answer) { m_answers.push_back(answer); }
+  const std::vector<MessageBoxRequest> &Records() const { return m_records; }
+  int Count() const { return static_cast<int>(m_records.size()); }
+  const MessageBoxRequest &Last() const { return m_records.back(); }
+  void Clear() { m_records.clear(); m_answers.clear(); }
+
+  int Show(const MessageBoxRequest &request) override;
+
+ private:
+  std::deque<int> m_answers;
+  std::vector<MessageBoxRequest> m_records;
+};

@@ -1,0 +1,611 @@
+// Windows built from templates: dialog units, the opening/closing cycle, notifications
+// only for user actions, key pre-translation, window modality.
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+#include "platform/dialog.h"
+
+namespace {
+
+// A click through the window system, where modality is enforced.
+void WindowClick(QWidget *w) {
+  QWidget *top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    w->mapTo(top, w->rect().center()));
+}
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+DialogTemplate SampleTemplate(int pointSize) {
+  return DialogTemplate{
+      900,
+      "Sample",
+      {pointSize, "MS Shell Dlg"},
+      220,
+      130,
+      kDsNone,
+      {
+          {1001, ControlKind::PushButton, "Go", 7, 7, 50, 14},
+          {1002, ControlKind::CheckBox, "Check", 7, 25, 50, 10},
+          {1003, ControlKind::RadioButton, "A", 7, 40, 30, 10, kGroup},
+          {1004, ControlKind::RadioButton, "B", 40, 40, 30, 10},
+          {1005, ControlKind::RadioButton, "C", 80, 40, 30, 10, kGroup},
+          {1006, ControlKind::Edit, "", 7, 55, 50, 14, kNumber},
+          {1007, ControlKind::ComboDropList, "", 60, 55, 50, 40, kNoStyle, {"MALE", "FEMALE"}},
+          {1008, ControlKind::Slider, "", 180, 7, 20, 100, kVertical},
+          {1009, ControlKind::StaticText, "Level\r\n0 dB", 120, 7, 50, 16, kCenter},
+          {1010, ControlKind::ListBox, "", 7, 75, 60, 40, kNoStyle, {"one", "two", "three"}},
+          {1011, ControlKind::PushButton, "Hidden", 120, 30, 50, 14, kHidden},
+          {IDC_STATIC, ControlKind::GroupBox, "Group", 115, 50, 60, 60},
+          {1012, ControlKind::Edit, "multi", 120, 60, 50, 30, kMultiline},
+      }};
+}
+
+struct Event {
+  int id;
+  Notify n;
+  int sliderPos;
+  bool operator==(const Event &o) const { return id == o.id && n == o.n && sliderPos == o.sliderPos; }
+};
+
+class CustomSlider : public QSlider {
+ public:
+  using QSlider::QSlider;
+};
+
+class SampleDialog : public CDialogBase {
+ public:
+  explicit SampleDialog(int pointSize = 9, QWidget *parent = nullptr)
+      : CDialogBase(SampleTemplate(pointSize), parent) {
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1011})
+      OnClicked(id, [this, id] { Record(id, Notify::Clicked); });
+    OnNotify(1006, Notify::EditChange, [this] { Record(1006, Notify::EditChange); });
+    OnNotify(1007, Notify::SelChange, [this] { Record(1007, Notify::SelChange); });
+    OnNotify(1008, Notify::Scroll, [this] { Record(1008, Notify::Scroll); });
+    OnNotify(1010, Notify::SelChange, [this] { Record(1010, Notify::SelChange); });
+    OnNotify(1012, Notify::EditChange, [this] { Record(1012, Notify::EditChange); });
+  }
+
+  void Record(int id, Notify n) { events.push_back({id, n, id == 1008 ? SliderGetPos(1008) : 0}); }
+
+  std::vector<Event> events;
+  int inits = 0;
+  int destroys = 0;
+  int oks = 0;
+  int cancels = 0;
+  int openingsSeenByMember = 0;  // a member that outlives the controls
+  bool controlsAliveInDestroy = false;
+  std::vector<std::pair<QEvent::Type, int>> keys;
+  int swallowKey = 0;
+  bool substituteSlider = false;
+
+ protected:
+  QWidget *CreateControl(const ControlTemplate &t) override {
+    if (substituteSlider && t.id == 1008) return new CustomSlider(this);
+    return CDialogBase::CreateControl(t);
+  }
+  bool OnInitDialog() override {
+    ++inits;
+    ++openingsSeenByMember;
+    SliderSetRange(1008, 0, 103);
+    SliderSetPos(1008, 50);
+    return true;
+  }
+  void OnDestroy() override {
+    ++destroys;
+    controlsAliveInDestroy = GetDlgItem(1001) != nullptr;
+  }
+  void OnOK() override {
+    ++oks;
+    CDialogBase::OnOK();
+  }
+  void OnCancel() override {
+    ++cancels;
+    CDialogBase::OnCancel();
+  }
+  bool PreTranslateKey(QKeyEvent *e) override {
+    keys.emplace_back(e->type(), e->key());
+    return swallowKey != 0 && e->key() == swallowKey;
+  }
+};
+
+void SendKey(QWidget *to, QEvent::Type type, int key, bool autoRepeat) {
+  const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+  QKeyEvent ev(type, key, Qt::NoModifier, text, autoRepeat);
+  QApplication::sendEvent(to, &ev);
+}
+
+}  // namespace
+
+TEST(DialogUnits, BothTemplateFontsMapToTheirPixelScale) {
+  struct Case {
+    int pointSize;
+    QRect units;
+    QRect pixels;
+  };
+  const Case cases[] = {
+      {9, {7, 7, 50, 14}, {12, 12, 88, 25}},  // 1.75 both ways, edges rounded on their own
+      {8, {7, 7, 50, 14}, {11, 11, 75, 23}},  // 1.5 across, 1.625 down
+      {9, {0, 0, 1, 1}, {0, 0, 2, 2}},
+      {8, {2, 8, 2, 8}, {3, 13, 3, 13}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(MapDialogRect(c.units, DialogFont{c.pointSize, "MS Shell Dlg"}), c.pixels)
+        << c.pointSize << "pt " << c.units.x() << "," << c.units.y();
+  }
+  // The controls of an opened window land there too, and the client area is mapped alike.
+  for (int pt : {9, 8}) {
+    SampleDialog dlg(pt);
+    ASSERT_TRUE(dlg.Open());
+    EXPECT_EQ(dlg.ItemRect(1001), MapDialogRect(QRect(7, 7, 50, 14), DialogFont{pt, ""}));
+    EXPECT_EQ(dlg.size(), MapDialogSize(220, 130, DialogFont{pt, ""}));
+    dlg.EndDialog(IDOK);
+  }
+  FlushDeletes();
+}
+
+TEST(DialogLifecycle, EachOpeningRebuildsControlsAndKeepsMembers) {
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  EXPECT_TRUE(dlg.IsOpen());
+  EXPECT_EQ(dlg.inits, 1);
+  QPointer<QWidget> firstButton = dlg.GetDlgItem(1001);
+  ASSERT_TRUE(firstButton);
+  EXPECT_FALSE(dlg.Open()) << "a second opening while open";
+  EXPECT_EQ(dlg.DoModal(), -1);
+
+  // Changes made during the first opening...
+  dlg.ShowItem(1011, true);
+  dlg.SetDlgItemText(1001, "Changed");
+  dlg.EnableItem(1002, false);
+  dlg.EndDialog(7);
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(dlg.EndCode(), 7);
+  EXPECT_EQ(dlg.destroys, 1);
+  EXPECT_TRUE(dlg.controlsAliveInDestroy) << "OnDestroy runs before the controls go";
+  EXPECT_EQ(dlg.GetDlgItem(1001), nullptr);
+  FlushDeletes();
+  EXPECT_TRUE(firstButton.isNull()) << "controls are destroyed at close";
+
+  // ...are gone at the next: the template is the starting point again.
+  ASSERT_TRUE(dlg.Open());
+  EXPECT_EQ(dlg.inits, 2);
+  EXPECT_EQ(dlg.openingsSeenByMember, 2);
+  EXPECT_NE(dlg.GetDlgItem(1001), nullptr);
+  EXPECT_EQ(dlg.GetDlgItemText(1001), "Go");
+  EXPECT_FALSE(dlg.IsItemVisible(1011));
+  EXPECT_TRUE(dlg.IsItemEnabled(1002));
+  EXPECT_EQ(dlg.GetDlgItemText(1009), "Level\n0 dB");
+  dlg.EndDialog(IDCANCEL);
+  FlushDeletes();
+}
+
+TEST(DialogLifecycle, EndDialogInsideAHandlerTakesEffectWhenItReturns) {
+  struct Dlg : SampleDialog {
+    bool labelAliveAfterEnd = false;
+    Dlg() {
+      OnClicked(1001, [this] {
+        EndDialog(5);
+        SetDlgItemText(1009, "after");
+        labelAliveAfterEnd = GetDlgItem(1009) != nullptr && IsOpen();
+      });
+    }
+  } dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.Button(1001)->click();
+  EXPECT_TRUE(dlg.labelAliveAfterEnd);
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(dlg.EndCode(), 5);
+  EXPECT_EQ(dlg.destroys, 1);
+  FlushDeletes();
+}
+
+TEST(DialogLifecycle, RefusedCreationAndEndInsideInit) {
+  struct Refusing : CDialogBase {
+    Refusing() : CDialogBase(SampleTemplate(9)) {}
+    bool OnCreate() override { return false; }
+  } refusing;
+  EXPECT_EQ(refusing.DoModal(), -1);
+  EXPECT_FALSE(refusing.IsOpen());
+
+  struct EndsAtInit : CDialogBase {
+    int destroys = 0;
+    EndsAtInit() : CDialogBase(SampleTemplate(9)) {}
+    bool OnInitDialog() override {
+      EndDialog(3);
+      return true;
+    }
+    void OnDestroy() override { ++destroys; }
+  } ends;
+  EXPECT_EQ(ends.DoModal(), 3) << "returns without a loop";
+  EXPECT_EQ(ends.destroys, 1);
+  EXPECT_FALSE(ends.isVisible());
+  FlushDeletes();
+}
+
+TEST(DialogNotify, ProgrammaticChangesNotifyNothing) {
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.SetDlgItemText(1006, "42");
+  dlg.SetDlgItemText(1012, "several\r\nlines");
+  dlg.ComboSetCurSel(1007, 1);
+  dlg.ComboAddString(1007, "OTHER");
+  dlg.SliderSetPos(1008, 10);
+  dlg.CheckDlgButton(1002, true);
+  dlg.CheckRadioButton(1003, 1004, 1004);
+  dlg.ListSetCurSel(1010, 2);
+  dlg.SetDlgItemInt(1009, 12);
+  EXPECT_TRUE(dlg.events.empty());
+  // and the changes took
+  EXPECT_EQ(dlg.GetDlgItemInt(1006), 42);
+  EXPECT_EQ(dlg.GetDlgItemText(1012), "several\nlines");
+  EXPECT_EQ(dlg.GetDlgItemText(1007), "FEMALE");
+  EXPECT_EQ(dlg.SliderGetPos(1008), 10);
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1002));
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1004));
+  EXPECT_EQ(dlg.ListGetCurSel(1010), 2);
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogNotify, UserActionsNotifyWithTheNewStateInPlace) {
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.Button(1001)->click();
+  QTest::mouseClick(dlg.Button(1002), Qt::LeftButton);
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1002));
+  QTest::keyClicks(dlg.Edit(1006), "7a");  // digits only: 'a' is refused
+  EXPECT_EQ(dlg.GetDlgItemText(1006), "7");
+  QTest::keyClick(dlg.Combo(1007), Qt::Key_Down);
+  QTest::keyClick(dlg.Slider(1008), Qt::Key_Down);  // vertical: Down moves away from 0
+  QTest::keyClick(dlg.List(1010), Qt::Key_Down);
+  const std::vector<Event> want = {{1001, Notify::Clicked, 0},
+                                   {1002, Notify::Clicked, 0},
+                                   {1006, Notify::EditChange, 0},
+                                   {1007, Notify::SelChange, 0},
+                                   {1008, Notify::Scroll, 51},
+                                   {1010, Notify::SelChange, 0}};
+  EXPECT_EQ(dlg.events, want);
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogNotify, RadioButtonsAreExclusivePerTemplateGroup) {
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.CheckDlgButton(1003, true);
+  dlg.CheckDlgButton(1005, true);  // another group
+  QTest::mouseClick(dlg.Button(1004), Qt::LeftButton);
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(1003));
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1004));
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1005));
+  QTest::mouseClick(dlg.Button(1004), Qt::LeftButton);
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(1004)) << "a second click keeps it checked";
+  // and code can clear a whole group, which Qt's exclusive groups refuse
+  dlg.CheckDlgButton(1004, false);
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(1003) || dlg.IsDlgButtonChecked(1004));
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogControls, FactoryHookSubstitutesTheSlider) {
+  SampleDialog dlg;
+  dlg.substituteSlider = true;
+  ASSERT_TRUE(dlg.Open());
+  auto *custom = dynamic_cast<CustomSlider *>(dlg.Slider(1008));
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->parentWidget(), &dlg);
+  EXPECT_EQ(custom->geometry(), MapDialogRect(QRect(180, 7, 20, 100), DialogFont{9, ""}));
+  EXPECT_EQ(custom->orientation(), Qt::Vertical);
+  EXPECT_TRUE(custom->invertedAppearance()) << "position 0 at the top";
+  QTest::keyClick(custom, Qt::Key_Up);
+  ASSERT_EQ(dlg.events.size(), 1u);
+  EXPECT_EQ(dlg.events[0].sliderPos, 49);
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogControls, SortedComboAndInitialSelection) {
+  DialogTemplate t = SampleTemplate(9);
+  t.controls = {{1, ControlKind::ComboDropDown, "", 0, 0, 50, 40, kSort, {"COM3", "COM10", "com1"}}};
+  CDialogBase dlg(t);
+  ASSERT_TRUE(dlg.Open());
+  EXPECT_EQ(dlg.ComboGetCurSel(1), -1);
+  EXPECT_EQ(dlg.ComboAddString(1, "COM2"), 2);
+  QStringList items;
+  for (int i = 0; i < dlg.ComboGetCount(1); ++i) items << dlg.ComboGetText(1, i);
+  EXPECT_EQ(items, QStringList({"com1", "COM10", "COM2", "COM3"}));
+  dlg.SetDlgItemText(1, "typed");
+  EXPECT_EQ(dlg.GetDlgItemText(1), "typed");
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogKeys, EnterAndEscapeFollowTheSwallowFlags) {
+  struct Case {
+    bool swallowEnter, swallowEscape;
+    int key;
+    bool staysOpen;
+    int oks, cancels;
+  };
+  const Case cases[] = {
+      {false, false, Qt::Key_Return, false, 1, 0},
+      {false, false, Qt::Key_Escape, false, 0, 1},
+      {true, true, Qt::Key_Return, true, 0, 0},
+      {true, true, Qt::Key_Escape, true, 0, 0},
+      {false, true, Qt::Key_Escape, true, 0, 0},
+      {false, true, Qt::Key_Enter, false, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SampleDialog dlg;
+    dlg.SwallowEnter(c.swallowEnter);
+    dlg.SwallowEscape(c.swallowEscape);
+    ASSERT_TRUE(dlg.Open());
+    dlg.SetFocusItem(1006);
+    QTest::keyClick(dlg.Edit(1006), static_cast<Qt::Key>(c.key));
+    EXPECT_EQ(dlg.IsOpen(), c.staysOpen) << c.key;
+    EXPECT_EQ(dlg.oks, c.oks) << c.key;
+    EXPECT_EQ(dlg.cancels, c.cancels) << c.key;
+    // The hook sees the press, swallowed or not, and the release when the window is still open.
+    EXPECT_EQ(dlg.keys.size(), c.staysOpen ? 2u : 1u) << c.key;
+    if (dlg.IsOpen()) dlg.EndDialog(IDOK);
+    FlushDeletes();
+  }
+}
+
+TEST(DialogKeys, EnterPressesTheFocusedPushButtonAndTheHookSeesEachKeyOnce) {
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.SetFocusItem(1001);
+  QTest::keyClick(dlg.Button(1001), Qt::Key_Return);
+  EXPECT_EQ(dlg.oks, 0);
+  ASSERT_EQ(dlg.events.size(), 1u);
+  EXPECT_EQ(dlg.events[0].id, 1001);
+
+  // F5 is ignored by the edit and climbs to the dialog: still one call of the hook.
+  dlg.keys.clear();
+  QTest::keyClick(dlg.Edit(1006), Qt::Key_F5);
+  EXPECT_EQ(dlg.keys.size(), 2u);
+
+  // A key the hook swallows never reaches the control.
+  dlg.swallowKey = Qt::Key_5;
+  QTest::keyClick(dlg.Edit(1006), Qt::Key_5);
+  EXPECT_EQ(dlg.GetDlgItemText(1006), "");
+  EXPECT_TRUE(dlg.events.size() == 1u);
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogKeys, AutoRepeatIsDroppedUnlessAsked) {
+  using T = QEvent::Type;
+  for (bool allow : {false, true}) {
+    SampleDialog dlg;
+    dlg.SwallowEnter(false);
+    dlg.AllowKeyRepeat(allow);
+    ASSERT_TRUE(dlg.Open());
+    dlg.SetFocusItem(1009);  // a label: Enter goes to OnOK, which we count
+    QWidget *to = dlg.GetDlgItem(1009);
+    // X11's held key: press, then release/press pairs flagged auto-repeat, then release.
+    SendKey(to, T::KeyPress, Qt::Key_A, false);
+    SendKey(to, T::KeyRelease, Qt::Key_A, true);
+    SendKey(to, T::KeyPress, Qt::Key_A, true);
+    SendKey(to, T::KeyRelease, Qt::Key_A, true);
+    SendKey(to, T::KeyPress, Qt::Key_A, true);
+    SendKey(to, T::KeyRelease, Qt::Key_A, false);
+    std::vector<std::pair<QEvent::Type, int>> want = {{T::KeyPress, Qt::Key_A}};
+    if (allow) want.insert(want.end(), {{T::KeyPress, Qt::Key_A}, {T::KeyPress, Qt::Key_A}});
+    want.push_back({T::KeyRelease, Qt::Key_A});
+    EXPECT_EQ(dlg.keys, want) << "allow=" << allow;
+    dlg.EndDialog(IDOK);
+    FlushDeletes();
+  }
+  // A held Enter ends the window once, not once per repeat.
+  SampleDialog dlg;
+  ASSERT_TRUE(dlg.Open());
+  QWidget *to = dlg.GetDlgItem(1006);
+  dlg.SwallowEnter(true);
+  SendKey(to, T::KeyPress, Qt::Key_Return, true);
+  EXPECT_TRUE(dlg.IsOpen());
+  EXPECT_TRUE(dlg.keys.empty());
+  dlg.EndDialog(IDOK);
+  FlushDeletes();
+}
+
+TEST(DialogClose, ClosingBoxRunsOnCloseWhichMayKeepTheWindow) {
+  struct Dlg : SampleDialog {
+    int closes = 0;
+    bool allowClose = false;
+    void OnClose() override {
+      ++closes;
+      if (allowClose) SampleDialog::OnClose();
+    }
+  } dlg;
+  ASSERT_TRUE(dlg.Open());
+  dlg.close();  // the title-bar X
+  EXPECT_EQ(dlg.closes, 1);
+  EXPECT_TRUE(dlg.IsOpen());
+  dlg.allowClose = true;
+  dlg.SendClose();
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(dlg.EndCode(), IDCANCEL);
+  EXPECT_EQ(dlg.cancels, 1);
+  FlushDeletes();
+}
+
+TEST(DialogModal, WindowModalLeavesAModelessFormUsable) {
+  static const DialogTemplate kFormTpl = {
+      149, "Form", {9, "MS Shell Dlg"}, 100, 50, kDsNone, {{2001, ControlKind::PushButton, "Load", 10, 10, 50, 14}}};
+  struct Form : CDialogBase {
+    int clicks = 0;
+    Form() : CDialogBase(kFormTpl) { OnClicked(2001, [this] { ++clicks; }); }
+  } form;
+  ASSERT_TRUE(form.Create());
+  EXPECT_EQ(form.windowModality(), Qt::NonModal);
+
+  struct Owner : CDialogBase {
+    int clicks = 0;
+    Owner() : CDialogBase(kFormTpl) { OnClicked(2001, [this] { ++clicks; }); }
+  } owner;
+  ASSERT_TRUE(owner.Create());
+
+  struct Modal : CDialogBase {
+    Form *form = nullptr;
+    Owner *owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    explicit Modal(QWidget *parent) : CDialogBase(SampleTemplate(9), parent) {}
+    bool OnInitDialog() override {
+      SetTimer(1, 100);
+      return true;
+    }
+    void OnTimer(int) override {
+      modality = windowModality();
+      WindowClick(form->PushButton(2001));
+      WindowClick(owner->PushButton(2001));  // blocked
+      EndDialog(42);
+    }
+  } modal(&owner);
+  modal.form = &form;
+  modal.owner = &owner;
+
+  ScopedVirtualClock clock;
+  QTimer::singleShot(0, [&] { clock->Advance(100); });
+  EXPECT_EQ(modal.DoModal(), 42);
+  EXPECT_EQ(modal.modality, Qt::WindowModal);
+  EXPECT_EQ(form.clicks, 1) << "the modeless form takes input while the modal runs";
+  EXPECT_EQ(owner.clicks, 0) << "the owner's window is blocked";
+  EXPECT_FALSE(modal.isVisible());
+  // and once the modal is gone, the owner takes input again
+  WindowClick(owner.PushButton(2001));
+  EXPECT_EQ(owner.clicks, 1);
+  form.DestroyWindow();
+  owner.DestroyWindow();
+  FlushDeletes();
+}
+
+TEST(DialogModal, DoModalRunsOnTheRealClock) {
+  struct Quick : CDialogBase {
+    int ticks = 0;
+    Quick() : CDialogBase(SampleTemplate(8)) {}
+    bool OnInitDialog() override {
+      ticks = 0;
+      SetTimer(9, 5);
+      return true;
+    }
+    void OnTimer(int id) override {
+      if (id == 9 && ++ticks == 2) EndDialog(IDOK);
+    }
+  } dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.ticks, 2);
+  EXPECT_FALSE(dlg.IsTimerRunning(9));
+  EXPECT_EQ(dlg.DoModal(), IDOK) << "a second run works the same";
+}
+
+TEST(DialogLook, GrabSample) {
+  const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to write the picture";
+  for (int pt : {9, 8}) {
+    SampleDialog dlg(pt);
+    ASSERT_TRUE(dlg.Open());
+    dlg.SetDlgItemText(1006, "123");
+    dlg.ComboSetCurSel(1007, 0);
+    dlg.CheckDlgButton(1003, true);
+    dlg.AddToolTip(1001, "Connect a TX series.");
+    dlg.SetItemFont(1001, PlatformFont("Arial", 18));
+    EXPECT_TRUE(dlg.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("dialog_%1pt.png").arg(pt))));
+    dlg.EndDialog(IDOK);
+  }
+  FlushDeletes();
+}
+
+TEST(DialogFonts, CellHeightFontFits) {
+  for (int h : {12, 18, 24}) {
+    const QFont f = PlatformFont("Arial", h, true);
+    EXPECT_LE(QFontMetrics(f).height(), h);
+    EXPECT_GE(QFontMetrics(f).height(), h - 3);
+    EXPECT_TRUE(f.bold());
+  }
+}
+
+TEST(DialogKeys, OkAndCancelButtonsAndTheDefaultButton) {
+  static const DialogTemplate kAboutTpl = {
+      100, "About", {9, "MS Shell Dlg"}, 170, 62, kDsNone,
+      {{IDC_STATIC, ControlKind::StaticText, "RIDIRI", 35, 14, 100, 8},
+       {1, ControlKind::DefPushButton, "확인", 113, 41, 50, 14},
+       {IDCANCEL, ControlKind::PushButton, "Cancel", 60, 41, 50, 14}}};
+  CDialogBase about(kAboutTpl);
+  ASSERT_TRUE(about.Open());
+  about.Button(IDCANCEL)->click();
+  EXPECT_EQ(about.EndCode(), IDCANCEL);
+  EXPECT_FALSE(about.IsOpen());
+
+  ASSERT_TRUE(about.Open());
+  about.SetFocusItem(IDC_STATIC);
+  QTest::keyClick(&about, Qt::Key_Return);  // no push button focused: the default one
+  EXPECT_EQ(about.EndCode(), IDOK);
+  EXPECT_FALSE(about.IsOpen());
+
+  ASSERT_TRUE(about.Open());
+  about.EnableItem(IDOK, false);
+  about.setFocus();
+  QTest::keyClick(&about, Qt::Key_Return);  // a disabled default button takes nothing
+  EXPECT_TRUE(about.IsOpen());
+  about.EndDialog(IDOK);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DialogModal, NestedModalRunsAndOwnerIsRestored) {
+  static const DialogTemplate kSmall = {1, "", {8, "MS Shell Dlg"}, 60, 30, kDsNone, {}};
+  struct Inner : CDialogBase {
+    QWidget *ownerWhileOpen = nullptr;
+    Inner() : CDialogBase(kSmall) {}
+    bool OnInitDialog() override {
+      ownerWhileOpen = parentWidget();
+      SetTimer(1, 3);
+      return true;
+    }
+    void OnTimer(int) override { EndDialog(11); }
+  } inner;
+  struct Outer : CDialogBase {
+    Inner *inner = nullptr;
+    int innerResult = 0;
+    bool running = false;
+    explicit Outer(QWidget *parent) : CDialogBase(kSmall, parent) {}
+    bool OnInitDialog() override {
+      SetTimer(1, 2);
+      return true;
+    }
+    void OnTimer(int) override {
+      if (running) return;  // the outer window's timers go on under the inner loop
+      running = true;
+      innerResult = inner->DoModal();
+      running = false;
+      EndDialog(22);
+    }
+  };
+  QWidget top;
+  top.show();
+  Outer outer(&top);
+  outer.inner = &inner;
+  EXPECT_EQ(outer.DoModal(), 22);
+  EXPECT_EQ(outer.innerResult, 11);
+  EXPECT_EQ(inner.ownerWhileOpen, &outer) << "an ownerless modal is owned by the active modal window";
+  EXPECT_EQ(inner.parentWidget(), nullptr) << "and given back its own parent afterwards";
+}
