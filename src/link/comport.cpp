@@ -130,9 +130,14 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   m_hWake = wake;
   m_assembler.Reset();
   m_bConnected = 1;
+  m_pSessionLive = std::make_shared<std::atomic<bool>>(true);
+  // Counted from here, not from the thread's first instruction, so the count is right as
+  // soon as OpenPort returns.
+  ++s_nRunningWatch;
   try {
     m_hThreadWatch = std::thread(&CComPort::ThreadWatchComm, this);
   } catch (...) {
+    --s_nRunningWatch;
     ClosePort();
     return false;
   }
@@ -147,7 +152,8 @@ void CComPort::ClosePort() {
   }
   // Join before the descriptor closes, so a quick reconnect never leaves two readers.
   if (m_hThreadWatch.joinable()) m_hThreadWatch.join();
-  ++m_nSession;
+  if (m_pSessionLive) m_pSessionLive->store(false);
+  m_pSessionLive.reset();
   if (m_hComm >= 0) {
     ::tcflush(m_hComm, TCIOFLUSH);
     ::close(m_hComm);
@@ -190,7 +196,9 @@ int CComPort::ReadComm(uint8_t *buffer, bool *hungUp) {
     const ssize_t n = ::read(m_hComm, buffer, kReadChunk);
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) *hungUp = true;
+    // Raw with VMIN 0 and VTIME 0, a read finding nothing waiting returns 0, and so does a
+    // hung-up line: only poll's POLLHUP tells them apart, so 0 is not taken as a hang-up.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) *hungUp = true;
     return 0;
   }
 }
@@ -202,10 +210,11 @@ void CComPort::AssembleFrame(const uint8_t *bytes, int count) {
 void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
   std::array<uint8_t, FrameAssembler::kRawSize> copy{};
   std::memcpy(copy.data(), raw, static_cast<size_t>(frameLen + 1));
-  const uint64_t session = m_nSession.load();
-  auto deliver = [this, copy, frameLen, session]() {
-    // A frame of a port that has since been closed is not delivered.
-    if (session != m_nSession.load() || !m_bConnected.load()) return;
+  // The session flag, not the port object, goes with the frame: a frame of a port that has
+  // since been closed (or destroyed) is dropped without touching the port.
+  std::shared_ptr<std::atomic<bool>> live = m_pSessionLive;
+  auto deliver = [live, copy, frameLen]() {
+    if (!live || !live->load()) return;
     if (g_hFrameTarget) g_hFrameTarget->OnReceiveFrame(copy.data(), frameLen);
   };
   if (QCoreApplication *app = QCoreApplication::instance())
@@ -223,7 +232,6 @@ void CComPort::PostWatchError(const QString &text) {
 }
 
 void CComPort::ThreadWatchComm() {
-  ++s_nRunningWatch;
   uint8_t buffer[kReadChunk];
   pollfd fds[2] = {{m_hComm, POLLIN, 0}, {m_hWake, POLLIN, 0}};
   while (m_bConnected.load()) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -84,7 +85,9 @@ class CComPort {
   QString m_strPortName;
   std::atomic<int> m_bConnected{0};
   std::thread m_hThreadWatch;
-  std::atomic<uint64_t> m_nSession{0};  // frames of an earlier session are dropped
+  // Cleared when the port closes; frames on their way to the UI thread hold a reference
+  // and are dropped once it is clear.
+  std::shared_ptr<std::atomic<bool>> m_pSessionLive;
   FrameAssembler m_assembler;
 
   static std::atomic<int> s_nRunningWatch;
