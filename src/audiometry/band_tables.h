@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "link/frame.h"  // BandFreqCode
 #include "shared/globals.h"
 
 // ---- Band index -------------------------------------------------------------------------
@@ -62,9 +63,6 @@ QString LevelCodeText(LevelCode code);
 // ---- Frequency code of tone command 0xA3 --------------------------------------------------
 // The octave code steps by 0x10 and does not continue the semitone count: 0x1B, then 0x20.
 constexpr uint8_t OctaveCode(int octave) { return static_cast<uint8_t>(0x10 * (octave + 1)); }
-constexpr uint8_t BandFreqCode(int octave, int semitone) {
-  return static_cast<uint8_t>(OctaveCode(octave) + semitone);
-}
 constexpr uint8_t BandFreqCodeOf(BandIndex index) { return BandFreqCode(BandOctave(index), BandSemitone(index)); }
 
 // ---- Band tables ----------------------------------------------------------------------------
@@ -106,7 +104,7 @@ enum CommentClass : uint8_t {
 constexpr int kCommentClassCount = 6;
 
 // Codes above 5 count as 0.
-constexpr uint8_t NormalizeCommentClass(uint8_t code) { return code < kCommentClassCount ? code : static_cast<uint8_t>(kCommentNone); }
+constexpr uint8_t NormalizeCommentClass(uint8_t code) { return code < kCommentClassCount ? code : static_cast<uint8_t>(0); }
 // The class colours and letters are shown only for an audiometer of edition 0xA3.
 constexpr bool CommentClassesShown(uint8_t edition) { return edition == kEditionRudovu; }
 

@@ -1,0 +1,82 @@
+// The 6-band manual pure-tone test window: the operator picks an ear and one of six
+// frequencies, sets the level with the slider, switches the tone on the audiometer, and
+// saves the twelve levels as a measurement file and an analysis file. The test's state and
+// rules live in semi_test.h; this class holds the controls and their reactions.
+#pragma once
+
+#include "audiometry/audiogram_chart.h"
+#include "platform/dialog.h"
+
+class CTX_SEMI_CHK : public CDialogBase {
+  Q_OBJECT
+
+ public:
+  // Control ids of the window.
+  enum : int {
+    IDC_BTN_250HZ = 1054,  // .. 1059 for 8000 Hz
+    IDC_BTN_8000HZ = 1059,
+    IDC_RADIO_LEFT = 1177,
+    IDC_RADIO_RIGHT = 1178,
+    IDC_BTN_OFF = 1175,
+    IDC_BTN_SAVE = 1009,
+    IDC_BTN_LOAD = 1010,
+    IDC_BTN_REPORT = 1179,
+    IDC_BTN_AHL = 1208,
+    IDC_SLIDER_LEVEL = 1081,
+    IDC_STATIC_LEVEL = 1082,
+    IDC_STATIC_TONE = 1176,
+    IDC_SLIDER_MIRROR = 1172,
+    IDC_STATIC_MIRROR = 1174,
+    IDC_STATIC_FOCUS = 1211,
+  };
+  enum : int { kTimerLinkWatch = 1, kTimerAhlStep = 3, kTimerAhlStart = 5 };
+
+  explicit CTX_SEMI_CHK(QWidget *parent = nullptr);
+  ~CTX_SEMI_CHK() override;
+
+  // What the chart shows now (cursor, levels, transducer).
+  const SixBandChartState &ChartState() const;
+  AudiogramChartWidget *ChartWidget() const { return m_pChart; }
+  int SixBandColumn() const { return m_nSixBandColumn; }
+
+ protected:
+  QWidget *CreateControl(const ControlTemplate &t) override;
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnTimer(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  bool PreTranslateKey(QKeyEvent *event) override;
+
+ private:
+  enum class SaveOutcome { Saved, Cancelled, Failed };
+
+  void ResetTest();
+  void SendToneFrame();
+  void EnableTestControls(bool enable);
+  void RefreshChart();
+  void ShowCursorAtSelection();
+
+  void OnFrequencyButton(int band);
+  void OnEarButton(int ear);
+  void OnBnClickedOff();
+  void OnLevelScroll();
+  void OnChartPressed(QPoint pos);
+  void OnBnClickedPrintPreview();
+  void OnBnClickedLoad();
+  void OnBnClickedAhlStart();
+  SaveOutcome SaveResults();
+
+  AudiogramChartWidget *m_pChart = nullptr;
+  ChartCursor m_cursor;
+  int m_nSixBandColumn = 0;
+  bool m_bEnterLatch = false;
+
+  // Automatic threshold run state; the run itself drives these.
+  bool m_bAhlRunning = false;
+  bool m_bAhlArmed = false;
+  bool m_bAhlAnswered = false;
+  bool m_bAhlFirstStep = false;
+  int m_nAhlPass = 0;
+};
