@@ -11,35 +11,10 @@
 
 #include "audiometry/measurement_file.h"
 #include "platform/codepage.h"
+#include "support/file_helpers.h"
 
 namespace {
 
-QString DataPath(const char *name) { return QStringLiteral(RIDIRI_TEST_DATA "/") + QLatin1String(name); }
-
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
-}
-
-void WriteRaw(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-void ExpectSameAsGolden(const QString &written, const char *golden) {
-  const QByteArray actual = ReadAll(written);
-  const QByteArray expected = ReadAll(DataPath(golden));
-  if (actual == expected) return;
-  const QList<QByteArray> a = actual.split('\n');
-  const QList<QByteArray> e = expected.split('\n');
-  qsizetype i = 0;
-  while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
-  ADD_FAILURE() << golden << " differs at line " << i + 1 << "\n  expected: "
-                << (i < e.size() ? FromCp949(e[i]).toStdString() : "<end>")
-                << "\n  actual:   " << (i < a.size() ? FromCp949(a[i]).toStdString() : "<end>")
-                << "\n--- written file ---\n" << FromCp949(actual).toStdString();
-}
 
 // The client of sixband_hong.txt / .dgs; the ears hold different levels, 5 and 103 among them.
 const SixBandLevels kLevels = {5, 15, 30, 45, 60, 103, 0, 10, 25, 40, 55, 85};

@@ -1,0 +1,98 @@
+// The windows that the main window holds as members and opens from its buttons, as empty
+// windows of the right class, template and title until each gets its own content. Each
+// follows the closing rules that the main window relies on, so that its buttons come back
+// after a window has closed.
+#pragma once
+
+#include "platform/dialog.h"
+
+// Common to the placeholders: the title, and what a closing device window tells the main
+// window.
+class CModeWindowBase : public CDialogBase {
+ public:
+  enum class Closing {
+    None,        // no device window (questionnaire, comparison form, report preview)
+    TestWindow,  // asks the main window to enable its test buttons again
+    FittingWindow,  // also returns the device to the audiometer's mode (the query twice)
+  };
+  CModeWindowBase(const DialogTemplate &tpl, QString ownTitle, bool prefixed, Closing closing,
+                  QWidget *parent = nullptr);
+
+  // The title this window gives itself at opening.
+  QString Title() const;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+
+ private:
+  QString m_strOwnTitle;
+  bool m_bPrefixed;
+  Closing m_closing;
+};
+
+// Automatic 6-band test, dialog 141.
+class CAUTOMEASURE : public CModeWindowBase {
+ public:
+  explicit CAUTOMEASURE(QWidget *parent = nullptr);
+};
+
+// 72-band comparison, dialog 151.
+class CTX_FULL_CHK : public CModeWindowBase {
+ public:
+  explicit CTX_FULL_CHK(QWidget *parent = nullptr);
+};
+
+// Check-tone example, dialog 145.
+class CTX_CHECKTONE_TEST : public CModeWindowBase {
+ public:
+  explicit CTX_CHECKTONE_TEST(QWidget *parent = nullptr);
+};
+
+// Hearing-aid fitting, dialog 164, titled "RoduZiza".
+class CWV_MIRFIT : public CModeWindowBase {
+ public:
+  explicit CWV_MIRFIT(QWidget *parent = nullptr);
+};
+
+// Hearing-manager user-band screen, dialog 150.
+class RV2_MANAGE : public CModeWindowBase {
+ public:
+  explicit RV2_MANAGE(QWidget *parent = nullptr);
+
+ protected:
+  // The title is the hearing manager's version text.
+  bool OnInitDialog() override;
+};
+
+// Hearing-manager band and cycle screen, dialog 165; nothing opens it.
+class CRV_MANAGE : public CModeWindowBase {
+ public:
+  explicit CRV_MANAGE(QWidget *parent = nullptr);
+
+ protected:
+  // The title is the hearing manager's version text.
+  bool OnInitDialog() override;
+};
+
+// Questionnaire, dialog 177.
+class CMEDICAL_QT : public CModeWindowBase {
+ public:
+  explicit CMEDICAL_QT(QWidget *parent = nullptr);
+};
+
+// Report preview, dialog 166; nothing in the main window opens it.
+class CPREVIEW2_PRINT : public CModeWindowBase {
+ public:
+  explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
+};
+
+// Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
+// closing clears g_bGraphViewCreated so that Graph View can open the next one.
+class CPRINT_FORM : public CModeWindowBase {
+ public:
+  explicit CPRINT_FORM(QWidget *parent = nullptr);
+
+ protected:
+  void OnDestroy() override;
+};

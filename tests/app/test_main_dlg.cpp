@@ -1,0 +1,490 @@
+// The main window: its layout after start, and Connect, the watchdog and the transducer
+// and mode buttons against the simulated audiometer on a pseudo-terminal. Time runs on the
+// virtual clock; frames arrive through the Qt event loop, so time moves in small steps
+// with the events processed between them.
+#include "app/device_picture.h"
+#include "app/main_dlg.h"
+#include "audiometry/tx_semi_chk.h"
+#include "controls/led_button.h"
+#include "link/comport.h"
+#include "platform/message_box.h"
+#include "platform/platform_clock.h"
+#include "shared/globals.h"
+#include "devsim/sim_device.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace MainIds;
+
+// Receives the web page that the link opens, instead of a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl &url) { urls << url; }
+};
+
+namespace {
+
+// Records the virtual time of every box, so the watchdog's moment can be checked.
+class TimedBoxes : public ScriptedMessageBoxes {
+ public:
+  std::vector<int64_t> times;
+  int Show(const MessageBoxRequest &request) override {
+    times.push_back(PlatformClock().NowMs());
+    return ScriptedMessageBoxes::Show(request);
+  }
+};
+
+class MainDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_oldPorts = qgetenv("RIDIRI_PORTS");
+    g_bMainDialogClosed = 0;
+    g_bGraphViewCreated = 0;
+    g_bGraphViewOpen = 0;
+    g_bTxError = 0;
+    g_nTransducer = 0;
+    g_bButtonsDirty = 0;
+    g_bTestDialogOpen = 0;
+  }
+  void TearDown() override {
+    if (m_dlg) {
+      m_dlg->DestroyWindow();
+      m_dlg.reset();
+    }
+    g_ComPort.ClosePort();
+    qputenv("RIDIRI_PORTS", m_oldPorts);
+    g_bMainDialogClosed = 0;
+  }
+
+  // Starts the device (when given) and opens the main window with its terminal listed.
+  CRIDIRIDlg &OpenWindow(devsim::SimDevice *device) {
+    if (device) {
+      EXPECT_TRUE(device->Start()) << device->LastError();
+      qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device->SlavePath()));
+    } else {
+      qputenv("RIDIRI_PORTS", QByteArray());
+    }
+    m_dlg = std::make_unique<CRIDIRIDlg>();
+    EXPECT_TRUE(m_dlg->Open());
+    if (device) {
+      // Other serial ports of the machine may be listed first: choose the device's.
+      const int index = m_dlg->Combo(kComboPort)->findText(QString::fromStdString(device->SlavePath()));
+      EXPECT_GE(index, 0);
+      m_dlg->ComboSetCurSel(kComboPort, index);
+    }
+    return *m_dlg;
+  }
+
+  // Moves virtual time in small steps and lets the device's frames in between.
+  void Run(int ms, int stepMs = 10) {
+    for (int t = 0; t < ms; t += stepMs) {
+      m_clock->Advance(std::min(stepMs, ms - t));
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      QCoreApplication::processEvents();
+    }
+  }
+
+  // Real time for frames that are on their way (no virtual time passes): until `done`
+  // holds or `ms` have passed. Returns whether it held.
+  template <typename Pred>
+  bool WaitUntil(Pred done, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void Settle(int ms = 50) {
+    WaitUntil([] { return false; }, ms);
+  }
+
+  bool ConnectedLayout() const {
+    return m_dlg->IsItemEnabled(kBtnDisconnect) && !m_dlg->IsItemEnabled(kBtnConnect) &&
+           !m_dlg->IsItemEnabled(kComboPort) && m_dlg->IsItemEnabled(kBtn6Band) && !m_dlg->IsItemEnabled(kEditName);
+  }
+
+  ScopedVirtualClock m_clock;
+  TimedBoxes m_boxes;
+  std::unique_ptr<CRIDIRIDlg> m_dlg;
+  QByteArray m_oldPorts;
+};
+
+TEST_F(MainDlgTest, LayoutAfterStart) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("RIDIRI I "));
+  EXPECT_EQ(m_clock->Sleeps(), std::vector<int>{3500});
+
+  struct Text {
+    int id;
+    const char *text;
+  };
+  for (const Text &t : {Text{kBtnConnect, "Connect"}, Text{kBtnDisconnect, "Disonnect"}, Text{kBtnAir, "AIR"},
+                        Text{kBtnBone, "BONE"}, Text{kBtnEarPhone, "EAR PHONE"}, Text{kBtnHeadPhone, "HEAD PHONE"},
+                        Text{kBtnGraphView, "Graph View"}, Text{kBtn6Band, "6 Band"}, Text{kBtnAnalysis, "Analysis"},
+                        Text{kBtnAutoMeasure, "Auto\nMeasure"}, Text{kBtnMirFitting, "MIR-Fitting"},
+                        Text{kBtnQuestionnaire, "Questionnaire"}})
+    EXPECT_EQ(dlg.Button(t.id)->text(), QString::fromUtf8(t.text)) << t.id;
+
+  for (const Text &t :
+       {Text{kBtnConnect, "Connect a TX series."}, Text{kBtnDisconnect, "Disconnect a TX series."},
+        Text{kBtnEarPhone, "Measurements using Earphones."}, Text{kBtnHeadPhone, "Measurements using Headphones."},
+        Text{kBtnGraphView, "Graph comparison and print output."},
+        Text{kBtn6Band, "6 frequency band manual Pure Tone Audiometry."},
+        Text{kBtnAnalysis, "72 frequency band manual Comparison of PURE tone and DIZU tone."},
+        Text{kBtnCheckTone, "Comparison of PURE TONE  and DIZU TONE."},
+        Text{kBtnAutoMeasure, "6 frequency band auto Pure Tone Audiometry."},
+        Text{kBtnMirFitting, "RoduZiza(WV-10,WV-20) Precision adjustment."},
+        Text{kBtnHearingManage, "RoduZiza(RV-20,RV-22) Management and settings."},
+        Text{kBtnQuestionnaire, "Questionnaire survey."}})
+    EXPECT_EQ(dlg.GetDlgItem(t.id)->toolTip(), QString::fromUtf8(t.text)) << t.id;
+
+  // Hidden for good: the age, the date-of-birth controls, two mode buttons, two logos.
+  for (int id : {kEditAge, kComboMonth, kEditDay, kEditYear, kBtnDob, kBtnHearingManage, kBtnCheckTone, kLogo2, kLogo3})
+    EXPECT_FALSE(dlg.IsItemVisible(id)) << id;
+  EXPECT_TRUE(dlg.IsItemVisible(kLogo1));
+  EXPECT_TRUE(dlg.IsItemVisible(kEditBirthDay));
+
+  // AIR is preset and fixed; the transducer waits for a connection.
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(kBtnAir));
+  for (int id : {kBtnAir, kBtnBone, kBtnEarPhone, kBtnHeadPhone, kBtnDisconnect, kBtnGraphView, kBtn6Band,
+                 kBtnAnalysis, kBtnAutoMeasure, kBtnMirFitting, kBtnQuestionnaire})
+    EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
+  for (int id : {kComboPort, kBtnConnect, kEditId, kEditName, kComboSex, kEditBirthDay})
+    EXPECT_TRUE(dlg.IsItemEnabled(id)) << id;
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(kBtnEarPhone));
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(kBtnHeadPhone));
+  EXPECT_EQ(dlg.GetDlgItemText(kComboSex), QStringLiteral("MALE"));
+  EXPECT_EQ(dlg.GetDlgItemText(kBtnDob), QStringLiteral("--/--/----"));
+  EXPECT_EQ(g_strBirthDate, QStringLiteral("--/--/----"));
+  EXPECT_EQ(dlg.Led()->GetState(), 0u);
+  EXPECT_EQ(dlg.ItemRect(kBtnAnalysis), QRect(327, 401, 95, 77));
+  EXPECT_EQ(dlg.ItemRect(kBtnMirFitting), QRect(685, 401, 95, 77));
+  // One font of 18 pixels for the controls.
+  const QFont font = dlg.GetDlgItem(kEditName)->font();
+  EXPECT_LE(QFontMetrics(font).height(), 18);
+  for (int id : {kBtnConnect, kBtnEarPhone, kBtn6Band, kBtnQuestionnaire, kEditBirthDay})
+    EXPECT_EQ(dlg.GetDlgItem(id)->font(), font) << id;
+
+  if (const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR"); !dir.isEmpty())
+    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_disconnected.png"));
+}
+
+// The connected layout comes 1.8 s after Connect, with the LED lit and the model shown.
+class ConnectTest : public MainDlgTest, public ::testing::WithParamInterface<std::pair<uint8_t, const char *>> {};
+
+TEST_P(ConnectTest, ShowsTheConnectedLayoutAndTheModel) {
+  devsim::Options options;
+  options.edition = GetParam().first;
+  devsim::SimDevice device(options);
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.SetDlgItemText(kEditName, QStringLiteral("Hong"));
+  dlg.SetDlgItemText(kEditBirthDay, QStringLiteral("01/02/1960"));
+
+  dlg.Button(kBtnConnect)->click();
+  ASSERT_TRUE(dlg.Connection().IsPortOpen());
+  EXPECT_EQ(g_strClientName, QStringLiteral("Hong"));
+  Run(1790);
+  EXPECT_FALSE(ConnectedLayout());
+  Run(10);
+  EXPECT_TRUE(ConnectedLayout());
+  EXPECT_TRUE(WaitUntil([&] { return dlg.Led()->GetState() == 1u && !dlg.GetDlgItemText(kLabelModel).isEmpty(); }));
+  EXPECT_EQ(dlg.Led()->GetState(), 1u);
+  EXPECT_EQ(dlg.GetDlgItemText(kLabelModel), QString::fromUtf8(GetParam().second));
+  EXPECT_EQ(g_nDeviceEdition, GetParam().first);
+  // The identity stays as typed while the timers refresh it.
+  Run(600);
+  EXPECT_EQ(dlg.GetDlgItemText(kEditBirthDay), QStringLiteral("01/02/1960"));
+
+  if (const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR"); !dir.isEmpty() && GetParam().first == kEditionVador)
+    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_connected.png"));
+
+  dlg.Button(kBtnDisconnect)->click();
+  EXPECT_FALSE(g_ComPort.IsOpen());
+  EXPECT_EQ(dlg.Led()->GetState(), 0u);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
+  EXPECT_FALSE(dlg.IsItemEnabled(kBtn6Band));
+  EXPECT_TRUE(dlg.GetDlgItemText(kLabelModel).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ConnectTest,
+                         ::testing::Values(std::make_pair(kEditionVador, "TX-9 Vador Ver 1.2"),
+                                           std::make_pair(kEditionRudovu, "TX-9 Rudovu Ver 1.2")));
+
+TEST_F(MainDlgTest, SilentDeviceIsDroppedByTheWatchdog) {
+  devsim::Options options;
+  options.silentAfterMs = 0;
+  devsim::SimDevice device(options);
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  const int64_t connectAt = m_clock->NowMs();
+  dlg.Button(kBtnConnect)->click();
+
+  Run(1800);
+  EXPECT_TRUE(ConnectedLayout());  // the handshake does not wait for replies
+  EXPECT_EQ(dlg.Led()->GetState(), 0u);
+  Run(3200);
+  ASSERT_EQ(m_boxes.Count(), 1);
+  EXPECT_EQ(m_boxes.Last().text,
+            QStringLiteral("Invalid connection!\r\nPlease check the connection and press the OK button."));
+  EXPECT_EQ(m_boxes.Last().caption, QStringLiteral("Error Occurred"));
+  EXPECT_EQ(m_boxes.Last().parent, &dlg);
+  // The fifth watchdog tick after Connect expires it; the box follows the 20 ms pause
+  // between its two queries.
+  EXPECT_GE(m_boxes.times[0] - connectAt, 4000);
+  EXPECT_LE(m_boxes.times[0] - connectAt, 5000 + 20);
+
+  EXPECT_FALSE(g_ComPort.IsOpen());
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
+  EXPECT_FALSE(dlg.IsItemEnabled(kBtnDisconnect));
+  // Four queries of the handshake, then the watchdog's two, written before the port closed.
+  ASSERT_TRUE(device.WaitForFrames(6, 2000));
+  const auto frames = device.ReceivedFrames();
+  ASSERT_EQ(frames.size(), 6u);
+  for (const auto &f : frames) EXPECT_EQ(devsim::HexLine(f), "A5 12 AA 00 00 00 00 21");
+}
+
+TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.SetDlgItemText(kEditName, QStringLiteral("Kim"));
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  ASSERT_TRUE(device.WaitForFrames(4, 2000));
+  device.ClearReceived();
+
+  dlg.Button(kBtnEarPhone)->click();
+  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  EXPECT_EQ(devsim::HexLine(device.ReceivedFrames().back()), "A5 12 AA 02 00 00 00 A5");
+  EXPECT_EQ(g_nTransducer, 2u);
+  EXPECT_EQ(g_strTransducer, QStringLiteral("E"));
+  EXPECT_EQ(g_strContact, QStringLiteral("AIR"));
+  EXPECT_TRUE(g_strFileBase.startsWith(QStringLiteral("Kim")));
+  EXPECT_TRUE(g_strFileBase.endsWith(QStringLiteral("_E")));
+  // One group with AIR: choosing a transducer clears the preset AIR mark.
+  EXPECT_TRUE(dlg.IsDlgButtonChecked(kBtnEarPhone));
+
+  device.ClearReceived();
+  dlg.Button(kBtnHeadPhone)->click();
+  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  EXPECT_EQ(device.ReceivedFrames().back()[3], 0x01);
+  EXPECT_EQ(g_strTransducer, QStringLiteral("H"));
+  EXPECT_EQ(g_strContact, QStringLiteral("AIR"));
+  EXPECT_FALSE(dlg.IsDlgButtonChecked(kBtnEarPhone));
+}
+
+TEST_F(MainDlgTest, TestModeWithoutTransducerWarnsAndChangesNothing) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  ASSERT_TRUE(device.WaitForFrames(4, 2000));
+  Settle();
+  device.ClearReceived();
+
+  for (int id : {kBtn6Band, kBtnAnalysis, kBtnAutoMeasure, kBtnCheckTone}) {
+    m_boxes.Clear();
+    const uint8_t modeBefore = g_nDeviceMode;
+    dlg.Button(id)->click();
+    ASSERT_EQ(m_boxes.Count(), 1) << id;
+    EXPECT_EQ(m_boxes.Last().text, QStringLiteral("이어폰과 헤드폰중 선택을 하세요.\nSelect EARPHONE or HEADPHONE."));
+    EXPECT_EQ(m_boxes.Last().icon, MbIcon::Warning);
+    EXPECT_EQ(g_nDeviceMode, modeBefore) << id;
+    EXPECT_EQ(g_bButtonsDirty, 0) << id;
+    EXPECT_FALSE(dlg.Connection().IsHandshakeRunning()) << id;
+    EXPECT_FALSE(dlg.m_dlgPicture->IsOpen()) << id;
+  }
+  Run(300);
+  EXPECT_TRUE(ConnectedLayout());
+  Settle();
+  EXPECT_EQ(device.ReceivedCount(), 0u);
+}
+
+// 6 Band with a transducer: the picture comes up, the handshake opens the 6-band window
+// 1.8 s after the button inside the picture's loop, and the buttons come back after it.
+TEST_F(MainDlgTest, SixBandOpensItsWindowWhileThePictureIsUp) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  // The windows below run their own loops; time moves from a real timer inside them.
+  int64_t pressedAt = m_clock->NowMs();
+  int64_t semiOpenedAt = -1;
+  bool pictureWasUp = false;
+  bool buttonsDisabledMeanwhile = false;
+  // Each step arms the next before it moves time, so that steps keep coming inside the
+  // loops that moving time may start (a timer never fires inside its own handler).
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    pictureWasUp |= dlg.m_dlgPicture->IsOpen();
+    if (dlg.m_dlgSemi->IsOpen() && semiOpenedAt < 0) {
+      semiOpenedAt = m_clock->NowMs();
+      buttonsDisabledMeanwhile = !dlg.IsItemEnabled(kBtnAnalysis) && !dlg.IsItemEnabled(kBtnDisconnect);
+      dlg.m_dlgSemi->DestroyWindow();
+    }
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtn6Band)->click();  // returns when the picture has closed
+  pumping = false;
+  Settle(20);  // lets the last armed step find pumping off while `step` still exists
+
+  EXPECT_TRUE(pictureWasUp);
+  EXPECT_EQ(g_nDeviceMode, kModeSixBand);
+  ASSERT_GE(semiOpenedAt, 0) << "the 6-band window never opened";
+  EXPECT_NEAR(static_cast<double>(semiOpenedAt - pressedAt), 1800.0, 40.0);
+  EXPECT_TRUE(buttonsDisabledMeanwhile);
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnDisconnect));
+  EXPECT_TRUE(g_ComPort.IsOpen());
+}
+
+TEST_F(MainDlgTest, EnterAndEscapeDoNotCloseTheWindow) {
+  CRIDIRIDlg &dlg = OpenWindow(nullptr);
+  for (QWidget *target : {static_cast<QWidget *>(&dlg), dlg.GetDlgItem(kEditName), dlg.GetDlgItem(kBtnConnect)}) {
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &release);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(dlg.IsOpen()) << key;
+      EXPECT_TRUE(dlg.isVisible()) << key;
+    }
+  }
+}
+
+TEST_F(MainDlgTest, SecondConnectWhileOpenDoesNothing) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  ASSERT_TRUE(dlg.Connection().IsPortOpen());
+  Run(1000);
+  const int tick = dlg.Connection().HandshakeTick();
+  EXPECT_GT(tick, 0);
+
+  // Connect stays enabled until the handshake ends; a second press must not reopen the
+  // port (which would restart the handshake and latch a write failure on the old handle).
+  dlg.Button(kBtnConnect)->click();
+  EXPECT_EQ(dlg.Connection().HandshakeTick(), tick);
+  EXPECT_EQ(g_bTxError, 0);
+  EXPECT_TRUE(g_ComPort.IsOpen());
+  Run(800);
+  EXPECT_TRUE(ConnectedLayout());
+}
+
+TEST_F(MainDlgTest, ConnectWithNoPortSelectedDoesNothing) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.ComboSetCurSel(kComboPort, -1);
+  dlg.Button(kBtnConnect)->click();
+  EXPECT_FALSE(g_ComPort.IsOpen());
+  EXPECT_EQ(g_bTxError, 0);
+  EXPECT_EQ(m_boxes.Count(), 0);
+  Run(2000);
+  EXPECT_FALSE(ConnectedLayout());
+}
+
+TEST_F(MainDlgTest, PortThatDoesNotOpenLatchesTheWriteFailureQuietly) {
+  qputenv("RIDIRI_PORTS", "/nonexistent/ttyRIDIRI");
+  m_dlg = std::make_unique<CRIDIRIDlg>();
+  ASSERT_TRUE(m_dlg->Open());
+  const int index = m_dlg->Combo(kComboPort)->findText(QStringLiteral("/nonexistent/ttyRIDIRI"));
+  ASSERT_GE(index, 0);
+  m_dlg->ComboSetCurSel(kComboPort, index);
+  m_dlg->Button(kBtnConnect)->click();
+  EXPECT_EQ(g_bTxError, 1);
+  EXPECT_EQ(m_boxes.Count(), 0);
+  EXPECT_TRUE(m_dlg->IsItemEnabled(kBtnConnect));
+}
+
+TEST_F(MainDlgTest, GraphViewOpensOneFormAtATime) {
+  CRIDIRIDlg &dlg = OpenWindow(nullptr);
+  dlg.OnBnClickedGraphView();
+  CPRINT_FORM *form = dlg.GraphForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->IsOpen());
+  EXPECT_EQ(g_nDeviceMode, kModeGraphView);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("RIDIRI I "));
+
+  dlg.OnBnClickedGraphView();
+  EXPECT_EQ(dlg.GraphForm(), form);
+
+  form->SendClose();
+  EXPECT_EQ(g_bGraphViewCreated, 0);
+  dlg.OnBnClickedGraphView();
+  ASSERT_NE(dlg.GraphForm(), nullptr);
+  EXPECT_TRUE(dlg.GraphForm()->IsOpen());
+
+  // Closing the main window closes the form with it.
+  CPRINT_FORM *second = dlg.GraphForm();
+  QPointer<QWidget> watch(second);
+  dlg.DestroyWindow();
+  EXPECT_EQ(dlg.GraphForm(), nullptr);
+  EXPECT_EQ(g_bGraphViewOpen, 0);
+  EXPECT_EQ(g_bMainDialogClosed, 1);
+}
+
+TEST_F(MainDlgTest, LinkOpensTheWebPage) {
+  CRIDIRIDlg &dlg = OpenWindow(nullptr);
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+  emit dlg.Label(kLink)->linkActivated(QStringLiteral("https://example.com/ridiri"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://example.com/ridiri")));
+}
+
+TEST_F(MainDlgTest, ClosingTheWindowClosesThePortWithoutSending) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  ASSERT_TRUE(device.WaitForFrames(4, 2000));
+  Settle();
+  device.ClearReceived();
+
+  dlg.SendClose();
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_FALSE(g_ComPort.IsOpen());
+  EXPECT_EQ(g_bMainDialogClosed, 1);
+  EXPECT_EQ(m_clock->ActiveTimerCount(), 0);
+  Settle();
+  EXPECT_EQ(device.ReceivedCount(), 0u);
+}
+
+}  // namespace
+
+#include "test_main_dlg.moc"
