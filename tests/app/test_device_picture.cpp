@@ -3,6 +3,7 @@
 #include "app/device_picture.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@
 namespace {
 
 using namespace PictureIds;
-
-class CountingWriter final : public IFrameWriter {
- public:
-  CountingWriter() { previous_ = SetFrameWriter(this); }
-  ~CountingWriter() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *, int count) override {
-    ++frames;
-    return count;
-  }
-  int frames = 0;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
 
 void ResetGlobals() {
   g_nDeviceMode = 0;
@@ -59,7 +46,7 @@ class DevicePicture : public ::testing::Test {
   void SetUp() override { ResetGlobals(); }
   void TearDown() override { ResetGlobals(); }
   ScopedVirtualClock clock;
-  CountingWriter writer;
+  RecordingFrameWriter writer;
 };
 
 TEST_F(DevicePicture, ContentByMode) {
@@ -145,7 +132,7 @@ TEST_F(DevicePicture, OkConfirmsAndClosesLater) {
   clock->Advance(1);
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(g_nDeviceMode, 3);
-  EXPECT_EQ(writer.frames, 0) << "the handshake, not the picture, talks to the device";
+  EXPECT_TRUE(writer.frames.empty()) << "the handshake, not the picture, talks to the device";
 }
 
 TEST_F(DevicePicture, CancelReturnsToSixBandWithoutHandshake) {
@@ -163,7 +150,7 @@ TEST_F(DevicePicture, CancelReturnsToSixBandWithoutHandshake) {
   EXPECT_EQ(g_bTestDialogOpen, 0);
   EXPECT_EQ(g_bModeConfirmed, 1) << "CANCEL leaves the confirmation as it was";
   EXPECT_EQ(confirmed, 0);
-  EXPECT_EQ(writer.frames, 0);
+  EXPECT_TRUE(writer.frames.empty());
 }
 
 TEST(AboutBox, ShowsNameVersionAndCloses) {

@@ -3,6 +3,7 @@
 #include "audiometry/semi_test.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -11,23 +12,12 @@
 
 namespace {
 
-class FrameRecorder final : public IFrameWriter {
- public:
-  int Write(const uint8_t *bytes, int count) override {
-    frames.emplace_back(bytes, bytes + count);
-    return count;
-  }
-  std::vector<std::vector<uint8_t>> frames;
-};
-
 class SemiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetFrameWriter(&recorder_);
     g_bTxError = 0;
     SemiResetState();
   }
-  void TearDown() override { SetFrameWriter(previous_); }
 
   std::vector<uint8_t> Expected(std::array<uint8_t, 5> p) {
     std::vector<uint8_t> f{0xA5, 0xA3, p[0], p[1], p[2], p[3], p[4]};
@@ -35,8 +25,7 @@ class SemiTest : public ::testing::Test {
     return f;
   }
 
-  FrameRecorder recorder_;
-  IFrameWriter *previous_ = nullptr;
+  RecordingFrameWriter recorder_;
 };
 
 TEST_F(SemiTest, WorkedFrameLeft1000HzLevel25) {

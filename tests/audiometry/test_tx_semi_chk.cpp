@@ -7,6 +7,7 @@
 #include "audiometry/tx_semi_chk.h"
 #include "reports/report_handover.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -22,12 +23,16 @@
 #include <memory>
 #include <vector>
 
-// In test_tx_semi_chk_frames.cpp: a recorder at the frame writer.
-std::vector<std::vector<uint8_t>> &SemiCapturedFrames();
-void InstallSemiFrameRecorder();
-void RemoveSemiFrameRecorder();
-
 namespace {
+
+// The frame writer's recorder for the running test.
+RecordingFrameWriter s_recorder(false);
+std::vector<std::vector<uint8_t>> &SemiCapturedFrames() { return s_recorder.frames; }
+void InstallSemiFrameRecorder() {
+  s_recorder.frames.clear();
+  s_recorder.Install();
+}
+void RemoveSemiFrameRecorder() { s_recorder.Uninstall(); }
 
 using Frame = std::vector<uint8_t>;
 using C = CTX_SEMI_CHK;

@@ -2,42 +2,31 @@
 // the devices depend on, and the buffer and latch rules of the one send routine.
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class RecordingWriter final : public IFrameWriter {
- public:
-  int Write(const uint8_t *bytes, int count) override {
-    writes.emplace_back(bytes, bytes + count);
-    return fail ? 0 : count;
-  }
-  std::vector<Bytes> writes;
-  bool fail = false;
-};
-
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetFrameWriter(&writer_);
     g_bTxError = 0;
     g_bModeConfirmed = 0;
     g_nTransducer = 0;
   }
   void TearDown() override {
-    SetFrameWriter(previous_);
     g_bTxError = 0;
     g_bModeConfirmed = 0;
     g_nTransducer = 0;
   }
-  RecordingWriter writer_;
-  IFrameWriter *previous_ = nullptr;
+  RecordingFrameWriter writer_;
 };
 
 TEST(CheckTable, SampleEntries) {
@@ -93,32 +82,32 @@ TEST_F(FrameTest, WorkedFramesGoOnTheLineAsGiven) {
        {0xA5, 0xA3, 0x2B, 0x19, 0x00, 0x00, 0x01, 0x8B}},
   };
   for (const Case &c : cases) {
-    writer_.writes.clear();
+    writer_.frames.clear();
     c.send();
-    ASSERT_EQ(writer_.writes.size(), 1u) << c.name;
-    EXPECT_EQ(writer_.writes[0], c.expected) << c.name;
+    ASSERT_EQ(writer_.frames.size(), 1u) << c.name;
+    EXPECT_EQ(writer_.frames[0], c.expected) << c.name;
     EXPECT_EQ(g_TxFrame[0], 8) << c.name;
   }
 }
 
 TEST_F(FrameTest, ToneFrameLevelsAreClampedToTheLevelRange) {
   SendToneFrame(0x2B, 200, 0x3B, 103, true);
-  ASSERT_EQ(writer_.writes.size(), 1u);
-  EXPECT_EQ(writer_.writes[0][3], 103);
-  EXPECT_EQ(writer_.writes[0][5], 103);
-  EXPECT_EQ(writer_.writes[0][7], CheckByte(writer_.writes[0].data(), 7, kSeedDefault));
+  ASSERT_EQ(writer_.frames.size(), 1u);
+  EXPECT_EQ(writer_.frames[0][3], 103);
+  EXPECT_EQ(writer_.frames[0][5], 103);
+  EXPECT_EQ(writer_.frames[0][7], CheckByte(writer_.frames[0].data(), 7, kSeedDefault));
 }
 
 TEST_F(FrameTest, ShortFrameAfterLongFrameLeavesTheTailUnsent) {
   uint8_t params[20];
   for (int i = 0; i < 20; ++i) params[i] = static_cast<uint8_t>(0x40 + i);
   SendFrame(0x03, params, kLongFrameLen);
-  ASSERT_EQ(writer_.writes.back().size(), 23u);
+  ASSERT_EQ(writer_.frames.back().size(), 23u);
   uint8_t tail[24];
   std::memcpy(tail, g_TxFrame, sizeof tail);
 
   SendQueryFrame();
-  ASSERT_EQ(writer_.writes.back().size(), 8u);
+  ASSERT_EQ(writer_.frames.back().size(), 8u);
   EXPECT_EQ(g_TxFrame[0], 8);
   // Bytes 9..23 keep what the long frame left there.
   EXPECT_EQ(0, std::memcmp(&g_TxFrame[9], &tail[9], 15));
@@ -129,10 +118,10 @@ TEST_F(FrameTest, FailedWriteLatchesAndLaterFramesAreBuiltButNotWritten) {
   EXPECT_FALSE(SendAutoStopFrame());
   EXPECT_EQ(g_bTxError, 1);
   writer_.fail = false;
-  writer_.writes.clear();
+  writer_.frames.clear();
 
   EXPECT_FALSE(SendToneFrame(0x2B, 25, 0, 0, true));
-  EXPECT_TRUE(writer_.writes.empty());
+  EXPECT_TRUE(writer_.frames.empty());
   const Bytes built(&g_TxFrame[1], &g_TxFrame[9]);
   EXPECT_EQ(built, (Bytes{0xA5, 0xA3, 0x2B, 0x19, 0x00, 0x00, 0x01, 0x8B}));
 }
