@@ -22,6 +22,7 @@
 IFrameTarget *g_hFrameTarget = nullptr;
 CComPort g_ComPort;
 std::atomic<int> CComPort::s_nRunningWatch{0};
+std::atomic<uint64_t> CComPort::s_nFramesPosted{0};
 
 namespace {
 constexpr int kReadChunk = 32;
@@ -217,10 +218,12 @@ void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
     if (!live || !live->load()) return;
     if (g_hFrameTarget) g_hFrameTarget->OnReceiveFrame(copy.data(), frameLen);
   };
-  if (QCoreApplication *app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
-  else
-    deliver();
+  // Frames are handled on the UI thread only; without an application there is no UI
+  // thread to hand them to, and they are dropped rather than handled on this thread.
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+  ++s_nFramesPosted;
 }
 
 void CComPort::PostWatchError(const QString &text) {

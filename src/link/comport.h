@@ -68,6 +68,8 @@ class CComPort {
   QString PortName() const { return m_strPortName; }
   // How many watch threads are running: 0 or 1. For tests.
   static int RunningWatchThreads() { return s_nRunningWatch.load(); }
+  // How many frames the watch threads have queued for the UI thread so far. For tests.
+  static uint64_t FramesPosted() { return s_nFramesPosted.load(); }
 
   // Shown on the UI thread when the watch thread cannot start watching. The app sets a
   // message box here; the default writes to standard error.
@@ -91,6 +93,7 @@ class CComPort {
   FrameAssembler m_assembler;
 
   static std::atomic<int> s_nRunningWatch;
+  static std::atomic<uint64_t> s_nFramesPosted;
 };
 
 extern CComPort g_ComPort;

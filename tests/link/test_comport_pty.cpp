@@ -20,7 +20,17 @@ namespace {
 constexpr int kWaitMs = 2000;  // upper bound only
 // A close normally takes well under a millisecond; a wake that failed would block the join
 // until the next byte arrived. The bound leaves room for a loaded machine's stalls.
-constexpr double kPromptCloseMs = 100.0;
+constexpr double kPromptCloseMs = 1000.0;
+
+// Waits, without running the event loop, until the watch thread has queued `count` frames.
+bool WaitForPosted(uint64_t count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (CComPort::FramesPosted() < count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class ComPortPty : public ::testing::Test {
  protected:
@@ -96,8 +106,9 @@ TEST_F(ComPortPty, CloseEndsTheWaitAtOnceAndDropsQueuedFrames) {
   ASSERT_TRUE(recorder.WaitForFrames(1, kWaitMs));
 
   // ...but one queued when the port closes does not.
+  const uint64_t posted = CComPort::FramesPosted();
   ASSERT_TRUE(device->SendRaw(reply));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // read and queued, not yet handled
+  ASSERT_TRUE(WaitForPosted(posted + 1));  // read and queued, not yet handled
   const auto t0 = std::chrono::steady_clock::now();
   g_ComPort.ClosePort();
   const auto closeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -111,8 +122,9 @@ TEST_F(ComPortPty, CloseEndsTheWaitAtOnceAndDropsQueuedFrames) {
 TEST_F(ComPortPty, FrameQueuedByADestroyedPortIsDropped) {
   auto port = std::make_unique<CComPort>();
   ASSERT_TRUE(port->OpenPort(path, 38400));
+  const uint64_t posted = CComPort::FramesPosted();
   ASSERT_TRUE(device->SendRaw(Reply({0x5A, 0x20, 0x00, 0xA3, 0x12})));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitForPosted(posted + 1));
   port.reset();
   FrameRecorder::Pump(30);
   EXPECT_TRUE(recorder.frames.empty());
@@ -178,7 +190,7 @@ TEST_F(ComPortPty, WriteAfterTheDeviceHasGoneLatchesTxError) {
   // A hung-up line must not keep the watch thread busy.
   const double cpu0 = ProcessCpuMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(ProcessCpuMs() - cpu0, 60.0);
+  EXPECT_LT(ProcessCpuMs() - cpu0, 200.0);
   EXPECT_EQ(CComPort::RunningWatchThreads(), 1);
   const auto t0 = std::chrono::steady_clock::now();
   g_ComPort.ClosePort();

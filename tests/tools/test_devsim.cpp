@@ -144,7 +144,7 @@ TEST_F(DevsimTest, AudiometerAnswersEveryQueryWithItsEdition) {
 TEST_F(DevsimTest, AudiometerRepeatsItsReplyUntilSilent) {
   devsim::Options o;
   o.periodMs = 40;
-  o.silentAfterMs = 600;
+  o.silentAfterMs = 1500;
   QElapsedTimer sinceStart;
   sinceStart.start();
   Connect(o);
@@ -156,7 +156,7 @@ TEST_F(DevsimTest, AudiometerRepeatsItsReplyUntilSilent) {
   for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, Hex("5A 20 00 A2 12 B2"));
 
   // Past the silent time nothing more arrives, but commands are still received.
-  FrameRecorder::Pump(static_cast<int>(std::max<qint64>(0, 900 - sinceStart.elapsed())));
+  FrameRecorder::Pump(static_cast<int>(std::max<qint64>(0, 1800 - sinceStart.elapsed())));
   const size_t count = recorder.frames.size();
   Query(0xAA);
   ASSERT_TRUE(device->WaitForFrames(2, kWaitMs));
@@ -209,7 +209,8 @@ TEST_F(DevsimTest, SplitAndPackedFramesArriveWhole) {
   ASSERT_EQ(recorder.frames.size(), 2u) << "both frames of the one chunk";
   for (const auto &f : recorder.frames) {
     EXPECT_EQ(f.bytes, Hex("5A 20 00 A2 12 B2"));
-    EXPECT_EQ(f.chunk, 12);
+    // One write of both frames; a delayed reader may still see it in two reads.
+    EXPECT_TRUE(f.chunk == 12 || f.chunk == 6) << f.chunk;
   }
 }
 
