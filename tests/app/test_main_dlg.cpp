@@ -121,6 +121,17 @@ class MainDlgTest : public ::testing::Test {
     WaitUntil([] { return false; }, ms);
   }
 
+  // Connect, run the handshake, and start afresh on the device's side once its four queries
+  // have arrived.
+  void ConnectAndClearQueries(CRIDIRIDlg &dlg, devsim::SimDevice &device) {
+    dlg.Button(kBtnConnect)->click();
+    Run(1800);
+    ASSERT_TRUE(ConnectedLayout());
+    ASSERT_TRUE(device.WaitForFrames(4, 2000));
+    Settle();
+    device.ClearReceived();
+  }
+
   bool ConnectedLayout() const {
     return m_dlg->IsItemEnabled(kBtnDisconnect) && !m_dlg->IsItemEnabled(kBtnConnect) &&
            !m_dlg->IsItemEnabled(kComboPort) && m_dlg->IsItemEnabled(kBtn6Band) && !m_dlg->IsItemEnabled(kEditName);
@@ -300,12 +311,8 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
 TEST_F(MainDlgTest, TestModeWithoutTransducerWarnsAndChangesNothing) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = OpenWindow(&device);
-  dlg.Button(kBtnConnect)->click();
-  Run(1800);
-  ASSERT_TRUE(ConnectedLayout());
-  ASSERT_TRUE(device.WaitForFrames(4, 2000));
-  Settle();
-  device.ClearReceived();
+  ConnectAndClearQueries(dlg, device);
+  if (HasFatalFailure()) return;
 
   for (int id : {kBtn6Band, kBtnAnalysis, kBtnAutoMeasure, kBtnCheckTone}) {
     m_boxes.Clear();
@@ -469,12 +476,8 @@ TEST_F(MainDlgTest, LinkOpensTheWebPage) {
 TEST_F(MainDlgTest, ClosingTheWindowClosesThePortWithoutSending) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = OpenWindow(&device);
-  dlg.Button(kBtnConnect)->click();
-  Run(1800);
-  ASSERT_TRUE(ConnectedLayout());
-  ASSERT_TRUE(device.WaitForFrames(4, 2000));
-  Settle();
-  device.ClearReceived();
+  ConnectAndClearQueries(dlg, device);
+  if (HasFatalFailure()) return;
 
   dlg.SendClose();
   EXPECT_FALSE(dlg.IsOpen());
