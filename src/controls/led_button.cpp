@@ -39,24 +39,21 @@ CLedButton::~CLedButton() = default;
 
 void CLedButton::InitStates() {
   m_states.clear();
-  m_nNumberOfStates = 2;
-  m_states.resize(static_cast<int>(m_nNumberOfStates));
+  m_states.resize(2);
   ResetStateColors(false);
 }
 
 void CLedButton::SetState(unsigned nState) {
   if (nState == m_nCurrentState) return;
-  if (nState < m_nNumberOfStates) m_nCurrentState = nState;
+  if (nState < GetNumberOfStates()) m_nCurrentState = nState;
   update();
 }
 
 bool CLedButton::SetStateIcon(unsigned nState, const QPixmap &icon) {
-  if (nState >= m_nNumberOfStates) return false;
-  ClearStateIcon(nState);
-  if (icon.isNull()) return true;
+  if (nState >= GetNumberOfStates()) return false;
   LedData &d = m_states[static_cast<int>(nState)];
   d.icon = icon;
-  // Drawn at its own size in device-independent pixels.
+  // Drawn at its own size in device-independent pixels (0 by 0 for a null pixmap).
   const QSize size = icon.deviceIndependentSize().toSize();
   d.width = size.width();
   d.height = size.height();
@@ -65,20 +62,20 @@ bool CLedButton::SetStateIcon(unsigned nState, const QPixmap &icon) {
 }
 
 bool CLedButton::SetStateIcon(unsigned nState, const QString &fileName, const QSize &size) {
-  if (nState >= m_nNumberOfStates) return false;
+  if (nState >= GetNumberOfStates()) return false;
   if (fileName.isEmpty()) return SetStateIcon(nState, QPixmap());
   QImageReader reader(fileName);
   if (size.isValid()) reader.setScaledSize(size);
   const QImage image = reader.read();
   if (image.isNull()) {
-    ClearStateIcon(nState);
+    SetStateIcon(nState, QPixmap());
     return false;
   }
   return SetStateIcon(nState, QPixmap::fromImage(image));
 }
 
 void CLedButton::ClearStateIcon(unsigned nState) {
-  if (nState >= static_cast<unsigned>(m_states.size())) return;
+  if (nState >= GetNumberOfStates()) return;
   LedData &d = m_states[static_cast<int>(nState)];
   d.icon = QPixmap();
   d.width = 0;
@@ -96,7 +93,7 @@ void CLedButton::ResetStateColors(bool bRedraw) {
 }
 
 const CLedButton::LedData *CLedButton::StateData(unsigned nState) const {
-  if (nState >= static_cast<unsigned>(m_states.size())) return nullptr;
+  if (nState >= GetNumberOfStates()) return nullptr;
   return &m_states[static_cast<int>(nState)];
 }
 
@@ -137,22 +134,15 @@ void CLedButton::changeEvent(QEvent *event) {
 }
 
 void CLedButton::DrawBackground(QPainter &painter, const QRect &rcItem) {
-  const QColor fill = m_nCurrentState < m_nNumberOfStates
-                          ? m_states[static_cast<int>(m_nCurrentState)].backgroundColor
-                          : palette().color(QPalette::Active, QPalette::Button);
-  painter.fillRect(rcItem, fill);
+  painter.fillRect(rcItem, CurrentState().backgroundColor);
 }
 
 void CLedButton::DrawItem(QPainter &painter) {
-  m_bDisabled = !isEnabled();
+  const bool bDisabled = !isEnabled();
   const QRect rcItem = rect();
   DrawBackground(painter, rcItem);
 
-  const bool bValid = m_nCurrentState < m_nNumberOfStates;
-  const LedData empty{};
-  const LedData &state = bValid ? m_states[static_cast<int>(m_nCurrentState)] : empty;
-  const QColor textColor =
-      bValid ? state.textColor : palette().color(QPalette::Active, QPalette::ButtonText);
+  const LedData &state = CurrentState();
 
   // Icon at one edge, caption beside it; the gap stays when there is no icon.
   QRect rcCaption = rcItem;
@@ -166,7 +156,7 @@ void CLedButton::DrawItem(QPainter &painter) {
   if (!state.icon.isNull()) {
     const int iconY = rcItem.top() + (rcItem.height() - state.height) / 2;
     QPixmap pm = state.icon;
-    if (m_bDisabled) {
+    if (bDisabled) {
       QStyleOption opt;
       opt.initFrom(this);
       pm = style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
@@ -200,8 +190,8 @@ void CLedButton::DrawItem(QPainter &painter) {
   const QRect rcText(x, rcCaption.top() + spareH / 2, measured.width(), measured.height());
   const int flags = kCaptionFlags | static_cast<int>(hAlign) | Qt::AlignVCenter;
 
-  if (!m_bDisabled) {
-    painter.setPen(textColor);
+  if (!bDisabled) {
+    painter.setPen(state.textColor);
     painter.drawText(rcText, flags, text);
   } else {
     // Embossed: a light copy one pixel down and right, the shadow colour in place.

@@ -36,7 +36,7 @@ class CLedButton : public QPushButton {
   // the current state but still repaints.
   void SetState(unsigned nState);
   unsigned GetState() const { return m_nCurrentState; }
-  unsigned GetNumberOfStates() const { return m_nNumberOfStates; }
+  unsigned GetNumberOfStates() const { return static_cast<unsigned>(m_states.size()); }
 
   // Gives state n its icon, drawn at the pixmap's size. A null pixmap leaves the state
   // without an icon (true); an index beyond the states is refused (false).
@@ -69,11 +69,11 @@ class CLedButton : public QPushButton {
 
  private:
   void DrawItem(QPainter &painter);
+  // SetState accepts only existing states, so the current one always exists.
+  const LedData &CurrentState() const { return m_states[static_cast<int>(m_nCurrentState)]; }
 
   QVector<LedData> m_states;
   unsigned m_nCurrentState = 0;
-  unsigned m_nNumberOfStates = 2;
-  bool m_bDisabled = false;
   Qt::Alignment m_captionAlign = Qt::AlignLeft;
   bool m_bIconOnRight = false;
 };

@@ -124,6 +124,17 @@ struct ThumbColors {
   QRgb frame, thumb, hl1, hl2, sh1, sh2;
 };
 
+// Bevel shades of a thumb colour: two lighter and two darker steps.
+struct ThumbShades {
+  QColor hl1, hl2, sh1, sh2;
+};
+
+ThumbShades ShadesOf(const QColor &thumb) {
+  const QColor hl1 = LightenColor(thumb);
+  const QColor sh1 = DarkenColor(thumb);
+  return {hl1, LightenColor(hl1), sh1, DarkenColor(sh1)};
+}
+
 // One thumb in a frame where the thumb is thin along y (cross size = B - T): the vertical
 // painter draws in widget coordinates, the horizontal one on a transposed canvas.
 // pointed: 0 = rounded rectangle, 1 = pointing right (down), 2 = pointing left (up).
@@ -266,10 +277,11 @@ void CMacSliderCtrl::Init(Qt::Orientation orientation) {
 
 void CMacSliderCtrl::ComputeColors() {
   const QPalette pal = palette();
-  m_crHilight1 = LightenColor(m_crThumb);
-  m_crHilight2 = LightenColor(m_crHilight1);
-  m_crShadow1 = DarkenColor(m_crThumb);
-  m_crShadow2 = DarkenColor(m_crShadow1);
+  const ThumbShades shades = ShadesOf(m_crThumb);
+  m_crHilight1 = shades.hl1;
+  m_crHilight2 = shades.hl2;
+  m_crShadow1 = shades.sh1;
+  m_crShadow2 = shades.sh2;
   m_crDkShadowMix = MixColors(pal.color(QPalette::Active, QPalette::Dark),
                               pal.color(QPalette::Active, QPalette::Shadow));
   m_crFaceShadowMix = MixColors(pal.color(QPalette::Active, QPalette::Button),
@@ -513,8 +525,7 @@ void CMacSliderCtrl::Render(QImage &image) {
 
   // Channel. A disabled slider shows it in the button face colour.
   {
-    const QColor savedChannel = m_crChannel;
-    if (!enabled) m_crChannel = pal.color(QPalette::Active, QPalette::Button);
+    const QColor channel = enabled ? m_crChannel : pal.color(QPalette::Active, QPalette::Button);
     const QRect th = lay.thumb;
     const bool horizontal = th.height() > th.width();
     const int L = lay.channel.left(), T = lay.channel.top();
@@ -537,7 +548,7 @@ void CMacSliderCtrl::Render(QImage &image) {
     }
     const int crossExtent = horizontal ? y1 - y0 : x1 - x0;
     if (crossExtent > 3)
-      cv.RoundRect(x0, y0, x1, y1, Rgb(m_penDkShadowMix.color()), Rgb(m_crChannel));
+      cv.RoundRect(x0, y0, x1, y1, Rgb(m_penDkShadowMix.color()), Rgb(channel));
     cv.Polyline({{x0 - 1, y1 - 2}, {x0 - 1, y0 + 1}, {x0 + 1, y0 - 1}, {x1 - 1, y0 - 1}},
                 Rgb(m_penFaceShadowMix.color()));
     cv.Polyline({{x0, y1 - 1}, {x0 + 1, y1}, {x1 - 1, y1}, {x1 - 1, y1 - 1}, {x1, y1 - 1},
@@ -557,7 +568,6 @@ void CMacSliderCtrl::Render(QImage &image) {
       else
         cv.FillRect(L + 1, std::max(T + a + 2, T), R - 1, std::min(T + b - 2, B), sel);
     }
-    m_crChannel = savedChannel;
   }
 
   // Tick marks, at the tick interval, or at single steps unless they would crowd, then pages.
@@ -582,21 +592,21 @@ void CMacSliderCtrl::Render(QImage &image) {
     drawTicks(maximum());
   }
 
-  // Thumb, darker while it is being dragged.
+  // Thumb, one step darker while it is being dragged, its bevel shaded from that colour.
   {
-    const bool pressed = isSliderDown();
-    const QColor savedThumb = m_crThumb;
-    if (pressed) {
-      m_crThumb = DarkenColor(m_crThumb);
-      ComputeColors();
-      CreatePens();
+    const QRgb frame = Rgb(pal.color(QPalette::Active, QPalette::WindowText));
+    ThumbColors k{frame,
+                  Rgb(m_crThumb),
+                  Rgb(m_penHilight1.color()),
+                  Rgb(m_penHilight2.color()),
+                  Rgb(m_penShadow1.color()),
+                  Rgb(m_penShadow2.color())};
+    if (isSliderDown()) {
+      const QColor body = DarkenColor(m_crThumb);
+      const ThumbShades shades = ShadesOf(body);
+      k = {frame,           Rgb(body),       Rgb(shades.hl1),
+           Rgb(shades.hl2), Rgb(shades.sh1), Rgb(shades.sh2)};
     }
-    const ThumbColors k{Rgb(pal.color(QPalette::Active, QPalette::WindowText)),
-                        Rgb(m_crThumb),
-                        Rgb(m_penHilight1.color()),
-                        Rgb(m_penHilight2.color()),
-                        Rgb(m_penShadow1.color()),
-                        Rgb(m_penShadow2.color())};
     const int pointed = m_thumbPointing == ThumbPointing::Both          ? 0
                         : m_thumbPointing == ThumbPointing::DownOrRight ? 1
                                                                         : 2;
@@ -608,11 +618,6 @@ void CMacSliderCtrl::Render(QImage &image) {
       PaintThumbFrame(tcv, T, L, B, R, pointed, true, enabled, k);
     } else {
       PaintThumbFrame(cv, L, T, R, B, pointed, false, enabled, k);
-    }
-    if (pressed) {
-      m_crThumb = savedThumb;
-      ComputeColors();
-      CreatePens();
     }
   }
 }

@@ -23,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 
+#include <algorithm>
+
 // ---- free helpers ----
 
 QString PlatformText(const QString &text) {
@@ -66,9 +68,20 @@ bool TakesFocus(ControlKind k) {
   }
 }
 
+bool SortsBefore(const QString &a, const QString &b) {
+  return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// The template's initial entries, in the order the box shows them.
+QStringList InitialItems(const ControlTemplate &t) {
+  QStringList items = t.items;
+  if (t.style & kSort) std::stable_sort(items.begin(), items.end(), SortsBefore);
+  return items;
+}
+
 int SortedInsertIndex(const QStringList &items, const QString &text) {
   for (int i = 0; i < items.size(); ++i)
-    if (QString::compare(items[i], text, Qt::CaseInsensitive) > 0) return i;
+    if (SortsBefore(text, items[i])) return i;
   return static_cast<int>(items.size());
 }
 
@@ -335,21 +348,13 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
       }
-      QStringList items = t.items;
-      if (t.style & kSort)
-        std::sort(items.begin(), items.end(),
-                  [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-      c->addItems(items);
+      c->addItems(InitialItems(t));
       c->setCurrentIndex(-1);  // the old boxes start without a selection
       return c;
     }
     case ControlKind::ListBox: {
       auto *l = new QListWidget(this);
-      QStringList items = t.items;
-      if (t.style & kSort)
-        std::sort(items.begin(), items.end(),
-                  [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-      l->addItems(items);
+      l->addItems(InitialItems(t));
       return l;
     }
     case ControlKind::Slider:

@@ -2,16 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
-namespace {
+#include "platform/dialog.h"
 
-QString BoxText(const QString &text) {
-  QString t = text;
-  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return t;
-}
+namespace {
 
 class QtMessageBoxPresenter : public IMessageBoxPresenter {
  public:
@@ -20,7 +15,7 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
     if (!owner) owner = QApplication::activeWindow();
     QMessageBox box(owner);
     box.setTextFormat(Qt::PlainText);
-    box.setText(BoxText(r.text));
+    box.setText(PlatformText(r.text));
     box.setWindowTitle(r.caption);
     switch (r.icon) {
       case MbIcon::None: box.setIcon(QMessageBox::NoIcon); break;

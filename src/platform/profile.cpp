@@ -4,8 +4,6 @@
 
 #include <climits>
 
-#include "platform/codepage.h"
-
 namespace {
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
@@ -90,15 +88,7 @@ FileStatus IniProfile::Load(const QString &path) {
 
 void IniProfile::Parse(const QByteArray &bytes) {
   lines_.clear();
-  qsizetype start = 0;
-  while (start < bytes.size()) {
-    qsizetype end = bytes.indexOf('\n', start);
-    if (end < 0) end = bytes.size();
-    qsizetype len = end - start;
-    if (len > 0 && bytes[end - 1] == '\r') --len;
-    lines_.push_back(ParseLine(FromCp949(bytes.mid(start, len))));
-    start = end + 1;
-  }
+  for (const QString &text : DecodeTextLines(bytes)) lines_.push_back(ParseLine(text));
 }
 
 int IniProfile::FindSection(const QString &section) const {

@@ -47,18 +47,22 @@ FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes) {
 FileStatus ReadTextLines(const QString &path, QStringList *lines) {
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
-  lines->clear();
+  *lines = DecodeTextLines(bytes);
+  return FileStatus::Success();
+}
+
+QStringList DecodeTextLines(const QByteArray &bytes) {
+  QStringList lines;
   qsizetype start = 0;
   while (start < bytes.size()) {
     qsizetype end = bytes.indexOf('\n', start);
-    const bool last = end < 0;
-    if (last) end = bytes.size();
+    if (end < 0) end = bytes.size();
     qsizetype len = end - start;
     if (len > 0 && bytes[end - 1] == '\r') --len;
-    lines->append(FromCp949(bytes.mid(start, len)));
+    lines.append(FromCp949(bytes.mid(start, len)));
     start = end + 1;
   }
-  return FileStatus::Success();
+  return lines;
 }
 
 QByteArray EncodeTextLines(const QStringList &lines) {

@@ -29,6 +29,9 @@ FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
 // final line end.
 FileStatus ReadTextLines(const QString &path, QStringList *lines);
 
+// Splits CP949 file content into lines as ReadTextLines does.
+QStringList DecodeTextLines(const QByteArray &bytes);
+
 // Joins `lines` with a CR LF after each one and encodes them in CP949.
 QByteArray EncodeTextLines(const QStringList &lines);
 

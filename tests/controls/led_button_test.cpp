@@ -195,6 +195,16 @@ TEST(LedButton, SameStateDoesNotRepaint) {
   QApplication::processEvents();
   EXPECT_GT(led.paints, 0);
   EXPECT_EQ(led.GetState(), 0u);
+  // Taking the icon away from the shown state, by name or by a picture that cannot be read,
+  // must not leave the old icon on screen.
+  for (const QString &name : {QString(), QStringLiteral(":/icons/no_such_icon.png")}) {
+    ASSERT_TRUE(led.SetStateIcon(0, Solid(8, 8, Qt::red)));
+    QApplication::processEvents();
+    led.paints = 0;
+    led.SetStateIcon(0, name, QSize(8, 8));
+    QApplication::processEvents();
+    EXPECT_GT(led.paints, 0) << name.toStdString();
+  }
 }
 
 TEST(LedButton, GrabForInspection) {

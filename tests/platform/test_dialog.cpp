@@ -388,7 +388,7 @@ TEST(DialogKeys, EnterPressesTheFocusedPushButtonAndTheHookSeesEachKeyOnce) {
   dlg.swallowKey = Qt::Key_5;
   QTest::keyClick(dlg.Edit(1006), Qt::Key_5);
   EXPECT_EQ(dlg.GetDlgItemText(1006), "");
-  EXPECT_TRUE(dlg.events.size() == 1u);
+  EXPECT_EQ(dlg.events.size(), 1u);
   dlg.EndDialog(IDOK);
   FlushDeletes();
 }
@@ -568,7 +568,7 @@ TEST(DialogKeys, OkAndCancelButtonsAndTheDefaultButton) {
   QTest::keyClick(&about, Qt::Key_Return);  // a disabled default button takes nothing
   EXPECT_TRUE(about.IsOpen());
   about.EndDialog(IDOK);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FlushDeletes();
 }
 
 TEST(DialogModal, NestedModalRunsAndOwnerIsRestored) {
