@@ -15,12 +15,11 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 IFrameTarget *g_hFrameTarget = nullptr;
-CComPort g_ComPort;
+CComPort g_ComPort(g_RxRaw);
 std::atomic<int> CComPort::s_nRunningWatch{0};
 std::atomic<uint64_t> CComPort::s_nFramesPosted{0};
 
@@ -79,7 +78,7 @@ void FrameAssembler::Feed(const uint8_t *bytes, int count, const Deliver &delive
   }
 }
 
-CComPort::CComPort() = default;
+CComPort::CComPort(uint8_t *rxBuffer) : m_assembler(rxBuffer) {}
 
 CComPort::~CComPort() { ClosePort(); }
 

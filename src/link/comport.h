@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 // Receiver of complete frames, called on the UI thread in the order the frames arrived.
@@ -34,19 +33,26 @@ class FrameAssembler {
   using Deliver = std::function<void(const uint8_t *raw, int frameLen)>;
   static constexpr int kRawSize = 101;
 
+  // Assembles into `raw` (kRawSize bytes) when given, else into a buffer of its own.
+  explicit FrameAssembler(uint8_t *raw = nullptr) : m_raw(raw ? raw : m_own) {}
+  FrameAssembler(const FrameAssembler &) = delete;
+  FrameAssembler &operator=(const FrameAssembler &) = delete;
+
   void Feed(const uint8_t *bytes, int count, const Deliver &deliver);
   void Reset();
   bool collecting() const { return m_bCollecting; }
 
  private:
-  uint8_t m_raw[kRawSize] = {};
+  uint8_t m_own[kRawSize] = {};
+  uint8_t *m_raw;
   bool m_bCollecting = false;
   int m_nCollected = 0;
 };
 
 class CComPort {
  public:
-  CComPort();
+  // `rxBuffer` is where frames are assembled: g_RxRaw for the program's one port.
+  explicit CComPort(uint8_t *rxBuffer = nullptr);
   ~CComPort();
   CComPort(const CComPort &) = delete;
   CComPort &operator=(const CComPort &) = delete;

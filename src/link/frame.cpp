@@ -24,8 +24,6 @@ IFrameWriter *SetFrameWriter(IFrameWriter *writer) {
   return old;
 }
 
-IFrameWriter *FrameWriter() { return s_writer; }
-
 bool SendFrame(uint8_t command, const uint8_t *params, int frameLen, uint8_t seed) {
   g_TxFrame[0] = static_cast<uint8_t>(frameLen);
   g_TxFrame[1] = kFrameStart;

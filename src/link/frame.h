@@ -38,10 +38,12 @@ constexpr uint8_t CheckByte(const uint8_t *bytes, size_t count, uint8_t seed) {
 // Bytes past L keep what a longer frame left there and are never sent.
 extern uint8_t g_TxFrame[100];
 
-// Receive buffers: g_RxRaw belongs to the frame assembly (watch thread); g_RxFrame to the
-// frame handler on the UI thread: byte 0 the chunk size the frame completed in, bytes
-// 1..length the frame from its start byte to its check byte.
+// The assembly buffer of the one serial port's watch thread: byte 0 the size of the chunk
+// the frame completed in, bytes 1..length the frame being collected.
 extern uint8_t g_RxRaw[101];
+
+// The receive buffer of the frame handler on the UI thread: byte 0 the chunk size the frame
+// completed in, bytes 1..length the frame from its start byte to its check byte.
 extern uint8_t g_RxFrame[100];
 
 // Where frames are written. The port in normal use; tests put a recorder here.
@@ -53,7 +55,6 @@ class IFrameWriter {
 };
 // Replaces the writer (nullptr restores the serial port); returns the previous one.
 IFrameWriter *SetFrameWriter(IFrameWriter *writer);
-IFrameWriter *FrameWriter();
 
 // The four steps every sender follows: fill bytes 0..L-1, sum seed and bytes 1..L-1, store
 // the check byte in byte L, and write bytes 1..L unless g_bTxError is set; a write of 0

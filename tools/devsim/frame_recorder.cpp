@@ -6,7 +6,6 @@
 namespace devsim {
 
 void FrameRecorder::OnReceiveFrame(const uint8_t *raw, int frameLen) {
-  if (onFrame) onFrame(raw, frameLen);
   frames.push_back({std::vector<uint8_t>(raw + 1, raw + 1 + frameLen), raw[0]});
   if (m_loop && frames.size() >= m_want) m_loop->quit();
 }

@@ -1,11 +1,10 @@
-// A frame target for tests and the benchmark: records every frame the serial port hands
+// A frame target for tests: records every frame the serial port hands
 // to the UI thread, and waits for frames by running the Qt event loop (bounded).
 #pragma once
 
 #include "link/comport.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QEventLoop;
@@ -27,8 +26,6 @@ class FrameRecorder final : public IFrameTarget {
   static void Pump(int ms);
 
   std::vector<ReceivedFrame> frames;
-  // Called for each frame as it arrives (the benchmark takes its time stamp here).
-  std::function<void(const uint8_t *raw, int frameLen)> onFrame;
 
  private:
   QEventLoop *m_loop = nullptr;

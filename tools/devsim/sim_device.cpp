@@ -264,19 +264,19 @@ void SimDevice::SendReply(Bytes reply) {
   m_nSent += static_cast<size_t>(copies);
 }
 
+Bytes SimDevice::PeriodicReply() const {
+  switch (m_options.device) {
+    case DeviceKind::HearingAid: return AidValueReply(BandMask());
+    case DeviceKind::Manager:
+      return ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch);
+    case DeviceKind::Audiometer: break;
+  }
+  return AudiometerReply(m_options.edition, m_options.versionMajor, m_options.versionMinor);
+}
+
 void SimDevice::SendPeriodic(int64_t nowMs) {
   m_nextPeriodicMs = nowMs + m_options.periodMs;
-  switch (m_options.device) {
-    case DeviceKind::Audiometer:
-      SendReply(AudiometerReply(m_options.edition, m_options.versionMajor, m_options.versionMinor));
-      break;
-    case DeviceKind::HearingAid:
-      SendReply(AidValueReply(BandMask()));
-      break;
-    case DeviceKind::Manager:
-      SendReply(ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
-      break;
-  }
+  SendReply(PeriodicReply());
 }
 
 void SimDevice::HandleFrame(const Bytes &frame, int64_t nowMs) {
@@ -295,37 +295,22 @@ void SimDevice::HandleFrame(const Bytes &frame, int64_t nowMs) {
   if (!checkOk) return;  // a corrupted command is ignored, as by the real devices
 
   const uint8_t command = frame[1];
-  const uint8_t p1 = frame[2];
-  switch (m_options.device) {
-    case DeviceKind::Audiometer:
-      if (command != kCmdQuery) return;
-      SendReply(AudiometerReply(m_options.edition, m_options.versionMajor, m_options.versionMinor));
-      if (!m_periodicOn) {
-        m_periodicOn = true;
-        m_nextPeriodicMs = nowMs + m_options.periodMs;
-      }
-      return;
-    case DeviceKind::HearingAid:
-      if (command <= 0x08) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bandMask = static_cast<uint16_t>(m_bandMask | (1u << command));
-        return;
-      }
-      if (command != kCmdQuery || p1 != kQueryConfirmed) return;
-      SendReply(AidVersionReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
-      if (!m_periodicOn) {
-        m_periodicOn = true;
-        m_nextPeriodicMs = nowMs + m_options.periodMs;
-      }
-      return;
-    case DeviceKind::Manager:
-      if (command != kCmdQuery || p1 != kQueryConfirmed) return;
-      SendReply(ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
-      if (!m_periodicOn) {
-        m_periodicOn = true;
-        m_nextPeriodicMs = nowMs + m_options.periodMs;
-      }
-      return;
+  if (m_options.device == DeviceKind::HearingAid && command <= 0x08) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bandMask = static_cast<uint16_t>(m_bandMask | (1u << command));
+    return;
+  }
+  // Only the query is answered; the hearing aid and the manager answer it only in fitting mode.
+  if (command != kCmdQuery) return;
+  if (m_options.device != DeviceKind::Audiometer && frame[2] != kQueryConfirmed) return;
+  if (m_options.device == DeviceKind::HearingAid)
+    SendReply(AidVersionReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
+  else
+    SendReply(PeriodicReply());
+  // The first answer starts the unasked replies.
+  if (!m_periodicOn) {
+    m_periodicOn = true;
+    m_nextPeriodicMs = nowMs + m_options.periodMs;
   }
 }
 

@@ -95,6 +95,9 @@ class SimDevice {
   void HandleBytes(const uint8_t *bytes, size_t count, int64_t nowMs);
   void HandleFrame(const Bytes &frame, int64_t nowMs);
   void SendReply(Bytes reply);
+  // The reply sent unasked: the audiometer's and the manager's answer to the query, the
+  // hearing aid's mask of applied bands.
+  Bytes PeriodicReply() const;
   void SendPeriodic(int64_t nowMs);
   bool WriteLine(const uint8_t *bytes, size_t count);
   bool SleepUnlessStopped(int ms);
