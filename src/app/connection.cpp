@@ -5,7 +5,6 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,24 +50,24 @@ bool CConnection::Connect(const QString &portName) {
   return true;
 }
 
-void CConnection::ForgetDevice() {
+void CConnection::DropConnection() {
   m_view.UncheckTransducerButtons();
   g_nTransducer = 0;
   g_bDeviceSeen = 0;
   g_nDeviceEdition = kEditionVador;
   g_strDeviceVersion.clear();
   m_bPortOpen = false;
-}
-
-void CConnection::Disconnect() {
-  if (!m_bPortOpen) return;
-  ForgetDevice();
   // A handshake cut short in the fitting mode would otherwise leave the hearing aid's
   // 5-byte replies expected from the audiometer of the next connection.
   g_nRxFrameLen = kDefaultReplyLen;
   g_ComPort.ClosePort();
   m_view.SetLedState(kLedOff);
   m_view.SetConnectedUi(false);
+}
+
+void CConnection::Disconnect() {
+  if (!m_bPortOpen) return;
+  DropConnection();
   StopConnectionTimers(m_view);
   StopHandshake();
 }
@@ -146,17 +145,17 @@ void CConnection::ExpireConnection() {
   PlatformSleep(20);
   SendQueryFrame();
   g_nCheckSeedSel = 0;
-  ForgetDevice();
-  // The next connection starts with the audiometer's replies, whatever mode was cut short.
-  g_nRxFrameLen = kDefaultReplyLen;
-  g_ComPort.ClosePort();
-  m_view.SetLedState(kLedOff);
-  m_view.SetConnectedUi(false);
+  DropConnection();
   PlatformMessageBox(m_view.MessageOwner(), kConnectionLostText, kConnectionLostCaption, MbButtons::Ok, MbIcon::None);
   if (g_bTxError) m_view.EnumerateComPorts();
 }
 
 void CConnection::OnReceiveFrame(const uint8_t *raw, int frameLen) { HandleFrame(raw, frameLen); }
+
+void CConnection::ShowDeviceLabel(int labelId, const QString &text) {
+  for (int id : {kLabelAudiometer, kLabelHearingAid, kLabelManager})
+    m_view.SetDeviceLabel(id, id == labelId ? text : QString());
+}
 
 int CConnection::HandleFrame(const uint8_t *raw, int frameLen) {
   constexpr int kFrameBufSize = static_cast<int>(sizeof g_RxFrame);
@@ -186,7 +185,6 @@ int CConnection::HandleFrame(const uint8_t *raw, int frameLen) {
     case kModeAidFitting:
       if (start == kReplyStartZ && has(3)) {
         const uint32_t value = b[2] * 256u + b[3];
-        m_nAidValue = value;
         if (value == m_nAidValuePrev) {
           g_AidValue = value;
           g_bAidValueReady = 1;
@@ -195,19 +193,15 @@ int CConnection::HandleFrame(const uint8_t *raw, int frameLen) {
         }
         m_nWatchdogCount = 0;
       } else if (start == kReplyStartB && has(4)) {
-        m_view.SetDeviceLabel(kLabelAudiometer, QString());
-        m_view.SetDeviceLabel(kLabelManager, QString());
         g_strDeviceVersion = QString::asprintf("WV-20 %d. %d. %d", b[2], b[3] & 0x0F, b[4]);
-        m_view.SetDeviceLabel(kLabelHearingAid, g_strDeviceVersion);
+        ShowDeviceLabel(kLabelHearingAid, g_strDeviceVersion);
         m_nWatchdogCount = 0;
       }
       break;
     case kModeManager:
       if (start == kReplyStartZ && has(5) && b[2] == kVersionReply) {
-        m_view.SetDeviceLabel(kLabelAudiometer, QString());
-        m_view.SetDeviceLabel(kLabelHearingAid, QString());
         g_strDeviceVersion = QString::asprintf("RV-22 %d. %d. %d", b[3], b[4], b[5]);
-        m_view.SetDeviceLabel(kLabelManager, g_strDeviceVersion);
+        ShowDeviceLabel(kLabelManager, g_strDeviceVersion);
         m_nWatchdogCount = 0;
       }
       break;
@@ -219,12 +213,10 @@ int CConnection::HandleFrame(const uint8_t *raw, int frameLen) {
         }
         if (b[2] == kVersionReply && has(5)) {
           g_nDeviceEdition = b[4];
-          m_view.SetDeviceLabel(kLabelHearingAid, QString());
-          m_view.SetDeviceLabel(kLabelManager, QString());
           g_strDeviceVersion = QString::asprintf("Ver %d.%d", b[5] >> 4, b[5] & 0x0F);
           const QString model = g_nDeviceEdition == kEditionRudovu ? QStringLiteral("TX-9 Rudovu ")
                                                                    : QStringLiteral("TX-9 Vador ");
-          m_view.SetDeviceLabel(kLabelAudiometer, model + g_strDeviceVersion);
+          ShowDeviceLabel(kLabelAudiometer, model + g_strDeviceVersion);
         }
         m_nWatchdogCount = 0;
       }

@@ -112,8 +112,11 @@ class CConnection : public IFrameTarget {
 
  private:
   void StopHandshake();
-  void ForgetDevice();
+  // Forgets the device, closes the port and shows the disconnected layout.
+  void DropConnection();
   void ExpireConnection();
+  // Shows `text` in one of the three device labels and empties the other two.
+  void ShowDeviceLabel(int labelId, const QString &text);
 
   IConnectionView &m_view;
   bool m_bPortOpen = false;
@@ -123,8 +126,7 @@ class CConnection : public IFrameTarget {
   bool m_bConnecting = false;
   bool m_bHandshakeRunning = false;
   uint8_t m_nBadFrameCount = 0;
-  // The hearing aid's value replies: a value counts once it arrived twice in a row.
+  // The hearing aid's last value reply: a value counts once it arrived twice in a row.
   // Kept for the whole run, like the device's own state.
-  uint32_t m_nAidValue = 0;
   uint32_t m_nAidValuePrev = 0;
 };

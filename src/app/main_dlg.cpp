@@ -19,7 +19,6 @@
 #include <QPixmap>
 #include <QUrl>
 
-
 using namespace MainIds;
 
 namespace {
@@ -172,7 +171,7 @@ CRIDIRIDlg::CRIDIRIDlg(QWidget *parent)
 
 CRIDIRIDlg::~CRIDIRIDlg() {
   if (IsOpen()) DestroyWindow();
-  if (g_hFrameTarget == this) g_hFrameTarget = nullptr;
+  if (g_hFrameTarget == &m_conn) g_hFrameTarget = nullptr;
 }
 
 QWidget *CRIDIRIDlg::CreateControl(const ControlTemplate &t) {
@@ -185,7 +184,8 @@ CLedButton *CRIDIRIDlg::Led() const { return qobject_cast<CLedButton *>(GetDlgIt
 bool CRIDIRIDlg::OnCreate() {
   // The program has one main window; once it has closed, no other may open.
   if (g_bMainDialogClosed) return false;
-  g_hFrameTarget = this;
+  // Frames from the watch thread go straight to the connection's reader.
+  g_hFrameTarget = &m_conn;
   return true;
 }
 
@@ -372,25 +372,18 @@ void CRIDIRIDlg::StartConfirmedHandshake() {
   m_conn.StartHandshake(true);
 }
 
-void CRIDIRIDlg::OnBnClickedEarPhone() {
+void CRIDIRIDlg::ChooseTransducer(uint8_t code, const QString &tag) {
   g_bModeConfirmed = 0;
-  g_nTransducer = 2;
-  SendQueryFrame();
-  g_strTransducer = QStringLiteral("E");
+  g_nTransducer = code;
+  g_strTransducer = tag;
   g_strContact = QStringLiteral("AIR");
-  g_strTransducerTag = g_strTransducer;
+  g_strTransducerTag = tag;
   RebuildFileBase();
+  SendQueryFrame();
 }
 
-void CRIDIRIDlg::OnBnClickedHeadPhone() {
-  g_bModeConfirmed = 0;
-  g_nTransducer = 1;
-  g_strTransducer = QStringLiteral("H");
-  g_strContact = QStringLiteral("AIR");
-  g_strTransducerTag = g_strTransducer;
-  RebuildFileBase();
-  SendQueryFrame();
-}
+void CRIDIRIDlg::OnBnClickedEarPhone() { ChooseTransducer(2, QStringLiteral("E")); }
+void CRIDIRIDlg::OnBnClickedHeadPhone() { ChooseTransducer(1, QStringLiteral("H")); }
 
 void CRIDIRIDlg::OnBnClickedAir() {
   g_strContact = QStringLiteral("AIR");
@@ -424,8 +417,6 @@ void CRIDIRIDlg::contextMenuEvent(QContextMenuEvent *event) {
   QAction *about = menu.addAction(QStringLiteral("RIDIRI 정보(&A)..."));
   if (menu.exec(event->globalPos()) == about) OnSysCommand(kIdmAboutBox);
 }
-
-void CRIDIRIDlg::OnReceiveFrame(const uint8_t *raw, int frameLen) { m_conn.OnReceiveFrame(raw, frameLen); }
 
 void CRIDIRIDlg::OnTimer(int id) {
   switch (id) {
@@ -489,7 +480,6 @@ void CRIDIRIDlg::OnDestroy() {
   }
   // Closes the port and stops the timers; no frame goes to the device at shutdown.
   m_conn.Shutdown();
-  for (int id : {kTimerWatchdog, kTimerHandshake, kTimerButtons, kTimerIdentity}) KillTimer(id);
   for (CDialogBase *dlg : std::initializer_list<CDialogBase *>{
            &m_dlgAuto, m_dlgSemi.get(), &m_dlgFitting, &m_dlgFull, &m_dlgRvManage, &m_dlgRv2Manage, &m_dlgCheckTone,
            m_dlgPicture.get(), &m_dlgPreview, m_dlgDob.get(), &m_dlgQuestionnaire})

@@ -35,9 +35,9 @@ constexpr int kBtnEarPhone = 1013;
 constexpr int kBtnHeadPhone = 1014;
 constexpr int kBtnAutoMeasure = 1015;
 constexpr int kEditBirthDay = 1016;
-constexpr int kLabelModel = 1017;
-constexpr int kLabelAidVersion = 1018;
-constexpr int kLabelManagerVersion = 1020;
+constexpr int kLabelModel = kLabelAudiometer;
+constexpr int kLabelAidVersion = kLabelHearingAid;
+constexpr int kLabelManagerVersion = kLabelManager;
 constexpr int kBtnCheckTone = 1053;
 constexpr int kLink = 1074;
 constexpr int kBtnDob = 1096;
@@ -61,7 +61,7 @@ inline const QString kMakerWebPage = QStringLiteral("https://example.com/ridiri"
 
 const DialogTemplate &MainDialogTemplate();
 
-class CRIDIRIDlg : public CDialogBase, public IConnectionView, public IFrameTarget {
+class CRIDIRIDlg : public CDialogBase, public IConnectionView {
   Q_OBJECT
 
  public:
@@ -97,9 +97,6 @@ class CRIDIRIDlg : public CDialogBase, public IConnectionView, public IFrameTarg
   void OnBnClickedBone();
   void OnNMClickSyslink();
   void OnSysCommand(int id);
-
-  // IFrameTarget: frames from the watch thread go to the connection's reader.
-  void OnReceiveFrame(const uint8_t *raw, int frameLen) override;
 
   // The device picture's OK (fitting and manager modes): the handshake starts confirmed.
   void StartConfirmedHandshake();
@@ -143,6 +140,8 @@ class CRIDIRIDlg : public CDialogBase, public IConnectionView, public IFrameTarg
  private:
   // The four test modes need a transducer; false (after the warning) when none is chosen.
   bool StartTestMode(uint8_t mode);
+  // EAR PHONE (code 2, "E") and HEAD PHONE (code 1, "H"): always by air; the device is told.
+  void ChooseTransducer(uint8_t code, const QString &tag);
   void RunDevicePicture();
   void RefreshTestButtons();  // timer 4
   void RefreshIdentity();     // timer 5

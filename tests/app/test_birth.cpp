@@ -1,13 +1,13 @@
 // The date-of-birth picker.
 #include "app/birth_dlg.h"
 #include "shared/globals.h"
+#include "window_shot.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDir>
 #include <QKeyEvent>
 
 namespace {
@@ -46,8 +46,7 @@ TEST_F(BirthPicker, OkTakesTheDateAndTheNextOpeningShowsIt) {
   ASSERT_TRUE(dlg.Open());
   EXPECT_EQ(dlg.Calendar(kCalendar)->selectedDate(), QDate::currentDate());
   dlg.Calendar(kCalendar)->setSelectedDate(QDate(1975, 7, 4));
-  QDir().mkpath(QDir::tempPath() + QStringLiteral("/ridiri-shots"));
-  dlg.grab().save(QDir::tempPath() + QStringLiteral("/ridiri-shots/birth.png"));
+  SaveWindowShot(dlg, QStringLiteral("birth.png"));
   dlg.Button(kOk)->click();
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(g_strBirthDate, QStringLiteral("04/07/1975"));

@@ -4,12 +4,12 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "window_shot.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,13 +32,6 @@ void PressKey(QWidget *w, int key) {
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
   QApplication::sendEvent(w, &release);
-}
-
-// Where window grabs go for a look; not a test output.
-QString ShotPath(const QString &name) {
-  const QString dir = QDir::tempPath() + QStringLiteral("/ridiri-shots");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + name;
 }
 
 class DevicePicture : public ::testing::Test {
@@ -80,7 +73,7 @@ TEST_F(DevicePicture, ContentByMode) {
     EXPECT_EQ(dlg.ItemRect(kPicture).size(), QSize(kPictureSizePx, kPictureSizePx));
     EXPECT_EQ(dlg.Label(kQuestion)->font().family(), QStringLiteral("Arial"));
 
-    if (c.mode == 2 || c.mode == 3) dlg.grab().save(ShotPath(QStringLiteral("picture_mode%1.png").arg(c.mode)));
+    if (c.mode == 2 || c.mode == 3) SaveWindowShot(dlg, QStringLiteral("picture_mode%1.png").arg(c.mode));
     dlg.DestroyWindow();
   }
 }
@@ -126,7 +119,7 @@ TEST_F(DevicePicture, OkConfirmsAndClosesLater) {
   EXPECT_EQ(dlg.GetDlgItemText(kQuestion), QString());
   EXPECT_FALSE(dlg.IsItemVisible(kOk));
   EXPECT_FALSE(dlg.IsItemVisible(kCancel));
-  dlg.grab().save(ShotPath(QStringLiteral("picture_mode3_after_ok.png")));
+  SaveWindowShot(dlg, QStringLiteral("picture_mode3_after_ok.png"));
   clock->Advance(2999);
   EXPECT_TRUE(dlg.IsOpen());
   clock->Advance(1);
@@ -159,7 +152,7 @@ TEST(AboutBox, ShowsNameVersionAndCloses) {
   EXPECT_EQ(dlg.GetWindowText(), QStringLiteral("RIDIRI 정보"));
   EXPECT_EQ(dlg.GetDlgItemText(IDOK), QStringLiteral("확인"));
   EXPECT_FALSE(dlg.Label(AboutIds::kIcon)->pixmap().isNull());
-  dlg.grab().save(ShotPath(QStringLiteral("about.png")));
+  SaveWindowShot(dlg, QStringLiteral("about.png"));
   dlg.Button(IDOK)->click();
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(dlg.EndCode(), IDOK);

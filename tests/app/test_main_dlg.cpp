@@ -11,6 +11,7 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "window_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -201,8 +202,7 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
   for (int id : {kBtnConnect, kBtnEarPhone, kBtn6Band, kBtnQuestionnaire, kEditBirthDay})
     EXPECT_EQ(dlg.GetDlgItem(id)->font(), font) << id;
 
-  if (const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR"); !dir.isEmpty())
-    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_disconnected.png"));
+  SaveWindowShot(dlg, QStringLiteral("main_disconnected.png"));
 }
 
 // The connected layout comes 1.8 s after Connect, with the LED lit and the model shown.
@@ -231,8 +231,7 @@ TEST_P(ConnectTest, ShowsTheConnectedLayoutAndTheModel) {
   Run(600);
   EXPECT_EQ(dlg.GetDlgItemText(kEditBirthDay), QStringLiteral("01/02/1960"));
 
-  if (const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR"); !dir.isEmpty() && GetParam().first == kEditionVador)
-    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_connected.png"));
+  if (GetParam().first == kEditionVador) SaveWindowShot(dlg, QStringLiteral("main_connected.png"));
 
   dlg.Button(kBtnDisconnect)->click();
   EXPECT_FALSE(g_ComPort.IsOpen());
@@ -282,11 +281,8 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = OpenWindow(&device);
   dlg.SetDlgItemText(kEditName, QStringLiteral("Kim"));
-  dlg.Button(kBtnConnect)->click();
-  Run(1800);
-  ASSERT_TRUE(ConnectedLayout());
-  ASSERT_TRUE(device.WaitForFrames(4, 2000));
-  device.ClearReceived();
+  ConnectAndClearQueries(dlg, device);
+  if (HasFatalFailure()) return;
 
   dlg.Button(kBtnEarPhone)->click();
   ASSERT_TRUE(device.WaitForFrames(1, 2000));
@@ -455,8 +451,6 @@ TEST_F(MainDlgTest, GraphViewOpensOneFormAtATime) {
   EXPECT_TRUE(dlg.GraphForm()->IsOpen());
 
   // Closing the main window closes the form with it.
-  CPRINT_FORM *second = dlg.GraphForm();
-  QPointer<QWidget> watch(second);
   dlg.DestroyWindow();
   EXPECT_EQ(dlg.GraphForm(), nullptr);
   EXPECT_EQ(g_bGraphViewOpen, 0);

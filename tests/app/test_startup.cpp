@@ -6,6 +6,7 @@
 #include "app/splash.h"
 #include "platform/message_box.h"
 #include "shared/globals.h"
+#include "window_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,7 @@ TEST(Splash, ComesUpCentredTranslucentOnTopAndIgnoresCloseRequests) {
   SendMouse(wnd, QEvent::MouseButtonRelease, grabAt + QPoint(50, 20), Qt::NoButton);
   EXPECT_EQ(wnd->pos(), start + QPoint(50, 20));
 
-  if (const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR"); !dir.isEmpty())
-    wnd->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/splash.png"));
+  SaveWindowShot(*wnd, QStringLiteral("splash.png"));
 
   EXPECT_TRUE(factory.Close());
   EXPECT_EQ(factory.Window(), nullptr);
