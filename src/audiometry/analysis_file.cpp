@@ -21,11 +21,11 @@ const char *const kNoteNames[kBandSemitones] = {"C  ", "C# ", "D  ", "D# ", "E  
 
 const QString kUserInfoDefault = QStringLiteral("-");
 
-QString *UserInfoField(ClientInfo &info, int k) {
-  QString *fields[] = {&info.id,   &info.name, &info.age,        &info.birth,
-                       &info.gender, &info.date, &info.transducer, &info.contact};
-  return fields[k];
-}
+// The ClientInfo members in the order of kUserInfoKeys.
+QString ClientInfo::*const kUserInfoFields[] = {
+    &ClientInfo::id,     &ClientInfo::name, &ClientInfo::age,        &ClientInfo::birth,
+    &ClientInfo::gender, &ClientInfo::date, &ClientInfo::transducer, &ClientInfo::contact,
+};
 
 const QString &SectionOfRow(int row) { return row < kBandRowsPerEar ? kLeftSection : kRightSection; }
 int KeyNumberOfRow(int row) { return row % kBandRowsPerEar + 1; }
@@ -71,8 +71,8 @@ FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) 
   IniProfile ini;
   if (FileStatus st = ini.Load(path); !st) return st;
   ini.SetString(kAnalysisTagSection, kAnalysisTagKey, kAnalysisTagValue);
-  ClientInfo info = tables.info;
-  for (int k = 0; k < kUserInfoKeys.size(); ++k) ini.SetString(kUserInfoSection, kUserInfoKeys[k], *UserInfoField(info, k));
+  for (int k = 0; k < kUserInfoKeys.size(); ++k)
+    ini.SetString(kUserInfoSection, kUserInfoKeys[k], tables.info.*kUserInfoFields[k]);
   for (int row = 0; row < kBandRows; ++row) {
     const QString &section = SectionOfRow(row);
     const int n = KeyNumberOfRow(row);
@@ -99,7 +99,7 @@ FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
 
   AnalysisTables t;
   for (int k = 0; k < kUserInfoKeys.size(); ++k)
-    *UserInfoField(t.info, k) = ini.GetString(kUserInfoSection, kUserInfoKeys[k], kUserInfoDefault);
+    t.info.*kUserInfoFields[k] = ini.GetString(kUserInfoSection, kUserInfoKeys[k], kUserInfoDefault);
   for (int row = 0; row < kBandRows; ++row) {
     const QString &section = SectionOfRow(row);
     const int n = KeyNumberOfRow(row);

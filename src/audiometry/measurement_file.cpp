@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-const std::array<int, kSixBandFreqs> kSixBandFreqHz = {250, 500, 1000, 2000, 4000, 8000};
-
 namespace {
 
 enum class ReadState { Header, Left, Right };
@@ -78,9 +76,9 @@ QStringList MeasurementFileLines(const MeasurementData &data) {
   const char *const earNames[2] = {"Left Ear", "Right Ear"};
   for (int ear = 0; ear < 2; ++ear) {
     lines << QLatin1String(earNames[ear]);
-    for (int f = 0; f < kSixBandFreqs; ++f)
-      lines << QString::asprintf("%d\t%02d.000000", kSixBandFreqHz[static_cast<size_t>(f)],
-                                 static_cast<int>(data.levels[static_cast<size_t>(SixBandSlot(ear, f))]));
+    for (int f = 0; f < kSemiBands; ++f)
+      lines << QString::asprintf("%d\t%02d.000000", kSemiFreqHz[static_cast<size_t>(f)],
+                                 static_cast<int>(data.levels[static_cast<size_t>(SemiLevelIndex(ear, f))]));
     lines << QString();
   }
   lines << QString() << QString() << QString();
@@ -94,7 +92,7 @@ FileStatus WriteMeasurementFile(const QString &path, const MeasurementData &data
 MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data) {
   MeasurementData d;
   d.levels.fill(0);
-  bool seen[2][kSixBandFreqs] = {};
+  bool seen[2][kSemiBands] = {};
   int rightRows = 0;
   ReadState state = ReadState::Header;
 
@@ -120,15 +118,15 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
         long long hz = 0;
         ParseTruncated(line.left(tab), &hz);
         int freq = -1;
-        for (int f = 0; f < kSixBandFreqs; ++f)
-          if (kSixBandFreqHz[static_cast<size_t>(f)] == hz) freq = f;
+        for (int f = 0; f < kSemiBands; ++f)
+          if (kSemiFreqHz[static_cast<size_t>(f)] == hz) freq = f;
         if (freq < 0) break;  // an unknown frequency ends the reading
         long long level = 0;
         if (!ParseTruncated(line.mid(tab + 1), &level) || !IsValidLevelCode(static_cast<int>(level)) ||
             level != static_cast<int>(level))
           return NotSupported();
         const int ear = state == ReadState::Left ? kEarLeft : kEarRight;
-        d.levels[static_cast<size_t>(SixBandSlot(ear, freq))] = static_cast<LevelCode>(level);
+        d.levels[static_cast<size_t>(SemiLevelIndex(ear, freq))] = static_cast<LevelCode>(level);
         seen[ear][freq] = true;
         if (ear == kEarRight) ++rightRows;
       }
@@ -140,7 +138,7 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
     }
   }
 
-  if (rightRows != kSixBandFreqs) return NotSupported();
+  if (rightRows != kSemiBands) return NotSupported();
   for (const auto &ear : seen)
     for (bool s : ear)
       if (!s) return NotSupported();
@@ -160,24 +158,16 @@ void ApplyMeasurementToClient(const MeasurementData &data) {
   g_strClientAge = data.age;
   g_strClientSex = data.gender;
   g_strBirthDate = data.birth;
-  if (data.type == QLatin1String("E")) g_strTransducer = QStringLiteral("EAR PHONES");
-  else if (data.type == QLatin1String("H")) g_strTransducer = QStringLiteral("HEAD PHONES");
-  else g_strTransducer = data.type;
+  g_strTransducer = TransducerNameOfTag(data.type);
   g_strContact = QStringLiteral("AIR");
-}
-
-BandIndex SixBandBandIndex(int ear, int freq) {
-  // 250 Hz is the first semitone of the lowest octave; the others are the last semitone
-  // (B) of octaves 0..4, the bands the audiometer plays for 490 .. 7900 Hz.
-  return freq == 0 ? MakeBandIndex(ear, 0, 0) : MakeBandIndex(ear, freq - 1, kBandSemitones - 1);
 }
 
 AnalysisTables SixBandAnalysisTables(const ClientInfo &info, const SixBandLevels &levels) {
   AnalysisTables t;
   t.info = info;
   for (int ear = 0; ear < 2; ++ear)
-    for (int f = 0; f < kSixBandFreqs; ++f)
-      t.level[static_cast<size_t>(SixBandBandIndex(ear, f))] = levels[static_cast<size_t>(SixBandSlot(ear, f))];
+    for (int f = 0; f < kSemiBands; ++f)
+      t.level[static_cast<size_t>(SixBandBandIndex(ear, f))] = levels[static_cast<size_t>(SemiLevelIndex(ear, f))];
   return t;
 }
 

@@ -10,16 +10,11 @@
 
 #include "audiometry/analysis_file.h"
 #include "audiometry/band_tables.h"
+#include "audiometry/semi_test.h"
 #include "platform/textfile.h"
 
-constexpr int kSixBandFreqs = 6;
-constexpr int kSixBandLevels = 2 * kSixBandFreqs;
-// 250, 500, 1000, 2000, 4000, 8000 Hz.
-extern const std::array<int, kSixBandFreqs> kSixBandFreqHz;
-
-// Index of a level in the twelve: ear * 6 + frequency (ear 0 left, 1 right).
-constexpr int SixBandSlot(int ear, int freq) { return ear * kSixBandFreqs + freq; }
-using SixBandLevels = std::array<LevelCode, kSixBandLevels>;
+// The twelve levels of a file, by SemiLevelIndex (ear 0 left, 1 right; kSemiFreqHz order).
+using SixBandLevels = std::array<LevelCode, kSemiLevels>;
 
 // One measurement file. The writer writes id, name, birth, gender, date, type and the
 // elapsed seconds; the reader also accepts an "Age" line and reads date and elapsed time
@@ -33,7 +28,7 @@ struct MeasurementData {
   QString date;
   QString type;            // transducer letter "E" or "H"
   int elapsedSeconds = 0;  // 0 from the manual test
-  SixBandLevels levels;    // LevelCode by SixBandSlot
+  SixBandLevels levels;    // LevelCode by SemiLevelIndex
 
   MeasurementData() { levels.fill(kLevelCodeUntested); }
 };
@@ -79,10 +74,9 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
 void ApplyMeasurementToClient(const MeasurementData &data);
 
 // The analysis file written beside a measurement file: all levels 5 but the twelve, placed
-// at the bands the audiometer plays for the six frequencies (250 Hz at semitone 0 of octave
-// 0, 500 .. 8000 Hz at semitone 11 of octaves 0 .. 4), options and classes 0.
+// at the bands the audiometer plays for the six frequencies (SixBandBandIndex), options and
+// classes 0.
 AnalysisTables SixBandAnalysisTables(const ClientInfo &info, const SixBandLevels &levels);
-BandIndex SixBandBandIndex(int ear, int freq);
 
 // The two files of one save.
 struct MeasurementTargets {

@@ -16,29 +16,25 @@ uint8_t g_nSemiSavedFreq = 0;
 uint8_t g_nSemiSavedEar = 0;
 
 namespace {
-constexpr std::array<uint8_t, kSemiBands> kFreqCode{0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
-
 bool ValidBand(int band) { return band >= 0 && band < kSemiBands; }
 }  // namespace
 
-uint8_t SemiFreqCode(int band) { return ValidBand(band) ? kFreqCode[static_cast<size_t>(band)] : 0; }
+uint8_t SemiFreqCode(int band) { return ValidBand(band) ? BandFreqCodeOf(SixBandBandIndex(kEarLeft, band)) : 0; }
 
 QString SemiFreqText(int band) {
-  static const char *const kText[kSemiBands] = {"250Hz", "500Hz", "1,000Hz", "2,000Hz", "4,000Hz", "8,000Hz"};
-  return QString::fromLatin1(kText[ValidBand(band) ? band : 0]);
+  // The band label without its leading blank.
+  return FormatFreqLabel(kSemiFreqHz[static_cast<size_t>(ValidBand(band) ? band : 0)]).mid(1);
 }
 
-QString SemiLevelText(int level) { return QString::number(level - 5); }
-
 uint8_t SemiLevelAt(int ear, int band) {
-  if (ear < 0 || ear > 1 || !ValidBand(band)) return kSemiUntestedLevel;
+  if (ear < 0 || ear > 1 || !ValidBand(band)) return kLevelCodeUntested;
   return g_semiLevel[SemiLevelIndex(ear, band)];
 }
 
 uint8_t SemiCurrentLevel() { return SemiLevelAt(g_nSemiEar, g_nSemiFreq); }
 
 void SemiResetState() {
-  for (uint8_t &level : g_semiLevel) level = kSemiUntestedLevel;
+  for (uint8_t &level : g_semiLevel) level = kLevelCodeUntested;
   g_nSemiFreq = 0;
   g_nSemiEar = 0;
   g_bSemiToneOn = 0;

@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using C = CTX_SEMI_CHK;
@@ -60,7 +63,7 @@ const QString kOpenFilter = kMeasureFilter + QStringLiteral("|*.txt||");
 
 SixBandLevels CurrentSixBandLevels() {
   SixBandLevels levels;
-  for (int i = 0; i < kSemiLevels; ++i) levels[static_cast<size_t>(i)] = g_semiLevel[i];
+  std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), levels.begin());
   return levels;
 }
 
@@ -119,27 +122,23 @@ void CTX_SEMI_CHK::ResetTest() {
   CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
 
   for (int id : {int(IDC_SLIDER_LEVEL), int(IDC_SLIDER_MIRROR)}) {
-    SliderSetRange(id, 0, kSemiMaxLevel);
+    SliderSetRange(id, 0, kLevelCodeMax);
     SliderSetPageSize(id, 1);
-    SliderSetPos(id, SemiSliderPos(kSemiUntestedLevel));
+    SliderSetPos(id, SemiSliderPos(kLevelCodeUntested));
   }
   if (auto *slider = qobject_cast<CMacSliderCtrl *>(Slider(IDC_SLIDER_LEVEL))) {
     slider->SetSelection(0, kSemiSliderSelEnd);
     slider->SetThumbPointing(CMacSliderCtrl::ThumbPointing::UpOrLeft);
     slider->setTickPosition(QSlider::NoTicks);
     slider->m_crThumb = QColor(204, 204, 255);
-    slider->ComputeColors();
-    slider->CreatePens();
     slider->m_crSelection = QColor(153, 153, 153);
-    slider->ComputeColors();
-    slider->CreatePens();
     slider->m_crChannel = QColor(204, 204, 204);
     slider->ComputeColors();
     slider->CreatePens();
     slider->update();
   }
-  SetDlgItemText(IDC_STATIC_MIRROR, SemiLevelText(kSemiUntestedLevel));
-  SetDlgItemText(IDC_STATIC_LEVEL, SemiLevelText(kSemiUntestedLevel));
+  SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(kLevelCodeUntested));
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(kLevelCodeUntested));
   SetDlgItemText(IDC_STATIC_TONE, kOffText);
 
   const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
@@ -167,15 +166,15 @@ void CTX_SEMI_CHK::SendToneFrame() {
   const int level = SemiCurrentLevel();
   SliderSetPos(IDC_SLIDER_LEVEL, SemiSliderPos(level));
   SliderSetPos(IDC_SLIDER_MIRROR, SemiSliderPos(level));
-  SetDlgItemText(IDC_STATIC_LEVEL, SemiLevelText(level));
-  SetDlgItemText(IDC_STATIC_MIRROR, SemiLevelText(level));
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
+  SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(level));
   SendSemiToneFrame();
   SetDlgItemText(IDC_STATIC_TONE, g_bSemiToneOn ? SemiFreqText(g_nSemiFreq) : kOffText);
 }
 
 void CTX_SEMI_CHK::RefreshChart() {
   SixBandChartState st;
-  for (int i = 0; i < kSemiLevels; ++i) st.levels[static_cast<size_t>(i)] = g_semiLevel[i];
+  std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), st.levels.begin());
   m_cursor.levelCode = g_nSemiCursorLevel;
   st.cursor = m_cursor;
   st.transducer = g_nTransducer;
@@ -236,8 +235,7 @@ void CTX_SEMI_CHK::OnBnClickedOff() {
 void CTX_SEMI_CHK::OnLevelScroll() {
   if (g_bArrowNavGuard || m_bAhlRunning) return;
   if (!SemiApplySliderPos(SliderGetPos(IDC_SLIDER_LEVEL))) return;
-  SetDlgItemText(IDC_STATIC_LEVEL, SemiLevelText(SemiCurrentLevel()));
-  SendToneFrame();
+  SendToneFrame();  // also shows the new level
   RefreshChart();
   PlatformSleep(1);
 }
@@ -286,15 +284,13 @@ void CTX_SEMI_CHK::OnChartPressed(QPoint pos) {
   if (hit.sixBandColumn >= 0) m_nSixBandColumn = hit.sixBandColumn;
   g_nSemiFreq = static_cast<uint8_t>(m_nSixBandColumn);
   const int level = SemiCurrentLevel();
-  SetDlgItemText(IDC_STATIC_LEVEL, SemiLevelText(level));
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
   SliderSetPos(IDC_SLIDER_LEVEL, SemiSliderPos(level));
   RefreshChart();
 }
 
 void CTX_SEMI_CHK::OnBnClickedPrintPreview() {
-  std::array<uint8_t, kPrintSixBandCount> levels;
-  for (int i = 0; i < kSemiLevels; ++i) levels[static_cast<size_t>(i)] = g_semiLevel[i];
-  FillReportFromSixBand(levels);
+  FillReportFromSixBand(g_semiLevel);
   // The report window reads the hand-over; it is opened from here once it exists.
 }
 
@@ -350,7 +346,7 @@ void CTX_SEMI_CHK::OnBnClickedLoad() {
     return;
   }
   for (int i = 0; i < kSemiLevels; ++i)
-    g_semiLevel[i] = static_cast<uint8_t>(ClampSemiLevel(data.levels[static_cast<size_t>(i)]));
+    g_semiLevel[i] = ClampLevelCode(data.levels[static_cast<size_t>(i)]);
   ApplyMeasurementToClient(data);
   g_bSemiModified = 1;
   SendToneFrame();

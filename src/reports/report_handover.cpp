@@ -44,16 +44,9 @@ void FillReportFrom72Band(const Band72ReportSource &src) {
 
   if (src.fileLoaded) {
     std::span<QString, kLoadedUserInfoCount> info = src.loadedUserInfo;
-    const QString &transducer = info[kLoadedTransducer];
-    if (transducer == QLatin1String("E")) {
-      g_strPrintTransducer = QStringLiteral("EAR PHONES");
-    } else if (transducer == QLatin1String("H")) {
-      g_strPrintTransducer = QStringLiteral("HEAD PHONES");
-    } else {
-      // Any other value is the loaded file's own; keeping the previous report's text would
-      // show another client's transducer under this client's name.
-      g_strPrintTransducer = transducer;
-    }
+    // Any other value is the loaded file's own; keeping the previous report's text would
+    // show another client's transducer under this client's name.
+    g_strPrintTransducer = TransducerNameOfTag(info[kLoadedTransducer]);
     if (info[kLoadedContact] == QLatin1String("-")) info[kLoadedContact] = QStringLiteral("AIR");
     g_strPrintSex = info[kLoadedGender];
     g_strPrintName = info[kLoadedName];

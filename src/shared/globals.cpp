@@ -80,3 +80,9 @@ int32_t g_bGraphViewOpen = 0;
 void RebuildFileBase() {
   g_strFileBase = g_strClientName + g_strDateSuffix + QLatin1Char('_') + g_strTransducerTag;
 }
+
+QString TransducerNameOfTag(const QString &tag) {
+  if (tag == QLatin1String("E")) return QStringLiteral("EAR PHONES");
+  if (tag == QLatin1String("H")) return QStringLiteral("HEAD PHONES");
+  return tag;
+}

@@ -90,3 +90,7 @@ extern const QPen g_penGrid;
 
 // Rebuilds g_strFileBase from the client's name, the date suffix and the transducer tag.
 void RebuildFileBase();
+
+// The transducer as a loaded result file's tag names it: "EAR PHONES" for "E", "HEAD PHONES"
+// for "H", any other value as it stands.
+QString TransducerNameOfTag(const QString &tag);

@@ -164,7 +164,7 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
   ASSERT_TRUE(ParseMeasurementLines(FileWith(Rows({5, 6, 7, 8, 9, 10, 44}, {250, 500, 1000, 2000, 4000, 8000, 1000}),
                                              Rows(six)),
                                     &kept));
-  EXPECT_EQ(kept.levels[SixBandSlot(kEarLeft, 2)], 44);  // the later of two rows wins
+  EXPECT_EQ(kept.levels[SemiLevelIndex(kEarLeft, 2)], 44);  // the later of two rows wins
 
   QTemporaryDir dir;
   EXPECT_EQ(ReadMeasurementFile(dir.filePath(QStringLiteral("missing.txt")), &d).status, MeasurementReadStatus::CannotOpen);

@@ -87,7 +87,7 @@ TEST_F(SemiTest, SliderArithmeticAndReadout) {
   } cases[] = {{0, 103, "98"}, {103, 0, "-5"}, {98, 5, "0"}, {-4, 103, "98"}, {140, 0, "-5"}};
   for (const Case &c : cases) {
     EXPECT_EQ(SemiLevelFromSliderPos(c.pos), c.level) << c.pos;
-    EXPECT_EQ(SemiLevelText(c.level), c.text) << c.pos;
+    EXPECT_EQ(LevelCodeText(c.level), c.text) << c.pos;
   }
   EXPECT_EQ(SemiSliderPos(5), 98);
   EXPECT_EQ(SemiSliderPos(250), 0);

@@ -5,6 +5,7 @@
 #include "audiometry/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
+#include "link/frame.h"
 #include "reports/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
@@ -25,32 +26,15 @@
 
 namespace {
 
-// The frame writer's recorder for the running test.
-RecordingFrameWriter s_recorder(false);
-std::vector<std::vector<uint8_t>> &SemiCapturedFrames() { return s_recorder.frames; }
-void InstallSemiFrameRecorder() {
-  s_recorder.frames.clear();
-  s_recorder.Install();
-}
-void RemoveSemiFrameRecorder() { s_recorder.Uninstall(); }
-
 using Frame = std::vector<uint8_t>;
 using C = CTX_SEMI_CHK;
-
-struct FrameView {
-  std::vector<Frame> &frames = SemiCapturedFrames();
-};
 
 // A tone frame as the audiometer receives it, check byte from the seeded byte sum.
 Frame ToneFrame(int ear, uint8_t code, uint8_t level, bool on) {
   Frame f{0xA5, 0xA3, 0, 0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
   f[static_cast<size_t>(ear ? 4 : 2)] = code;
   f[static_cast<size_t>(ear ? 5 : 3)] = level;
-  unsigned sum = 0x52;
-  for (uint8_t b : f) sum += b;
-  uint8_t c = static_cast<uint8_t>(sum);
-  for (int i = 0; i < 8; ++i) c = (c & 1) ? static_cast<uint8_t>((c >> 1) ^ 0xB2) : static_cast<uint8_t>(c >> 1);
-  f.push_back(c);
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
   return f;
 }
 
@@ -77,7 +61,6 @@ const char *const kTexts[kSemiBands] = {"250Hz", "500Hz", "1,000Hz", "2,000Hz", 
 class SemiWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallSemiFrameRecorder();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;
@@ -102,7 +85,6 @@ class SemiWindowTest : public ::testing::Test {
       dlg_->SendClose();
     }
     dlg_.reset();
-    RemoveSemiFrameRecorder();
   }
 
   // The first tick of the link watch brings the controls alive.
@@ -135,7 +117,7 @@ class SemiWindowTest : public ::testing::Test {
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
   ScriptedFileDialogs files_;
-  FrameView recorder_;
+  RecordingFrameWriter recorder_;
   std::unique_ptr<CTX_SEMI_CHK> dlg_;  // last: destroyed before the seams it uses
 };
 
