@@ -1,6 +1,6 @@
 // Paint time of the 6-band audiogram alone at the 6-band window's client size: the median of
 // 200 paints into a reused buffer, as a widget paint does it.
-#include "audiometry/audiogram_chart.h"
+#include "controls/audiogram_chart.h"
 
 #include <QApplication>
 #include <QImage>

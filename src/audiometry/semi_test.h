@@ -10,10 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "audiometry/band_tables.h"
+#include "results/band_tables.h"
 
-constexpr int kSemiBands = 6;                 // 250, 500, 1000, 2000, 4000, 8000 Hz
-constexpr int kSemiLevels = 2 * kSemiBands;   // index ear * 6 + band, ear 0 left, 1 right
 constexpr int kSemiSliderSelEnd = 86;         // selection drawn on the level slider
 
 // Level codes (dB HL + 5) by ear * 6 + band.
@@ -29,21 +27,12 @@ extern uint8_t g_bArrowNavGuard;     // an arrow key clicked a button: keep the 
 extern uint8_t g_nSemiSavedFreq;     // kept during an automatic threshold run
 extern uint8_t g_nSemiSavedEar;
 
-// Nominal frequencies of the six buttons, as labelled, drawn and written to files.
-inline constexpr std::array<int, kSemiBands> kSemiFreqHz{250, 500, 1000, 2000, 4000, 8000};
-
-// The band the audiometer plays for each of the six: 250 Hz is the first semitone of the
-// lowest octave; the others are the last semitone (B) of octaves 0..4, 490 .. 7900 Hz.
-constexpr BandIndex SixBandBandIndex(int ear, int band) {
-  return band == 0 ? MakeBandIndex(ear, 0, 0) : MakeBandIndex(ear, band - 1, kBandSemitones - 1);
-}
 // The tone frame's frequency code of those bands (0x10, 0x1B, 0x2B .. 0x5B); any other
 // index gives 0.
 uint8_t SemiFreqCode(int band);
 // Label of the tone shown beside the slider: "250Hz" .. "8,000Hz"; "250Hz" for any other index.
 QString SemiFreqText(int band);
 
-constexpr int SemiLevelIndex(int ear, int band) { return ear * kSemiBands + band; }
 // Slider position for a level code and back, clamped to 0..103: the top is the loudest level.
 constexpr int SemiSliderPos(int level) { return LevelCodeToSliderPos(ClampLevelCode(level)); }
 constexpr int SemiLevelFromSliderPos(int pos) { return ClampLevelCode(SliderPosToLevelCode(pos)); }

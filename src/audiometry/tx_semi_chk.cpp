@@ -1,10 +1,10 @@
 #include "audiometry/tx_semi_chk.h"
 
-#include "audiometry/analysis_file.h"
-#include "audiometry/measurement_file.h"
+#include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "controls/mac_slider.h"
-#include "reports/report_handover.h"
+#include "results/report_handover.h"
 #include "shared/globals.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // rules live in semi_test.h; this class holds the controls and their reactions.
 #pragma once
 
-#include "audiometry/audiogram_chart.h"
+#include "controls/audiogram_chart.h"
 #include "platform/dialog.h"
 
 class CTX_SEMI_CHK : public CDialogBase {

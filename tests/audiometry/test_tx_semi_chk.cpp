@@ -1,12 +1,12 @@
 // The 6-band manual test window driven as an operator would: buttons, keys, slider, chart
 // clicks, the link watch, saving and closing. Frames are captured at the frame writer, boxes
 // and file dialogs through their scripted seams, time on the virtual clock.
-#include "audiometry/analysis_file.h"
-#include "audiometry/measurement_file.h"
+#include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
 #include "link/frame.h"
-#include "reports/report_handover.h"
+#include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 

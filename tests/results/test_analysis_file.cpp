@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "audiometry/analysis_file.h"
+#include "results/analysis_file.h"
 #include "platform/codepage.h"
 #include "support/file_helpers.h"
 

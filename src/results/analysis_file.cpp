@@ -1,4 +1,4 @@
-#include "audiometry/analysis_file.h"
+#include "results/analysis_file.h"
 
 #include <QFileInfo>
 

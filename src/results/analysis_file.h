@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "audiometry/band_tables.h"
+#include "results/band_tables.h"
 #include "platform/textfile.h"
 
 // The client's identity as result files carry it, in the order of the "USER INFO" keys.

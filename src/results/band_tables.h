@@ -136,3 +136,16 @@ constexpr int kMaxFreqOptionsPerEar = 3;      // set by the 72-band window
 constexpr int kMaxSeekerFreqOptions = 2;      // set by the tinnitus seeker
 // "Disable", "Wide", "Normal", "Narrow"; empty for any other value.
 QString BandFreqOptionName(int option);
+
+// ---- The six bands of the 6-band and automatic tests ------------------------------------
+constexpr int kSemiBands = 6;                 // 250, 500, 1000, 2000, 4000, 8000 Hz
+constexpr int kSemiLevels = 2 * kSemiBands;   // index ear * 6 + band, ear 0 left, 1 right
+// Nominal frequencies of the six buttons, as labelled, drawn and written to files.
+inline constexpr std::array<int, kSemiBands> kSemiFreqHz{250, 500, 1000, 2000, 4000, 8000};
+constexpr int SemiLevelIndex(int ear, int band) { return ear * kSemiBands + band; }
+
+// The band the audiometer plays for each of the six: 250 Hz is the first semitone of the
+// lowest octave; the others are the last semitone (B) of octaves 0..4, 490 .. 7900 Hz.
+constexpr BandIndex SixBandBandIndex(int ear, int band) {
+  return band == 0 ? MakeBandIndex(ear, 0, 0) : MakeBandIndex(ear, band - 1, kBandSemitones - 1);
+}

@@ -1,4 +1,4 @@
-#include "audiometry/audiogram_chart.h"
+#include "controls/audiogram_chart.h"
 #include "shared/globals.h"
 
 #include <QDir>

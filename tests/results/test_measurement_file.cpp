@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "audiometry/measurement_file.h"
+#include "results/measurement_file.h"
 #include "platform/codepage.h"
 #include "support/file_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "audiometry/measurement_file.h"
+#include "results/measurement_file.h"
 
 #include <QFileInfo>
 

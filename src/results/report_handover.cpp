@@ -1,4 +1,4 @@
-#include "reports/report_handover.h"
+#include "results/report_handover.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Band index, level and frequency codes, answer classes and band options.
 #include <gtest/gtest.h>
 
-#include "audiometry/band_tables.h"
+#include "results/band_tables.h"
 
 namespace {
 

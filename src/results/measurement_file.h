@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <array>
 
-#include "audiometry/analysis_file.h"
-#include "audiometry/band_tables.h"
-#include "audiometry/semi_test.h"
+#include "results/analysis_file.h"
+#include "results/band_tables.h"
+#include "results/band_tables.h"
 #include "platform/textfile.h"
 
 // The twelve levels of a file, by SemiLevelIndex (ear 0 left, 1 right; kSemiFreqHz order).

@@ -1,4 +1,4 @@
-#include "audiometry/band_tables.h"
+#include "results/band_tables.h"
 
 namespace {
 
