@@ -82,6 +82,12 @@ QString AnalysisSavePath(const QString &chosen);
 // name; a file that did not exist gets exactly the 531 lines of the layout.
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
 
+class IniProfile;
+// The analysis keys of `tables` set into `ini`, keeping every line the layout does not name.
+void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables);
+// The tables of a parsed analysis file; false (and `tables` untouched) without the tag.
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables);
+
 // Reads an analysis file. A file that cannot be read, or whose tag is not exactly
 // "ANALYSIS", is refused with AnalysisNotTaggedMessage. Missing keys take the defaults:
 // "-" for USER INFO, 0 for options and classes, 5 for levels. Values are kept as read

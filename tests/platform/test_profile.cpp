@@ -152,6 +152,32 @@ TEST(ProfileWrite, UpdateInPlaceKeepsForeignLines) {
   EXPECT_EQ(again.GetString(QStringLiteral("tail"), QStringLiteral("LAST")), QStringLiteral("line"));
 }
 
+// Found by fuzzing: values with blanks at their ends or wholly in quotes came back changed.
+TEST(ProfileWrite, TypedValuesComeBackAsTyped) {
+  struct Case {
+    QString value;
+    QByteArray line;  // as written
+  } cases[] = {
+      {QStringLiteral("Ann Lee"), "NAME=Ann Lee"},
+      {QStringLiteral(" Ann "), "NAME=\" Ann \""},
+      {QStringLiteral("\t"), "NAME=\"\t\""},
+      {QStringLiteral("\"Q\""), "NAME=\"\"Q\"\""},
+      {QStringLiteral("'Q'"), "NAME=\"'Q'\""},
+      {QStringLiteral("Ann \"Q\" Lee"), "NAME=Ann \"Q\" Lee"},
+      {QStringLiteral("\""), "NAME=\""},
+      {QString(), "NAME="},
+  };
+  for (const Case &c : cases) {
+    IniProfile ini;
+    ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NAME"), c.value);
+    const QByteArray bytes = ini.Serialize();
+    EXPECT_TRUE(bytes.contains("\r\n" + c.line + "\r\n")) << bytes.constData();
+    IniProfile back;
+    back.Parse(bytes);
+    EXPECT_EQ(back.GetString(QStringLiteral("USER INFO"), QStringLiteral("NAME")), c.value) << c.line.constData();
+  }
+}
+
 TEST(ProfileWrite, FailedWriteIsReportedAndLeavesNoFile) {
   QTemporaryDir dir;
   // Tests run as root, so a read-only folder would not stop them: use a parent that is a
