@@ -83,6 +83,7 @@ IniProfile::Line IniProfile::ParseLine(const QString &text) {
 FileStatus IniProfile::Load(const QString &path) {
   path_ = path;
   lines_.clear();
+  if (FileStatus st = RequireCp949(path, false); !st) return st;
   if (!QFileInfo::exists(path)) return FileStatus::Success();
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
@@ -173,5 +174,6 @@ QByteArray IniProfile::Serialize() const {
 
 FileStatus IniProfile::Save() const {
   if (path_.isEmpty()) return FileStatus::Failure(QStringLiteral("No file name was given."));
+  if (FileStatus st = RequireCp949(path_, true); !st) return st;
   return WriteFileAtomic(path_, Serialize());
 }
