@@ -19,6 +19,14 @@
 #include <unistd.h>
 
 IFrameTarget *g_hFrameTarget = nullptr;
+
+namespace {
+// The assembly buffer of the one port's watch thread: byte 0 the size of the chunk the frame
+// completed in, bytes 1..length the frame being collected. Only that thread touches it, so
+// nothing outside this file may see it.
+uint8_t g_RxRaw[FrameAssembler::kRawSize];
+}  // namespace
+
 CComPort g_ComPort(g_RxRaw);
 std::atomic<int> CComPort::s_nRunningWatch{0};
 std::atomic<uint64_t> CComPort::s_nFramesPosted{0};

@@ -1,5 +1,5 @@
 // Conversion between the program's strings and the Korean code page 949, in which the result
-// and setting files are stored so that files of the older Windows program load unchanged.
+// and setting files are stored: files written on other clinic machines must load unchanged.
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
-// Message boxes behind a seam. The windows pass the old program's texts unchanged ("\r\n"
-// included); the real presenter shows "\r\n" as a line break and an empty caption as the
+// Message boxes behind a seam. The windows pass their texts with "\r\n" line breaks
+// as the texts are given; the real presenter shows "\r\n" as a line break and an empty caption as the
 // application's name. Tests install ScriptedMessageBoxes, which records every box and
 // answers from a queue.
 #pragma once
