@@ -46,9 +46,6 @@ void CModeWindowBase::OnDestroy() {
   g_bTestDialogOpen = 0;
 }
 
-CAUTOMEASURE::CAUTOMEASURE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(141, 551, 294, 8), QString(), true, Closing::TestWindow, parent) {}
-
 CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(151, 571, 355, 8), QString(), true, Closing::TestWindow, parent) {}
 

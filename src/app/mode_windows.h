@@ -31,12 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// Automatic 6-band test, dialog 141.
-class CAUTOMEASURE : public CModeWindowBase {
- public:
-  explicit CAUTOMEASURE(QWidget *parent = nullptr);
-};
-
 // 72-band comparison, dialog 151.
 class CTX_FULL_CHK : public CModeWindowBase {
  public:
