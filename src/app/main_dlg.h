@@ -6,6 +6,7 @@
 #include "app/connection.h"
 #include "app/mode_windows.h"
 #include "audiometry/automeasure.h"
+#include "reports/preview2_print.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
 

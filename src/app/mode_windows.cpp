@@ -66,9 +66,6 @@ CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
                       parent) {}
 
-CPREVIEW2_PRINT::CPREVIEW2_PRINT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(166, 485, 537, 8), QString(), true, Closing::None, parent) {}
-
 CPRINT_FORM::CPRINT_FORM(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(149, 495, 427, 8), QString(), true, Closing::None, parent) {}
 

@@ -75,12 +75,6 @@ class CMEDICAL_QT : public CModeWindowBase {
   explicit CMEDICAL_QT(QWidget *parent = nullptr);
 };
 
-// Report preview, dialog 166; nothing in the main window opens it.
-class CPREVIEW2_PRINT : public CModeWindowBase {
- public:
-  explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
-};
-
 // Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
 // closing clears g_bGraphViewCreated so that Graph View can open the next one.
 class CPRINT_FORM : public CModeWindowBase {

@@ -61,7 +61,7 @@ const QString kWriteFailedCaption = QStringLiteral("Error Occurred");
 
 }  // namespace
 
-CAUTOMEASURE::CAUTOMEASURE(QWidget *parent) : CDialogBase(kAutoTemplate, parent) {
+CAUTOMEASURE::CAUTOMEASURE(QWidget *parent) : CDialogBase(kAutoTemplate, parent), m_report(this) {
   SwallowEscape(true);
   m_pChart = new AudiogramChartWidget(this);
   m_pChart->setGeometry(QRect(QPoint(0, 0), chart::kSixBandClientSize));
@@ -353,7 +353,10 @@ CAUTOMEASURE::SaveOutcome CAUTOMEASURE::OnBnClickedSave() {
 
 void CAUTOMEASURE::OnBnClickedPrint() {
   FillReportFromAutoTest(m_proc.Levels(0), m_proc.Levels(1));
-  if (m_openReport) m_openReport();
+  if (m_openReport)
+    m_openReport();
+  else
+    m_report.DoModal();
 }
 
 void CAUTOMEASURE::OnChartPressed(QPoint pos) {

@@ -8,6 +8,7 @@
 #include "audiometry/auto_test.h"
 #include "controls/audiogram_chart.h"
 #include "platform/dialog.h"
+#include "reports/preview2_print.h"
 
 #include <functional>
 
@@ -48,8 +49,9 @@ class CAUTOMEASURE : public CDialogBase {
   AudiogramChartWidget *ChartWidget() const { return m_pChart; }
   const SixBandChartState &ChartState() const;
 
-  // Opens the report; the report window is set by whoever owns one (the report folder sits
-  // beside this one), after the hand-over has been filled.
+  // The report window this test opens (after filling the hand-over).
+  CPREVIEW2_PRINT &Report() { return m_report; }
+  // Replaces how the report is run (its modal loop by default); tests count the openings.
   void SetReportOpener(std::function<void()> open) { m_openReport = std::move(open); }
 
  protected:
@@ -83,6 +85,7 @@ class CAUTOMEASURE : public CDialogBase {
   void OnChartPressed(QPoint pos);
 
   AutoTestProcedure m_proc;
+  CPREVIEW2_PRINT m_report;
   CStaticCounter *m_pClock = nullptr;
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;
