@@ -6,6 +6,7 @@
 #include "controls/led_button.h"
 #include "controls/static_counter.h"
 #include "link/frame.h"
+#include "reports/report_page.h"
 #include "results/measurement_file.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -356,6 +358,22 @@ TEST_F(AutoWindowTest, ReportButtonFillsTheHandOverFromTheSixSlots) {
   EXPECT_EQ(g_bPrint72Band, 0);
   for (uint8_t level : g_print6BandLevel) EXPECT_EQ(level, 29);
   EXPECT_EQ(g_strPrintName, "KIM");
+}
+
+TEST_F(AutoWindowTest, ReportButtonRunsItsOwnReportWindow) {
+  Activate();
+  RunTest([](const Tone &t) { return t.level >= 30; });
+  QString avg;
+  QTimer::singleShot(0, [&] {
+    CPREVIEW2_PRINT &report = dlg_->Report();
+    if (!report.IsOpen()) return;
+    report.grab();  // a paint fills the cache from the hand-over
+    avg = g_reportPaintCache.avgLeft;
+    report.SendClose();
+  });
+  Click(C::IDC_BTN_REPORT);
+  EXPECT_EQ(avg, "24");  // 29 - 5 dB HL at every band
+  EXPECT_TRUE(dlg_->IsOpen());
 }
 
 TEST_F(AutoWindowTest, ClosingAsksForUnsavedResultsAndSendsTheStopFrame) {
