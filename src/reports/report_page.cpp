@@ -16,16 +16,10 @@ namespace {
 
 constexpr int kLogicalWidth = 42290;   // trunc(9000 * log10 50000)
 constexpr int kLogicalHeight = 700;
-// Logical coordinates are kept within this range, so that levels read from a damaged file
-// cannot overflow the integer arithmetic of the mapping.
-constexpr double kLogicalLimit = 1.0e6;
 
 int L(double f) { return static_cast<int>(std::trunc(10000.0 * std::log10(f))); }
 
-int Saturate(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::trunc(std::clamp(v, -kLogicalLimit, kLogicalLimit)));
-}
+int Saturate(double v) { return ReportLogicalCoord(v); }
 
 // The anisotropic mapping of a chart: window extent (42290, 700).
 struct ChartMap {
@@ -213,6 +207,12 @@ const QString kLegend[4] = {QStringLiteral("G:Good 정상"), QStringLiteral("S:S
 const char *const kBandNames[6] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "8KHz"};
 
 }  // namespace
+
+int ReportLogicalCoord(double v) {
+  if (std::isnan(v)) return 0;
+  const double limit = kReportLogicalLimit;
+  return static_cast<int>(std::trunc(std::clamp(v, -limit, limit)));
+}
 
 QFont ReportFont(int tenthsOfPoint, const QString &face) { return PrintPointFont(tenthsOfPoint, face); }
 

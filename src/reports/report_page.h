@@ -59,6 +59,12 @@ inline constexpr int kReportClientHeight = 873;
 void PaintReportScreen(QPainter &p, const ReportPaintCache &cache);
 void PaintReportPage(QPainter &p, const ReportPaintCache &cache, const ReportComments &comments);
 
+// A chart coordinate in logical units, truncated toward zero and held within
+// +-kReportLogicalLimit (NaN gives 0): levels read from a damaged file can be any 32-bit
+// number, and ten times one of them does not fit the integer arithmetic of the mapping.
+inline constexpr int kReportLogicalLimit = 1000000;
+int ReportLogicalCoord(double v);
+
 // A font of `tenthsOfPoint` as the report sizes it, on screen and on paper alike: 96 * size
 // / 720 pixels, with the report's face names mapped to installed faces.
 QFont ReportFont(int tenthsOfPoint, const QString &face);

@@ -106,6 +106,11 @@ TEST(ReportCache, Band72TextsLettersColoursAndHalfWayPoints) {
 }
 
 TEST(ReportCache, HugeLevelsFromAFileDrawWithoutOverflow) {
+  EXPECT_EQ(ReportLogicalCoord(-10.0 * (2147483647.0 + 15)), -kReportLogicalLimit);
+  EXPECT_EQ(ReportLogicalCoord(10.0 * (2147483648.0 + 15)), kReportLogicalLimit);
+  EXPECT_EQ(ReportLogicalCoord(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(ReportLogicalCoord(-1180.9), -1180);  // ordinary values truncate toward zero
+
   FillHeader();
   std::array<int32_t, kBandTableSize> level{}, compare{};
   level.fill(std::numeric_limits<int32_t>::max());
