@@ -193,8 +193,8 @@ TEST_F(ManagerPtyTest, FromConnectToUserBandSendAndBack) {
   // Back on the audiometer's side: its replies, checked with the default seed, keep the
   // connection up and leave the link healthy.
   Run(300);
-  EXPECT_TRUE(WaitUntil([] { return g_bRxCheckError == 0; }));
-  EXPECT_LT(dlg.Connection().BadFrameCount(), 5);
+  EXPECT_TRUE(WaitUntil([&] { return g_bRxCheckError == 0 && dlg.Connection().BadFrameCount() == 0; }));
+  EXPECT_EQ(g_strDeviceVersion, "Ver 2.7");
   EXPECT_TRUE(g_ComPort.IsOpen());
 }
 
