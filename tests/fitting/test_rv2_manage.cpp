@@ -324,6 +324,7 @@ TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
 
 TEST_F(Rv2ManageTest, Grab) {
   if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to grab";
+  SaveWindowShot(*dlg_, "rv2_manage_open.png");
   Activate();
   files_.Push(DataPath("band72_hong.dgs"));
   Click(R::IDC_BTN_LOAD);
