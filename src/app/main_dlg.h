@@ -5,6 +5,8 @@
 
 #include "app/connection.h"
 #include "app/mode_windows.h"
+#include "fitting/crv_manage.h"
+#include "fitting/rv2_manage.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
 
