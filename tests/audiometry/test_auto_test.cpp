@@ -32,7 +32,7 @@ std::vector<Presentation> RunTest(AutoTestProcedure &proc, const std::function<b
 }
 
 // The presentations at one ear and slot, in order.
-std::vector<int> LevelsAt(const std::vector<Presentation> &shown, int ear, int slot, AutoPhase) {
+std::vector<int> LevelsAt(const std::vector<Presentation> &shown, int ear, int slot) {
   std::vector<int> out;
   for (const Presentation &p : shown)
     if (p.ear == ear && p.slot == slot) out.push_back(p.level);
@@ -71,8 +71,8 @@ TEST(AutoProcedure, WorkedSequencesOfWholeTests) {
     AutoTestProcedure proc;
     const std::vector<Presentation> shown = RunTest(proc, c.hears);
     EXPECT_EQ(static_cast<int>(shown.size()), c.presentations);
-    EXPECT_EQ(LevelsAt(shown, 0, 3, AutoPhase::Coarse), c.left1000);
-    EXPECT_EQ(LevelsAt(shown, 1, 3, AutoPhase::Coarse), c.right1000);
+    EXPECT_EQ(LevelsAt(shown, 0, 3), c.left1000);
+    EXPECT_EQ(LevelsAt(shown, 1, 3), c.right1000);
     for (uint8_t level : proc.SixBandLevels()) EXPECT_EQ(level, c.result);
     EXPECT_EQ(proc.Phase(), AutoPhase::Stopped);
     EXPECT_EQ(proc.ToneParams(), (std::array<uint8_t, 5>{0, 0, 0, 0, 0}));
