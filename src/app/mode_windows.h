@@ -31,12 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// Automatic 6-band test, dialog 141.
-class CAUTOMEASURE : public CModeWindowBase {
- public:
-  explicit CAUTOMEASURE(QWidget *parent = nullptr);
-};
-
 // 72-band comparison, dialog 151.
 class CTX_FULL_CHK : public CModeWindowBase {
  public:
@@ -59,12 +53,6 @@ class CWV_MIRFIT : public CModeWindowBase {
 class CMEDICAL_QT : public CModeWindowBase {
  public:
   explicit CMEDICAL_QT(QWidget *parent = nullptr);
-};
-
-// Report preview, dialog 166; nothing in the main window opens it.
-class CPREVIEW2_PRINT : public CModeWindowBase {
- public:
-  explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
 };
 
 // Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
