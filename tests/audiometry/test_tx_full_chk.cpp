@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPixmap>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -446,6 +447,34 @@ TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
   EXPECT_EQ(g_bButtonsDirty, 1);
   EXPECT_EQ(g_bTestDialogOpen, 0);
   EXPECT_EQ(g_modeFlag, 0);
+}
+
+TEST_F(FullWindowTest, AnArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(0, 2)] = 40;
+  SendKey(dlg_->GetDlgItem(C::BandButtonId(1)), QEvent::KeyPress, Qt::Key_Right);
+  Click(C::BandButtonId(2));  // the arrow moved here and clicked it; the focus goes to the slider
+  const size_t count = rec_.sent.size();
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Right);
+  EXPECT_EQ(rec_.sent.size(), count);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 40);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Right);
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Up);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Up);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 41);
+}
+
+TEST_F(FullWindowTest, BandIconsShowTheAnswerClassesOnlyForEditionA3) {
+  Activate();
+  g_bandMark[BandIndexOfRow(0, 3)] = 4;
+  dlg_->UpdateBandIcons();
+  EXPECT_FALSE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_EQ(dlg_->Button(C::BandButtonId(3))->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
+            QPixmap(":/icons/lamp_red.png").toImage().pixelColor(8, 8));
+  g_nDeviceEdition = kEditionVador;
+  dlg_->UpdateBandIcons();
+  EXPECT_TRUE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_FALSE(dlg_->Graph()->state().edition == kEditionRudovu);
 }
 
 TEST_F(FullWindowTest, ReportHandOverCopiesTheTablesAndTheIdentity) {
