@@ -544,14 +544,18 @@ CTX_FULL_CHK::SaveOutcome CTX_FULL_CHK::SaveAnalysis() {
   request.filter = kAnalysisSaveFilter + QStringLiteral("|*.dgs|");
   request.defaultExt = kAnalysisExtension;
   request.overwritePrompt = false;  // asked below, for the name actually written
-  const QString chosen = PlatformFileDialog(request);
-  if (chosen.isEmpty()) return SaveOutcome::Cancelled;
-
-  const QString path = AnalysisSavePath(chosen);
-  if (QFileInfo::exists(path)) {
+  QString path;
+  for (;;) {
+    const QString chosen = PlatformFileDialog(request);
+    if (chosen.isEmpty()) return SaveOutcome::Cancelled;
+    path = AnalysisSavePath(chosen);
+    if (!QFileInfo::exists(path)) break;
+    // No to replacing goes back to the dialog, as the overwrite prompt of a save dialog
+    // does: the results are not dropped by a close that asked to save them.
     const int answer = PlatformMessageBox(this, kReplacePrompt + QFileInfo(path).fileName(), kAnalysisSaveTitle,
                                           MbButtons::YesNo, MbIcon::Warning);
-    if (answer != IDYES) return SaveOutcome::Cancelled;
+    if (answer == IDYES) break;
+    request.initialName = QFileInfo(path).fileName();
   }
   const FileStatus st = WriteAnalysisFile(path, CurrentBandAnalysis());
   if (!st) {

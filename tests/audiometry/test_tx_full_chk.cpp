@@ -512,16 +512,26 @@ TEST_F(FullWindowFileTest, SaveWritesTheTablesAndAsksBeforeReplacing) {
   EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
   EXPECT_EQ(read.mark[BandIndexOfRow(1, 1)], 2);
 
-  // Over an existing file: asked; No writes nothing and keeps the flag.
+  // Over an existing file: asked; No goes back to the dialog, whose cancel writes nothing
+  // and keeps the flag.
   dlg_->SetModified(true);
   g_bandLevel[BandIndexOfRow(8, 3)] = 50;
   files_.Push(Path("abc.dgs"));
   boxes_.Push(IDNO);
   Click(C::IDC_BTN_SAVE);
   EXPECT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(files_.Count(), 3);
+  EXPECT_EQ(files_.Last().initialName, "abc.dgs");
   EXPECT_TRUE(dlg_->Modified());
   ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
   EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
+  // Yes replaces it.
+  files_.Push(Path("abc.dgs"));
+  boxes_.Push(IDYES);
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_FALSE(dlg_->Modified());
+  ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 50);
 }
 
 TEST_F(FullWindowFileTest, AFailedSaveKeepsTheFlagAndTheWindow) {
