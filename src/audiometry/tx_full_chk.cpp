@@ -280,6 +280,7 @@ void CTX_FULL_CHK::EnableTestControls(bool enable) {
     EnableItem(id, enable);
   if (enable) {
     EnableItem(IDC_BTN_REDRAW, false);
+    RefreshFreqOptCombos();  // with three options taken only their lists open again
     UpdateBandIcons();
   }
 }

@@ -429,6 +429,14 @@ TEST_F(FullWindowTest, BandOptionsRecountAndMarkTheResults) {
   dlg_->SetBandFreqOpt(2, 5);
   EXPECT_EQ(g_bandFreqOpt[5], 0);
   EXPECT_EQ(dlg_->ComboGetCurSel(C::OptionListId(5)), 0);
+  // A link error and its end bring the lists back under the same rule.
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(2)));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(5)));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(2)));
   dlg_->SetBandFreqOpt(0, 1);
   EXPECT_EQ(g_freqOptCountLeft, 2);
   EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(5)));
