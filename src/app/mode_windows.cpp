@@ -52,9 +52,6 @@ CAUTOMEASURE::CAUTOMEASURE(QWidget *parent)
 CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(151, 571, 355, 8), QString(), true, Closing::TestWindow, parent) {}
 
-CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(145, 400, 300, 8), QString(), true, Closing::TestWindow, parent) {}
-
 CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}

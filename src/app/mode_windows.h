@@ -43,12 +43,6 @@ class CTX_FULL_CHK : public CModeWindowBase {
   explicit CTX_FULL_CHK(QWidget *parent = nullptr);
 };
 
-// Check-tone example, dialog 145.
-class CTX_CHECKTONE_TEST : public CModeWindowBase {
- public:
-  explicit CTX_CHECKTONE_TEST(QWidget *parent = nullptr);
-};
-
 // Hearing-aid fitting, dialog 164, titled "RoduZiza".
 class CWV_MIRFIT : public CModeWindowBase {
  public:
