@@ -6,6 +6,7 @@
 #include "app/connection.h"
 #include "app/mode_windows.h"
 #include "audiometry/tx_checktone_test.h"
+#include "audiometry/tx_full_chk.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
 

@@ -49,9 +49,6 @@ void CModeWindowBase::OnDestroy() {
 CAUTOMEASURE::CAUTOMEASURE(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(141, 551, 294, 8), QString(), true, Closing::TestWindow, parent) {}
 
-CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(151, 571, 355, 8), QString(), true, Closing::TestWindow, parent) {}
-
 CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}

@@ -37,12 +37,6 @@ class CAUTOMEASURE : public CModeWindowBase {
   explicit CAUTOMEASURE(QWidget *parent = nullptr);
 };
 
-// 72-band comparison, dialog 151.
-class CTX_FULL_CHK : public CModeWindowBase {
- public:
-  explicit CTX_FULL_CHK(QWidget *parent = nullptr);
-};
-
 // Hearing-aid fitting, dialog 164, titled "RoduZiza".
 class CWV_MIRFIT : public CModeWindowBase {
  public:
