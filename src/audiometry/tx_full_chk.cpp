@@ -365,14 +365,16 @@ void CTX_FULL_CHK::InitTestState() {
   static constexpr int kRadioX[6] = {29, 120, 213, 306, 399, 492};
   for (int k = 0; k < 6; ++k) {
     MoveItem(BandButtonId(k), kButtonX[k], 450, 81, 51);
-    MoveItem(OctaveRadioId(k), kRadioX[k], 420, 70, 16);
+    // 70 pixels fit "n OCTAVE" only in the narrow font the layout was made for; the wider
+    // fonts here need a little more, which the gap to the next column leaves.
+    MoveItem(OctaveRadioId(k), kRadioX[k], 420, 86, 16);
     MoveItem(AhlBoxId(k), kRadioX[k], 390, 44, 16);
     CheckDlgButton(AhlBoxId(k), false);
     ShowItem(AhlBoxId(k), true);
   }
   MoveItem(IDC_GROUP_WAVE, 585, 483, 163, 40);
-  MoveItem(IDC_RADIO_PURE, 594, 498, 45, 16);
-  MoveItem(IDC_RADIO_DIZU, 671, 498, 58, 16);
+  MoveItem(IDC_RADIO_PURE, 594, 498, 62, 16);  // widened as the octave radios
+  MoveItem(IDC_RADIO_DIZU, 671, 498, 62, 16);
   for (int k = 0; k < kBandSemitones; ++k) ComboSetCurSel(OptionListId(k), 0);
   SetItemIcon(IDC_BTN_PREVIEW, QPixmap(QStringLiteral(":/icons/report.png")), 24, 24);
   SetDlgItemText(IDC_BTN_AHL, kAhlStartText);

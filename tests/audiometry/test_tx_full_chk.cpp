@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPixmap>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -182,9 +183,9 @@ TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
     EXPECT_FALSE(dlg_->IsItemVisible(id)) << id;
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(dlg_->IsItemVisible(C::AhlBoxId(k)));
   EXPECT_EQ(dlg_->ItemRect(C::BandButtonId(2)), QRect(209, 450, 81, 51));
-  EXPECT_EQ(dlg_->ItemRect(C::OctaveRadioId(5)), QRect(492, 420, 70, 16));
+  EXPECT_EQ(dlg_->ItemRect(C::OctaveRadioId(5)), QRect(492, 420, 86, 16));
   EXPECT_EQ(dlg_->ItemRect(C::AhlBoxId(1)), QRect(120, 390, 44, 16));
-  EXPECT_EQ(dlg_->ItemRect(C::IDC_RADIO_DIZU), QRect(671, 498, 58, 16));
+  EXPECT_EQ(dlg_->ItemRect(C::IDC_RADIO_DIZU), QRect(671, 498, 62, 16));
   EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_AHL), MapDialogRect(QRect(393, 236, 54, 30), dlg_->Template().font));
 
   // Nothing works until the link watch has seen a good link.
@@ -448,6 +449,34 @@ TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
   EXPECT_EQ(g_modeFlag, 0);
 }
 
+TEST_F(FullWindowTest, AnArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(0, 2)] = 40;
+  SendKey(dlg_->GetDlgItem(C::BandButtonId(1)), QEvent::KeyPress, Qt::Key_Right);
+  Click(C::BandButtonId(2));  // the arrow moved here and clicked it; the focus goes to the slider
+  const size_t count = rec_.sent.size();
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Right);
+  EXPECT_EQ(rec_.sent.size(), count);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 40);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Right);
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Up);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Up);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 41);
+}
+
+TEST_F(FullWindowTest, BandIconsShowTheAnswerClassesOnlyForEditionA3) {
+  Activate();
+  g_bandMark[BandIndexOfRow(0, 3)] = 4;
+  dlg_->UpdateBandIcons();
+  EXPECT_FALSE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_EQ(dlg_->Button(C::BandButtonId(3))->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
+            QPixmap(":/icons/lamp_red.png").toImage().pixelColor(8, 8));
+  g_nDeviceEdition = kEditionVador;
+  dlg_->UpdateBandIcons();
+  EXPECT_TRUE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_FALSE(dlg_->Graph()->state().edition == kEditionRudovu);
+}
+
 TEST_F(FullWindowTest, ReportHandOverCopiesTheTablesAndTheIdentity) {
   Activate();
   g_bandLevel[10] = 33;
@@ -634,6 +663,29 @@ TEST(Band72Chart, LevelsMapOntoTheGridAndTheCursorTextStaysInThePane) {
   EXPECT_GT(pts[20].x(), 432);  // the right pane
   levels[static_cast<size_t>(Band72PaneBand(0, 0))] = 200;
   EXPECT_GT(Band72CurvePoints(levels, 0)[0].y(), 389 - 29);  // below the pane's frame
+}
+
+}  // namespace
+
+namespace {
+
+// A look at the window with both ears drawn in class colours and a comparison curve.
+TEST_F(FullWindowTest, GrabWithBothEarsClassColoursAndComparison) {
+  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "RIDIRI_GRAB_DIR not set";
+  Activate();
+  for (int i = 0; i < 72; ++i) {
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 20 + (i * 7) % 40;
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 45 + (i * 5) % 35;
+    g_compareLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30 + (i * 3) % 25;
+    g_compareLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 60 + (i * 11) % 30;
+    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = static_cast<uint8_t>((i / 4) % 6);
+    g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = static_cast<uint8_t>((i / 3 + 2) % 6);
+  }
+  dlg_->ShowItem(C::IDC_CHECK_COMPARE, true);
+  Click(C::IDC_CHECK_COMPARE);
+  Click(C::OctaveRadioId(2));
+  Click(C::BandButtonId(5));
+  SaveWindowShot(*dlg_, QStringLiteral("band72_window.png"));
 }
 
 }  // namespace
