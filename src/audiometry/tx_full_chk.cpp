@@ -1,6 +1,7 @@
 #include "audiometry/tx_full_chk.h"
 
 #include "audiometry/band72_chart.h"
+#include "audiometry/class_icons.h"
 #include "audiometry/ct_tinnitus_seeker.h"
 #include "audiometry/freq_opt_list.h"
 #include "audiometry/tx_full_autochk.h"
@@ -93,10 +94,6 @@ bool IsArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }
 
-QPixmap LampIcon(uint8_t code) {
-  static const char *const kLamps[kCommentClassCount] = {"grey", "green", "blue", "purple", "red", "magenta"};
-  return QPixmap(QStringLiteral(":/icons/lamp_%1.png").arg(QLatin1String(kLamps[NormalizeCommentClass(code)])));
-}
 
 }  // namespace
 
@@ -177,7 +174,7 @@ void CTX_FULL_CHK::UpdateBandIcons() {
   const bool icons = BandMarkHasIcon(g_nDeviceEdition);
   for (int k = 0; k < kBandSemitones; ++k) {
     const uint8_t code = g_bandMark[static_cast<size_t>(BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), k))];
-    SetItemIcon(BandButtonId(k), icons ? LampIcon(code) : QPixmap(), 16, 16);
+    SetItemIcon(BandButtonId(k), icons ? CommentClassIcon(code) : QPixmap(), 16, 16);
     if (QWidget *w = GetDlgItem(BandButtonId(k))) w->update();
   }
   RefreshGraph();
