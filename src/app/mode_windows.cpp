@@ -53,12 +53,6 @@ CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}
 
-RV2_MANAGE::RV2_MANAGE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(150, 527, 372, 8), QString(), false, Closing::FittingWindow, parent) {}
-
-CRV_MANAGE::CRV_MANAGE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(165, 557, 192, 9), QString(), false, Closing::FittingWindow, parent) {}
-
 CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
                       parent) {}
@@ -72,14 +66,4 @@ CPRINT_FORM::CPRINT_FORM(QWidget *parent)
 void CPRINT_FORM::OnDestroy() {
   CModeWindowBase::OnDestroy();
   g_bGraphViewCreated = 0;
-}
-
-bool RV2_MANAGE::OnInitDialog() {
-  SetWindowText(g_strDeviceVersion);
-  return true;
-}
-
-bool CRV_MANAGE::OnInitDialog() {
-  SetWindowText(g_strDeviceVersion);
-  return true;
 }

@@ -43,26 +43,6 @@ class CWV_MIRFIT : public CModeWindowBase {
   explicit CWV_MIRFIT(QWidget *parent = nullptr);
 };
 
-// Hearing-manager user-band screen, dialog 150.
-class RV2_MANAGE : public CModeWindowBase {
- public:
-  explicit RV2_MANAGE(QWidget *parent = nullptr);
-
- protected:
-  // The title is the hearing manager's version text.
-  bool OnInitDialog() override;
-};
-
-// Hearing-manager band and cycle screen, dialog 165; nothing opens it.
-class CRV_MANAGE : public CModeWindowBase {
- public:
-  explicit CRV_MANAGE(QWidget *parent = nullptr);
-
- protected:
-  // The title is the hearing manager's version text.
-  bool OnInitDialog() override;
-};
-
 // Questionnaire, dialog 177.
 class CMEDICAL_QT : public CModeWindowBase {
  public:
