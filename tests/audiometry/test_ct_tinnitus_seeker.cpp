@@ -97,6 +97,7 @@ TEST_F(SeekerTest, OpensSilentOnTheSelectedBandAndAlternatesTheSignals) {
   rec_.frames.clear();
   ASSERT_TRUE(seeker().Open());
   EXPECT_EQ(seeker().GetWindowText(), g_strTitlePrefix + "COMPLEX SEEKER " + g_strTitleSuffix);
+  EXPECT_EQ(seeker().size(), QSize(413, 408));
   EXPECT_EQ(rec_.frames, std::vector<Frame>{Tone(0, 0x24, 45, false)});
   EXPECT_EQ(seeker().GetDlgItemText(S::IDC_STATIC_START_HZ), "660");
   EXPECT_TRUE(seeker().GetDlgItemText(S::IDC_STATIC_PROMPT).startsWith("(2)신호가 어떻게"));
@@ -298,6 +299,7 @@ TEST_F(SeekerTest, ComplexSeekerButtonClearsTheEarsOptionsAndOpensTheSeeker) {
 }
 
 TEST_F(SeekerTest, GrabShowsTheCandidatesWithTheirOptions) {
+  if (qEnvironmentVariableIsEmpty("RIDIRI_GRAB_DIR")) GTEST_SKIP() << "only for a look at the window";
   Select(0, 0, 0);
   OpenSeeker();
   FirstTick();
@@ -306,8 +308,6 @@ TEST_F(SeekerTest, GrabShowsTheCandidatesWithTheirOptions) {
   ChooseOption(1, 2);
   Click(S::CandidateButtonId(1));
   clock_->Advance(3300);
-  const QImage img = seeker().grab().toImage();
-  EXPECT_EQ(img.size(), QSize(413, 408));
   SaveWindowShot(seeker(), "tinnitus_seeker.png");
 }
 
