@@ -49,9 +49,9 @@ const DialogTemplate kCheckToneTemplate = {
         {C::IDC_RADIO_TYPE1 + 3, ControlKind::RadioButton, "Type4", 204, 172, 55, 12},
         {C::IDC_STATIC_SIGNAL1, ControlKind::StaticText, "(1)", 362, 40, 50, 28, kCenter | kGroup},
         {C::IDC_STATIC_SIGNAL2, ControlKind::StaticText, "", 362, 94, 50, 28, kCenter},
-        {C::IDC_SLIDER_LEVEL, ControlKind::Slider, "", 24, 200, 250, 18},
-        {C::IDC_STATIC_LEVEL, ControlKind::StaticText, "", 280, 204, 30, 10, kCenter},
-        {C::IDC_BTN_EAR, ControlKind::PushButton, "LEFT", 330, 198, 60, 20},
+        {C::IDC_SLIDER_LEVEL, ControlKind::Slider, "", 24, 232, 250, 18},
+        {C::IDC_STATIC_LEVEL, ControlKind::StaticText, "", 280, 236, 30, 10, kCenter},
+        {C::IDC_BTN_EAR, ControlKind::PushButton, "LEFT", 330, 230, 60, 20},
     }};
 
 struct CaseLabel {

@@ -229,6 +229,25 @@ TEST_F(SeekerTest, AtMostTwoOptionsAndEachChangeMarksTheResults) {
   EXPECT_EQ(full_->ComboGetCurSel(F::OptionListId(0)), 0);
 }
 
+// A level from a file outside 0..103 is clamped before the weight: -1 is never sent as 0xFF.
+TEST_F(SeekerTest, VolWeightGoesOnTheClampedLevel) {
+  Select(0, 0, 2);
+  OpenSeeker();
+  struct Case {
+    int32_t stored;
+    int sel;
+    uint8_t sent;
+  } cases[] = {{-1, 3, 6}, {-1, 0, 0}, {95, 3, 97}, {90, 3, 96}, {250, 1, 97}};
+  QComboBox *weight = seeker().Combo(S::IDC_COMBO_VOL_WEIGHT);
+  for (const Case &c : cases) {
+    g_bandLevel[2] = c.stored;
+    rec_.frames.clear();
+    weight->setCurrentIndex(c.sel);
+    emit weight->activated(c.sel);
+    EXPECT_EQ(rec_.frames, std::vector<Frame>{Tone(0, 0x12, c.sent, true)}) << c.stored << " sel " << c.sel;
+  }
+}
+
 // Closed before any candidate was shown, the counts still come from the table.
 TEST_F(SeekerTest, ClosingEarlyRecountsBothEarsAndSilencesTheBand) {
   Select(0, 2, 3);
