@@ -69,13 +69,18 @@ std::array<QPoint, 143> Band72CurvePoints(const BandLevelTable &levels, int ear)
   return pts;
 }
 
-void PaintBand72Chart(QPainter &p, const QSize &clientSize, const Band72ChartState &st) {
+namespace {
+
+ChartFrameOptions Band72FrameOptions() {
   ChartFrameOptions opt;
   opt.style = ChartFrameStyle::kBand72;
   opt.leftTitle = QStringLiteral("Analysis of left ear");
   opt.rightTitle = QStringLiteral("Analysis of right ear");
-  PaintChartFrame(p, clientSize, opt);
+  return opt;
+}
 
+// Curves, comparison curve, cursor and tag: everything that changes between paints.
+void PaintBand72Content(QPainter &p, const Band72ChartState &st) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
@@ -124,6 +129,13 @@ void PaintBand72Chart(QPainter &p, const QSize &clientSize, const Band72ChartSta
   PaintTransducerTag(p, st.transducer);
 }
 
+}  // namespace
+
+void PaintBand72Chart(QPainter &p, const QSize &clientSize, const Band72ChartState &st) {
+  PaintChartFrame(p, clientSize, Band72FrameOptions());
+  PaintBand72Content(p, st);
+}
+
 QImage RenderBand72Chart(const QSize &clientSize, const Band72ChartState &st) {
   QImage img(clientSize, QImage::Format_RGB32);
   QPainter p(&img);
@@ -149,10 +161,17 @@ void Band72ChartWidget::setState(const Band72ChartState &st) {
 }
 
 void Band72ChartWidget::paintEvent(QPaintEvent *) {
+  if (m_frame.size() != size()) {
+    // The frame (panes, bands, labels, grid) never changes for a size: drawn once.
+    m_frame = QImage(size(), QImage::Format_RGB32);
+    QPainter fp(&m_frame);
+    PaintChartFrame(fp, size(), Band72FrameOptions());
+  }
   if (m_buffer.size() != size()) m_buffer = QImage(size(), QImage::Format_RGB32);
   {
     QPainter bp(&m_buffer);
-    PaintBand72Chart(bp, size(), m_state);
+    bp.drawImage(0, 0, m_frame);
+    PaintBand72Content(bp, m_state);
   }
   QPainter p(this);
   p.drawImage(0, 0, m_buffer);

@@ -70,5 +70,6 @@ class Band72ChartWidget : public QWidget {
 
  private:
   Band72ChartState m_state;
+  QImage m_frame;   // the chart frame of the current size
   QImage m_buffer;
 };

@@ -277,6 +277,7 @@ void CTX_FULL_CHK::EnableTestControls(bool enable) {
     EnableItem(id, enable);
   if (enable) {
     EnableItem(IDC_BTN_REDRAW, false);
+    RefreshFreqOptCombos();  // with three options taken only their lists open again
     UpdateBandIcons();
   }
 }
@@ -569,14 +570,18 @@ CTX_FULL_CHK::SaveOutcome CTX_FULL_CHK::SaveAnalysis() {
   request.filter = kAnalysisSaveFilter + QStringLiteral("|*.dgs|");
   request.defaultExt = kAnalysisExtension;
   request.overwritePrompt = false;  // asked below, for the name actually written
-  const QString chosen = PlatformFileDialog(request);
-  if (chosen.isEmpty()) return SaveOutcome::Cancelled;
-
-  const QString path = AnalysisSavePath(chosen);
-  if (QFileInfo::exists(path)) {
+  QString path;
+  for (;;) {
+    const QString chosen = PlatformFileDialog(request);
+    if (chosen.isEmpty()) return SaveOutcome::Cancelled;
+    path = AnalysisSavePath(chosen);
+    if (!QFileInfo::exists(path)) break;
+    // No to replacing goes back to the dialog, as the overwrite prompt of a save dialog
+    // does: the results are not dropped by a close that asked to save them.
     const int answer = PlatformMessageBox(this, kReplacePrompt + QFileInfo(path).fileName(), kAnalysisSaveTitle,
                                           MbButtons::YesNo, MbIcon::Warning);
-    if (answer != IDYES) return SaveOutcome::Cancelled;
+    if (answer == IDYES) break;
+    request.initialName = QFileInfo(path).fileName();
   }
   const FileStatus st = WriteAnalysisFile(path, CurrentBandAnalysis());
   if (!st) {

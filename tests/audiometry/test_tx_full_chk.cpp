@@ -429,6 +429,14 @@ TEST_F(FullWindowTest, BandOptionsRecountAndMarkTheResults) {
   dlg_->SetBandFreqOpt(2, 5);
   EXPECT_EQ(g_bandFreqOpt[5], 0);
   EXPECT_EQ(dlg_->ComboGetCurSel(C::OptionListId(5)), 0);
+  // A link error and its end bring the lists back under the same rule.
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(2)));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(5)));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(2)));
   dlg_->SetBandFreqOpt(0, 1);
   EXPECT_EQ(g_freqOptCountLeft, 2);
   EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(5)));
@@ -512,16 +520,26 @@ TEST_F(FullWindowFileTest, SaveWritesTheTablesAndAsksBeforeReplacing) {
   EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
   EXPECT_EQ(read.mark[BandIndexOfRow(1, 1)], 2);
 
-  // Over an existing file: asked; No writes nothing and keeps the flag.
+  // Over an existing file: asked; No goes back to the dialog, whose cancel writes nothing
+  // and keeps the flag.
   dlg_->SetModified(true);
   g_bandLevel[BandIndexOfRow(8, 3)] = 50;
   files_.Push(Path("abc.dgs"));
   boxes_.Push(IDNO);
   Click(C::IDC_BTN_SAVE);
   EXPECT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(files_.Count(), 3);
+  EXPECT_EQ(files_.Last().initialName, "abc.dgs");
   EXPECT_TRUE(dlg_->Modified());
   ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
   EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
+  // Yes replaces it.
+  files_.Push(Path("abc.dgs"));
+  boxes_.Push(IDYES);
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_FALSE(dlg_->Modified());
+  ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 50);
 }
 
 TEST_F(FullWindowFileTest, AFailedSaveKeepsTheFlagAndTheWindow) {
