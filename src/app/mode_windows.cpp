@@ -46,9 +46,6 @@ void CModeWindowBase::OnDestroy() {
   g_bTestDialogOpen = 0;
 }
 
-CAUTOMEASURE::CAUTOMEASURE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(141, 551, 294, 8), QString(), true, Closing::TestWindow, parent) {}
-
 CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}
@@ -56,9 +53,6 @@ CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
 CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
                       parent) {}
-
-CPREVIEW2_PRINT::CPREVIEW2_PRINT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(166, 485, 537, 8), QString(), true, Closing::None, parent) {}
 
 CPRINT_FORM::CPRINT_FORM(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(149, 495, 427, 8), QString(), true, Closing::None, parent) {}

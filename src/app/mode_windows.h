@@ -31,12 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// Automatic 6-band test, dialog 141.
-class CAUTOMEASURE : public CModeWindowBase {
- public:
-  explicit CAUTOMEASURE(QWidget *parent = nullptr);
-};
-
 // Hearing-aid fitting, dialog 164, titled "RoduZiza".
 class CWV_MIRFIT : public CModeWindowBase {
  public:
@@ -47,12 +41,6 @@ class CWV_MIRFIT : public CModeWindowBase {
 class CMEDICAL_QT : public CModeWindowBase {
  public:
   explicit CMEDICAL_QT(QWidget *parent = nullptr);
-};
-
-// Report preview, dialog 166; nothing in the main window opens it.
-class CPREVIEW2_PRINT : public CModeWindowBase {
- public:
-  explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
 };
 
 // Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
