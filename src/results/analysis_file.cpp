@@ -37,6 +37,14 @@ ClientInfo CurrentClientInfo() {
                     g_strClientSex,   g_strTestDateTime, g_strTransducer, g_strContact};
 }
 
+QList<QPair<QString, QString>> TypedIdentityFields(const ClientInfo &info) {
+  return {{QStringLiteral("ID"), info.id},
+          {QStringLiteral("NAME"), info.name},
+          {QStringLiteral("AGE"), info.age},
+          {QStringLiteral("BIRTH DAY"), info.birth},
+          {QStringLiteral("SEX"), info.gender}};
+}
+
 QString AnalysisKeyName(int n, int semitone, AnalysisKeyGroup group) {
   const char *suffix = group == AnalysisKeyGroup::FreqOpt ? "RV FREQ_OPT"
                        : group == AnalysisKeyGroup::Class ? "ANALYSIS"

@@ -26,6 +26,9 @@ struct ClientInfo {
 
 // A snapshot of the process-wide identity strings (g_strClientId .. g_strContact).
 ClientInfo CurrentClientInfo();
+// The fields the operator typed, labelled as the main window labels them, for the warning
+// before a save about characters the files' code page cannot hold.
+QList<QPair<QString, QString>> TypedIdentityFields(const ClientInfo &info);
 
 // Content of one analysis file.
 struct AnalysisTables {
