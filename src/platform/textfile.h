@@ -24,6 +24,8 @@ FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
 // disk or a refused rename never leaves a half-written file behind.
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
 
+// Success when the system can convert CP949; otherwise the refusal to read or write `path`.
+FileStatus RequireCp949(const QString &path, bool writing);
 // Reads a CP949 text file as lines. Lines end at LF; a CR before the LF is dropped, so files
 // with LF alone read the same. A last line without an end is kept; nothing is added after a
 // final line end.

@@ -26,6 +26,9 @@ struct ClientInfo {
 
 // A snapshot of the process-wide identity strings (g_strClientId .. g_strContact).
 ClientInfo CurrentClientInfo();
+// The fields the operator typed, labelled as the main window labels them, for the warning
+// before a save about characters the files' code page cannot hold.
+QList<QPair<QString, QString>> TypedIdentityFields(const ClientInfo &info);
 
 // Content of one analysis file.
 struct AnalysisTables {
@@ -81,6 +84,12 @@ QString AnalysisSavePath(const QString &chosen);
 // Writes `tables` to `path`, keeping lines of an existing file that the layout does not
 // name; a file that did not exist gets exactly the 531 lines of the layout.
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
+
+class IniProfile;
+// The analysis keys of `tables` set into `ini`, keeping every line the layout does not name.
+void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables);
+// The tables of a parsed analysis file; false (and `tables` untouched) without the tag.
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables);
 
 // Reads an analysis file. A file that cannot be read, or whose tag is not exactly
 // "ANALYSIS", is refused with AnalysisNotTaggedMessage. Missing keys take the defaults:
