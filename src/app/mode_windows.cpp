@@ -72,14 +72,6 @@ CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
 CPREVIEW2_PRINT::CPREVIEW2_PRINT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(166, 485, 537, 8), QString(), true, Closing::None, parent) {}
 
-CPRINT_FORM::CPRINT_FORM(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(149, 495, 427, 8), QString(), true, Closing::None, parent) {}
-
-void CPRINT_FORM::OnDestroy() {
-  CModeWindowBase::OnDestroy();
-  g_bGraphViewCreated = 0;
-}
-
 bool RV2_MANAGE::OnInitDialog() {
   SetWindowText(g_strDeviceVersion);
   return true;

@@ -86,13 +86,3 @@ class CPREVIEW2_PRINT : public CModeWindowBase {
  public:
   explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
 };
-
-// Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
-// closing clears g_bGraphViewCreated so that Graph View can open the next one.
-class CPRINT_FORM : public CModeWindowBase {
- public:
-  explicit CPRINT_FORM(QWidget *parent = nullptr);
-
- protected:
-  void OnDestroy() override;
-};
