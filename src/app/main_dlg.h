@@ -7,6 +7,7 @@
 #include "app/mode_windows.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
+#include "reports/medical_qt.h"
 #include "reports/print_form.h"
 
 #include <memory>

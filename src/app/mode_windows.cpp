@@ -65,10 +65,6 @@ RV2_MANAGE::RV2_MANAGE(QWidget *parent)
 CRV_MANAGE::CRV_MANAGE(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(165, 557, 192, 9), QString(), false, Closing::FittingWindow, parent) {}
 
-CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
-                      parent) {}
-
 CPREVIEW2_PRINT::CPREVIEW2_PRINT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(166, 485, 537, 8), QString(), true, Closing::None, parent) {}
 

@@ -75,12 +75,6 @@ class CRV_MANAGE : public CModeWindowBase {
   bool OnInitDialog() override;
 };
 
-// Questionnaire, dialog 177.
-class CMEDICAL_QT : public CModeWindowBase {
- public:
-  explicit CMEDICAL_QT(QWidget *parent = nullptr);
-};
-
 // Report preview, dialog 166; nothing in the main window opens it.
 class CPREVIEW2_PRINT : public CModeWindowBase {
  public:
