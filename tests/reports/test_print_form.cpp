@@ -372,6 +372,15 @@ TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPain
   EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("S"), 3800, 4100).has_value());
   EXPECT_TRUE(FindPdfPhrase(words, QString(g_strFreqLabels[24]).trimmed()).has_value()) << text.toStdString();
   EXPECT_FALSE(FindPdfPhrase(words, QStringLiteral("COMPARE")).has_value());
+
+  // Compare ticked, no compare set yet: the second row of each ear stays empty.
+  SetCompare(true);
+  form.Button(kPrint)->click();
+  ASSERT_EQ(printers.Jobs().size(), 2u);
+  const auto second = ReadPdfWords(printers.Jobs()[1].pdfPath);
+  EXPECT_TRUE(FindPdfPhraseIn(second, QStringLiteral("25"), 3500, 3800).has_value());
+  for (const char *absent : {"RESULT", "COMPARE", "S"})
+    EXPECT_FALSE(FindPdfPhraseIn(second, QString::fromLatin1(absent), 3800, 4100).has_value()) << absent;
 }
 
 TEST_F(PrintFormTest, MeasurementPagePrintsSixColumnsAndCompareRows) {
