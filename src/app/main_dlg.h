@@ -5,6 +5,7 @@
 
 #include "app/connection.h"
 #include "app/mode_windows.h"
+#include "fitting/wv_mirfit.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
 

@@ -55,10 +55,6 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
 CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(145, 400, 300, 8), QString(), true, Closing::TestWindow, parent) {}
 
-CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
-                      parent) {}
-
 RV2_MANAGE::RV2_MANAGE(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(150, 527, 372, 8), QString(), false, Closing::FittingWindow, parent) {}
 

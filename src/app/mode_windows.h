@@ -49,12 +49,6 @@ class CTX_CHECKTONE_TEST : public CModeWindowBase {
   explicit CTX_CHECKTONE_TEST(QWidget *parent = nullptr);
 };
 
-// Hearing-aid fitting, dialog 164, titled "RoduZiza".
-class CWV_MIRFIT : public CModeWindowBase {
- public:
-  explicit CWV_MIRFIT(QWidget *parent = nullptr);
-};
-
 // Hearing-manager user-band screen, dialog 150.
 class RV2_MANAGE : public CModeWindowBase {
  public:
