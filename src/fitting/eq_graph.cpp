@@ -82,21 +82,52 @@ void DrawText(QPainter &p, QPointF at, const QString &text, bool centred) {
   p.drawText(QPointF(x, at.y() + fm.ascent()), text);
 }
 
+// Up to 12000 points fall on about 650 pixel columns. Within one column only the first, the
+// lowest, the highest and the last point change what the line covers, so the rest are left
+// out before the (costly) wide-pen stroke.
+QPolygonF Thinned(const QPolygonF &in) {
+  QPolygonF out;
+  out.reserve(in.size());
+  qsizetype i = 0;
+  while (i < in.size()) {
+    qsizetype j = i;
+    qsizetype lo = i, hi = i;
+    while (j + 1 < in.size() && in[j + 1].x() == in[i].x()) {
+      ++j;
+      if (in[j].y() < in[lo].y()) lo = j;
+      if (in[j].y() > in[hi].y()) hi = j;
+    }
+    out.append(in[i]);
+    const qsizetype a = std::min(lo, hi), b = std::max(lo, hi);
+    if (a != i && a != j) out.append(in[a]);
+    if (b != i && b != j && b != a) out.append(in[b]);
+    if (j != i) out.append(in[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 void DrawResponse(QPainter &p, const EqTotalResponse &total) {
   // A run of in-range points starts at the point before the first of them: the pen moves to
   // every point and draws only into points in range. A point that is not finite breaks the
   // curve on both sides.
   QPolygonF run;
   auto flush = [&] {
-    if (run.size() >= 2) p.drawPolyline(run);
+    if (run.size() >= 2) p.drawPolyline(Thinned(run));
     run.clear();
   };
   auto add = [&](const QPointF &pt) {
     if (run.isEmpty() || run.back() != pt) run.append(pt);
   };
+  // The pixel column of every hertz never changes: worked out once, not 12000 logarithms
+  // per repaint.
+  static const std::vector<double> kColumn = [] {
+    std::vector<double> col(kEqTotalPoints, 0.0);
+    for (int n = 1; n < kEqTotalPoints; ++n) col[static_cast<size_t>(n)] = std::round(ToClient(LogicalX(n), 0).x());
+    return col;
+  }();
   auto point = [&](int n) {
-    const QPointF c = ToClient(LogicalX(n), LevelY(total[static_cast<size_t>(n)]));
-    return QPointF(std::round(c.x()), std::round(c.y()));
+    return QPointF(kColumn[static_cast<size_t>(n)], std::round(ToClient(0, LevelY(total[static_cast<size_t>(n)])).y()));
   };
   for (int n = 21; n < kEqTotalPoints; ++n) {
     const double v = total[static_cast<size_t>(n)];
@@ -187,15 +218,15 @@ CEqGraphWidget::CEqGraphWidget(QWidget *parent) : QWidget(parent) {
 }
 
 void CEqGraphWidget::paintEvent(QPaintEvent *) {
-  // One image the size of the graph, drawn whole and copied in one go.
-  QImage buffer(size(), QImage::Format_RGB32);
+  // One image the size of the graph, drawn whole and copied in one go; kept between paints.
+  if (m_buffer.size() != size()) m_buffer = QImage(size(), QImage::Format_RGB32);
   {
-    QPainter ip(&buffer);
+    QPainter ip(&m_buffer);
     ip.translate(-kGraphRect.topLeft());
     PaintEqGraph(ip, m_provider ? m_provider() : EqGraphModel{});
   }
   QPainter p(this);
-  p.drawImage(0, 0, buffer);
+  p.drawImage(0, 0, m_buffer);
 }
 
 void CEqGraphWidget::mousePressEvent(QMouseEvent *event) {

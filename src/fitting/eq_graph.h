@@ -6,6 +6,7 @@
 
 #include "fitting/eq_math.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -73,4 +74,5 @@ class CEqGraphWidget : public QWidget {
 
  private:
   std::function<EqGraphModel()> m_provider;
+  QImage m_buffer;
 };

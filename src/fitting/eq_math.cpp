@@ -185,24 +185,34 @@ void RunEqPass(const std::array<EqBandTexts, kEqBands> &bands, const QString &sa
   }
   const double fs = ParseCDouble(sampleRate);
   const TrigTable &t = TrigFor(fs);
-  for (int n = 0; n < kEqTotalPoints; ++n) {
-    // One logarithm of the product of the nine power ratios instead of nine logarithms;
-    // where the product leaves the normal range, the bands are summed one by one.
-    double ratio = 1.0;
-    for (int k = 0; k < used; ++k) {
-      double num, den;
-      Magnitudes(bq[k], t.c1[n], t.s1[n], t.c2[n], t.s2[n], &num, &den);
-      ratio *= num / den;
+  // The power ratios of the nine bands multiplied point by point, band after band (a loop
+  // the compiler vectorises), then one logarithm per point instead of nine. Where the
+  // product leaves the normal range, the bands are summed one by one as dB.
+  static std::vector<double> num, den;
+  num.assign(kEqTotalPoints, 1.0);
+  den.assign(kEqTotalPoints, 1.0);
+  for (int k = 0; k < used; ++k) {
+    const EqBiquad b = bq[k];
+    for (int n = 0; n < kEqTotalPoints; ++n) {
+      const double nr = b.b2 * t.c2[n] + b.b1 * t.c1[n] + b.b0;
+      const double ni = b.b2 * t.s2[n] + b.b1 * t.s1[n];
+      const double dr = b.a2 * t.c2[n] + b.a1 * t.c1[n] + 1.0;
+      const double di = b.a2 * t.s2[n] + b.a1 * t.s1[n];
+      num[n] *= nr * nr + ni * ni;
+      den[n] *= dr * dr + di * di;
     }
-    if (std::isnormal(ratio)) {
+  }
+  for (int n = 0; n < kEqTotalPoints; ++n) {
+    const double ratio = num[n] / den[n];
+    if (std::isnormal(num[n]) && std::isnormal(den[n]) && std::isnormal(ratio)) {
       out->total[n] = 10.0 * std::log10(ratio);
       continue;
     }
     double sum = 0.0;
     for (int k = 0; k < used; ++k) {
-      double num, den;
-      Magnitudes(bq[k], t.c1[n], t.s1[n], t.c2[n], t.s2[n], &num, &den);
-      sum += BandDb(num, den);
+      double bn, bd;
+      Magnitudes(bq[k], t.c1[n], t.s1[n], t.c2[n], t.s2[n], &bn, &bd);
+      sum += BandDb(bn, bd);
     }
     out->total[n] = sum;
   }

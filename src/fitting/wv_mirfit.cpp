@@ -49,7 +49,8 @@ DialogTemplate FittingTemplate() {
     const size_t i = static_cast<size_t>(k);
     const int x = 36 + 54 * col;
     const uint32_t gainStyle = (k == 0 || k == 3) ? kDisabled : kNoStyle;
-    c.push_back({IDC_STATIC, K::StaticText, QString::fromLatin1(kEqBandDefaults[i].label), x + 14, 10, 20, 8});
+    // 20 units cut the label's last digit with this platform's fonts: the same centre, wider.
+    c.push_back({IDC_STATIC, K::StaticText, QString::fromLatin1(kEqBandDefaults[i].label), x + 10, 10, 28, 8, kCenter});
     c.push_back({W::kFcIds[i], K::Edit, "", x + 11, 22, 27, 13, kNumber});
     c.push_back({W::kQIds[i], K::Edit, "", x + 14, 41, 20, 13});
     c.push_back({W::kGainIds[i], K::Edit, "", x + 12, 60, 25, 13, gainStyle});
