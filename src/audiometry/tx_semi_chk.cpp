@@ -4,6 +4,7 @@
 #include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "controls/mac_slider.h"
+#include "reports/preview2_print.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
 
@@ -291,7 +292,8 @@ void CTX_SEMI_CHK::OnChartPressed(QPoint pos) {
 
 void CTX_SEMI_CHK::OnBnClickedPrintPreview() {
   FillReportFromSixBand(g_semiLevel);
-  // The report window reads the hand-over; it is opened from here once it exists.
+  CPREVIEW2_PRINT report(this);
+  report.DoModal();
 }
 
 void CTX_SEMI_CHK::OnBnClickedAhlStart() {
