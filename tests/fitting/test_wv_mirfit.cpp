@@ -249,6 +249,16 @@ TEST_F(FittingWindowTest, ARejectedApplyNeitherSendsItsBandNorLosesAnAcceptedOne
   EXPECT_EQ(recorder_.frames[3], BandFrame(5, {"4000", "1.0", "-6", "Peaking"}));
 }
 
+TEST_F(FittingWindowTest, TheBandFrameCarriesWhatApplyChecked) {
+  Activate();
+  SetText(W::kGainIds[4], "4");
+  Apply(4);
+  SetText(W::kGainIds[4], "40");  // typed within the 100 ms: never checked, never sent
+  clock_->Advance(100);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(4, {"2000", "1.0", "4", "Peaking"}));
+}
+
 TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   Activate();
   const QString ini = Path("r.ini");
