@@ -46,8 +46,6 @@ void CModeWindowBase::OnDestroy() {
   g_bTestDialogOpen = 0;
 }
 
-CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(151, 571, 355, 8), QString(), true, Closing::TestWindow, parent) {}
 
 CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(145, 400, 300, 8), QString(), true, Closing::TestWindow, parent) {}

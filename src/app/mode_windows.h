@@ -31,12 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// 72-band comparison, dialog 151.
-class CTX_FULL_CHK : public CModeWindowBase {
- public:
-  explicit CTX_FULL_CHK(QWidget *parent = nullptr);
-};
-
 // Check-tone example, dialog 145.
 class CTX_CHECKTONE_TEST : public CModeWindowBase {
  public:

@@ -155,7 +155,9 @@ void CComPort::ClosePort() {
   if (m_pSessionLive) m_pSessionLive->store(false);
   m_pSessionLive.reset();
   if (m_hComm >= 0) {
-    ::tcflush(m_hComm, TCIOFLUSH);
+    // Unread replies go; frames already written still go out: the last one is often the
+    // tone-off of a closing window.
+    ::tcflush(m_hComm, TCIFLUSH);
     ::close(m_hComm);
     m_hComm = -1;
   }

@@ -438,6 +438,46 @@ TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAutoMeasure));
 }
 
+// Analysis with a transducer opens the 72-band window in mode 4 after the handshake; its
+// opening frames reach the audiometer.
+TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  bool opened = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    if (dlg.m_dlgFull.IsOpen() && !opened) {
+      opened = true;
+      dlg.m_dlgFull.DestroyWindow();
+    }
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtnAnalysis)->click();
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(opened) << "the 72-band window never opened";
+  EXPECT_EQ(g_nDeviceMode, kModeBand72);
+  const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
+  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  bool seen = false;
+  for (int guard = 0; guard < 200 && !seen; ++guard) {
+    for (const devsim::Bytes &f : device.ReceivedFrames()) seen |= f == opening;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
+}
+
 TEST_F(MainDlgTest, EnterAndEscapeDoNotCloseTheWindow) {
   CRIDIRIDlg &dlg = OpenWindow(nullptr);
   for (QWidget *target : {static_cast<QWidget *>(&dlg), dlg.GetDlgItem(kEditName), dlg.GetDlgItem(kBtnConnect)}) {
