@@ -49,15 +49,26 @@ QString AnalysisNotTaggedMessage(const QString &path) {
 }
 
 QString FileNameSafe(const QString &base) {
+  // Besides the separators: what Windows refuses in a name (these files travel there), what
+  // the file dialog reads specially (quotes pick a name out of the text), control characters.
+  static const QString kUnsafe = QStringLiteral("/\\\"<>:|?*");
   QString safe = base;
-  safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-  safe.replace(QLatin1Char('\\'), QLatin1Char('_'));
+  for (QChar &c : safe)
+    if (kUnsafe.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
   return safe;
 }
 
 QString OfferedResultName(const QString &suffix) {
   RebuildFileBase();
-  return FileNameSafe(g_strFileBase) + suffix;
+  // g_strFileBase is name + date suffix + "_" + tag; only the name may be shortened.
+  const QString tail = FileNameSafe(g_strDateSuffix + QLatin1Char('_') + g_strTransducerTag + suffix);
+  QString name = FileNameSafe(g_strClientName);
+  const auto bytes = [&] { return (name + tail).toUtf8().size() + kLongestResultExtension; };
+  while (!name.isEmpty() && bytes() > kMaxFileNameBytes) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);  // never half a character
+  }
+  return name + tail;
 }
 
 QString AnalysisSavePath(const QString &chosen) {
@@ -68,6 +79,13 @@ QString AnalysisSavePath(const QString &chosen) {
 }
 
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
+  QByteArray bytes;
+  if (FileStatus st = AnalysisFileBytes(path, tables, &bytes); !st) return st;
+  return WriteFileAtomic(path, bytes);
+}
+
+FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes) {
+  if (FileStatus st = CheckFileTarget(path); !st) return st;
   IniProfile ini;
   if (FileStatus st = ini.Load(path); !st) return st;
   ini.SetString(kAnalysisTagSection, kAnalysisTagKey, kAnalysisTagValue);
@@ -87,7 +105,8 @@ FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) 
                     QString::number(tables.level[static_cast<size_t>(BandIndexOfRow(row, s))]));
     ini.SetString(section, QString::number(n), kAnalysisSeparatorValue);
   }
-  return ini.Save();
+  *bytes = ini.Serialize();
+  return FileStatus::Success();
 }
 
 FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {

@@ -46,6 +46,10 @@ class UrlCatcher : public QObject {
 
 namespace {
 
+// Upper bound for frames on their way in real time; they normally take a millisecond, but a
+// loaded machine (a parallel CI run) can stall a thread for seconds.
+constexpr int kWaitMs = 10000;
+
 // Records the virtual time of every box, so the watchdog's moment can be checked.
 class TimedBoxes : public ScriptedMessageBoxes {
  public:
@@ -109,7 +113,7 @@ class MainDlgTest : public ::testing::Test {
   // Real time for frames that are on their way (no virtual time passes): until `done`
   // holds or `ms` have passed. Returns whether it held.
   template <typename Pred>
-  bool WaitUntil(Pred done, int ms = 3000) {
+  bool WaitUntil(Pred done, int ms = kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
@@ -128,7 +132,7 @@ class MainDlgTest : public ::testing::Test {
     dlg.Button(kBtnConnect)->click();
     Run(1800);
     ASSERT_TRUE(ConnectedLayout());
-    ASSERT_TRUE(device.WaitForFrames(4, 2000));
+    ASSERT_TRUE(device.WaitForFrames(4, kWaitMs));
     Settle();
     device.ClearReceived();
   }
@@ -271,7 +275,7 @@ TEST_F(MainDlgTest, SilentDeviceIsDroppedByTheWatchdog) {
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
   EXPECT_FALSE(dlg.IsItemEnabled(kBtnDisconnect));
   // Four queries of the handshake, then the watchdog's two, written before the port closed.
-  ASSERT_TRUE(device.WaitForFrames(6, 2000));
+  ASSERT_TRUE(device.WaitForFrames(6, kWaitMs));
   const auto frames = device.ReceivedFrames();
   ASSERT_EQ(frames.size(), 6u);
   for (const auto &f : frames) EXPECT_EQ(devsim::HexLine(f), "A5 12 AA 00 00 00 00 21");
@@ -285,7 +289,7 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
   if (HasFatalFailure()) return;
 
   dlg.Button(kBtnEarPhone)->click();
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
   EXPECT_EQ(devsim::HexLine(device.ReceivedFrames().back()), "A5 12 AA 02 00 00 00 A5");
   EXPECT_EQ(g_nTransducer, 2u);
   EXPECT_EQ(g_strTransducer, QStringLiteral("E"));
@@ -297,7 +301,7 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
 
   device.ClearReceived();
   dlg.Button(kBtnHeadPhone)->click();
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
   EXPECT_EQ(device.ReceivedFrames().back()[3], 0x01);
   EXPECT_EQ(g_strTransducer, QStringLiteral("H"));
   EXPECT_EQ(g_strContact, QStringLiteral("AIR"));
@@ -371,6 +375,47 @@ TEST_F(MainDlgTest, SixBandOpensItsWindowWhileThePictureIsUp) {
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnDisconnect));
   EXPECT_TRUE(g_ComPort.IsOpen());
+}
+
+// The picture ends itself 3 s after the button, as its own timer says, even though the
+// 6-band window opened above it at 1.8 s is still running; only its DoModal waits.
+TEST_F(MainDlgTest, PictureLeavesTheScreenAtThreeSecondsWhileTheTestWindowRuns) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  const int64_t pressedAt = m_clock->NowMs();
+  int64_t hiddenAt = -1;
+  bool semiOpenWhenHidden = false;
+  bool bothShown = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    const bool semiOpen = dlg.m_dlgSemi->IsOpen();
+    const bool pictureShown = dlg.m_dlgPicture->isVisible();
+    bothShown |= semiOpen && pictureShown;
+    if (hiddenAt < 0 && semiOpen && !pictureShown) {
+      hiddenAt = m_clock->NowMs();
+      semiOpenWhenHidden = dlg.m_dlgSemi->isVisible();
+    }
+    if (semiOpen && m_clock->NowMs() - pressedAt >= 4000) dlg.m_dlgSemi->DestroyWindow();
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtn6Band)->click();  // returns when the 6-band window has closed
+  pumping = false;
+  Settle(20);
+
+  EXPECT_TRUE(bothShown);
+  ASSERT_GE(hiddenAt, 0) << "the picture stayed on screen";
+  EXPECT_NEAR(static_cast<double>(hiddenAt - pressedAt), 3000.0, 20.0);
+  EXPECT_TRUE(semiOpenWhenHidden);
+  EXPECT_FALSE(dlg.m_dlgPicture->IsOpen());
+  EXPECT_FALSE(dlg.m_dlgSemi->IsOpen());
 }
 
 TEST_F(MainDlgTest, EnterAndEscapeDoNotCloseTheWindow) {
