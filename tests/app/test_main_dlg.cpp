@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -207,6 +208,27 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
     EXPECT_EQ(dlg.GetDlgItem(id)->font(), font) << id;
 
   SaveWindowShot(dlg, QStringLiteral("main_disconnected.png"));
+}
+
+// Port paths are longer than the "COM3" the box was drawn for: each shows whole in its edit.
+TEST_F(MainDlgTest, PortBoxShowsTheWholePath) {
+  devsim::SimDevice device;
+  ASSERT_TRUE(device.Start()) << device.LastError();
+  qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device.SlavePath()) + ":/dev/ttyUSB0:/dev/pts/10");
+  m_dlg = std::make_unique<CRIDIRIDlg>();
+  ASSERT_TRUE(m_dlg->Open());
+  QComboBox *box = m_dlg->Combo(kComboPort);
+  ASSERT_GE(box->count(), 3);
+  EXPECT_GE(QFontInfo(box->font()).pixelSize(), 8);
+  const QFontMetrics fm(box->lineEdit()->font());
+  for (int i = 0; i < box->count(); ++i) {
+    m_dlg->ComboSetCurSel(kComboPort, i);
+    const QString text = box->lineEdit()->text();
+    // QLineEdit keeps 2 pixels free on either side of its text.
+    EXPECT_LE(fm.horizontalAdvance(text), box->lineEdit()->contentsRect().width() - 4) << text.toStdString();
+  }
+  m_dlg->ComboSetCurSel(kComboPort, box->findText(QString::fromStdString(device.SlavePath())));
+  SaveWindowShot(*m_dlg, QStringLiteral("main_port_box.png"));
 }
 
 // The connected layout comes 1.8 s after Connect, with the LED lit and the model shown.
