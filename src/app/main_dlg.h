@@ -5,6 +5,11 @@
 
 #include "app/connection.h"
 #include "app/mode_windows.h"
+#include "audiometry/automeasure.h"
+#include "audiometry/tx_full_chk.h"
+#include "fitting/crv_manage.h"
+#include "fitting/rv2_manage.h"
+#include "reports/preview2_print.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
 

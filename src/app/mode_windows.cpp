@@ -46,11 +46,6 @@ void CModeWindowBase::OnDestroy() {
   g_bTestDialogOpen = 0;
 }
 
-CAUTOMEASURE::CAUTOMEASURE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(141, 551, 294, 8), QString(), true, Closing::TestWindow, parent) {}
-
-CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(151, 571, 355, 8), QString(), true, Closing::TestWindow, parent) {}
 
 CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(145, 400, 300, 8), QString(), true, Closing::TestWindow, parent) {}
@@ -59,18 +54,9 @@ CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}
 
-RV2_MANAGE::RV2_MANAGE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(150, 527, 372, 8), QString(), false, Closing::FittingWindow, parent) {}
-
-CRV_MANAGE::CRV_MANAGE(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(165, 557, 192, 9), QString(), false, Closing::FittingWindow, parent) {}
-
 CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
                       parent) {}
-
-CPREVIEW2_PRINT::CPREVIEW2_PRINT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(166, 485, 537, 8), QString(), true, Closing::None, parent) {}
 
 CPRINT_FORM::CPRINT_FORM(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(149, 495, 427, 8), QString(), true, Closing::None, parent) {}
@@ -78,14 +64,4 @@ CPRINT_FORM::CPRINT_FORM(QWidget *parent)
 void CPRINT_FORM::OnDestroy() {
   CModeWindowBase::OnDestroy();
   g_bGraphViewCreated = 0;
-}
-
-bool RV2_MANAGE::OnInitDialog() {
-  SetWindowText(g_strDeviceVersion);
-  return true;
-}
-
-bool CRV_MANAGE::OnInitDialog() {
-  SetWindowText(g_strDeviceVersion);
-  return true;
 }

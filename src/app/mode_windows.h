@@ -31,18 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// Automatic 6-band test, dialog 141.
-class CAUTOMEASURE : public CModeWindowBase {
- public:
-  explicit CAUTOMEASURE(QWidget *parent = nullptr);
-};
-
-// 72-band comparison, dialog 151.
-class CTX_FULL_CHK : public CModeWindowBase {
- public:
-  explicit CTX_FULL_CHK(QWidget *parent = nullptr);
-};
-
 // Check-tone example, dialog 145.
 class CTX_CHECKTONE_TEST : public CModeWindowBase {
  public:
@@ -55,36 +43,10 @@ class CWV_MIRFIT : public CModeWindowBase {
   explicit CWV_MIRFIT(QWidget *parent = nullptr);
 };
 
-// Hearing-manager user-band screen, dialog 150.
-class RV2_MANAGE : public CModeWindowBase {
- public:
-  explicit RV2_MANAGE(QWidget *parent = nullptr);
-
- protected:
-  // The title is the hearing manager's version text.
-  bool OnInitDialog() override;
-};
-
-// Hearing-manager band and cycle screen, dialog 165; nothing opens it.
-class CRV_MANAGE : public CModeWindowBase {
- public:
-  explicit CRV_MANAGE(QWidget *parent = nullptr);
-
- protected:
-  // The title is the hearing manager's version text.
-  bool OnInitDialog() override;
-};
-
 // Questionnaire, dialog 177.
 class CMEDICAL_QT : public CModeWindowBase {
  public:
   explicit CMEDICAL_QT(QWidget *parent = nullptr);
-};
-
-// Report preview, dialog 166; nothing in the main window opens it.
-class CPREVIEW2_PRINT : public CModeWindowBase {
- public:
-  explicit CPREVIEW2_PRINT(QWidget *parent = nullptr);
 };
 
 // Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its

@@ -4,6 +4,7 @@
 #include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "controls/mac_slider.h"
+#include "reports/preview2_print.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
 
@@ -67,6 +68,18 @@ SixBandLevels CurrentSixBandLevels() {
   return levels;
 }
 
+// The automatic threshold run.
+constexpr int kAhlStartLowering = 15;
+constexpr int kAhlStartStep[2] = {-30, -12};  // coarse, fine
+constexpr int kAhlRise[2] = {6, 2};
+constexpr int kAhlStepMs = 1000;
+constexpr int kAhlImmediateMs = 10;
+constexpr int kAhlFirstDelayMs = 790;
+constexpr int kAhlSecondDelayMs = 800;
+constexpr int kAhlStopPauseMs = 100;
+const QString kAhlStartText = QStringLiteral("AHL\r\nSTART");
+const QString kAhlStopText = QStringLiteral("AHL\r\nSTOP");
+
 bool IsArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }
@@ -118,6 +131,7 @@ void CTX_SEMI_CHK::ResetTest() {
   m_bEnterLatch = false;
   m_bAhlRunning = m_bAhlArmed = m_bAhlAnswered = m_bAhlFirstStep = false;
   m_nAhlPass = 0;
+  m_nAhlBand = -1;
   SemiResetState();
   CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
 
@@ -156,6 +170,8 @@ void CTX_SEMI_CHK::ResetTest() {
 }
 
 void CTX_SEMI_CHK::EnableTestControls(bool enable) {
+  // A run owns the ear and frequency: a click would move the band it measures.
+  if (AhlActive()) enable = false;
   for (int id = IDC_BTN_250HZ; id <= IDC_BTN_8000HZ; ++id) EnableItem(id, enable);
   for (int id : {int(IDC_RADIO_LEFT), int(IDC_RADIO_RIGHT), int(IDC_BTN_OFF), int(IDC_SLIDER_LEVEL),
                  int(IDC_SLIDER_MIRROR)})
@@ -190,6 +206,14 @@ void CTX_SEMI_CHK::ShowCursorAtSelection() {
 }
 
 void CTX_SEMI_CHK::OnTimer(int id) {
+  if (id == kTimerAhlStart) {
+    AhlStartDelayTick();
+    return;
+  }
+  if (id == kTimerAhlStep) {
+    AhlStep();
+    return;
+  }
   if (id != kTimerLinkWatch) return;
   if (g_bRxCheckError) {
     EnableTestControls(false);
@@ -201,6 +225,9 @@ void CTX_SEMI_CHK::OnTimer(int id) {
     g_bSemiControlsOn = 1;
   }
   if (!g_bDeviceSeen) {
+    // The device is gone: a run ends with what it measured.
+    if (m_bAhlRunning) AhlStop();
+    if (m_bAhlArmed) AhlCancel();
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     KillTimer(kTimerLinkWatch);
@@ -233,7 +260,7 @@ void CTX_SEMI_CHK::OnBnClickedOff() {
 }
 
 void CTX_SEMI_CHK::OnLevelScroll() {
-  if (g_bArrowNavGuard || m_bAhlRunning) return;
+  if (g_bArrowNavGuard || AhlActive()) return;
   if (!SemiApplySliderPos(SliderGetPos(IDC_SLIDER_LEVEL))) return;
   SendToneFrame();  // also shows the new level
   RefreshChart();
@@ -243,7 +270,12 @@ void CTX_SEMI_CHK::OnLevelScroll() {
 void CTX_SEMI_CHK::OnOK() {
   if (!g_bSemiControlsOn || m_bAhlAnswered || m_bAhlArmed || m_bEnterLatch) return;
   m_bEnterLatch = true;  // until Enter comes up: a held key steps once
-  if (m_bAhlRunning) return;
+  if (m_bAhlRunning) {
+    // The client's answer: the level in force is the result; the next tick moves on.
+    m_bAhlAnswered = true;
+    SetTimer(kTimerAhlStep, kAhlImmediateMs);
+    return;
+  }
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
   if (!next) return;
   if (next->ear != g_nSemiEar) {
@@ -268,7 +300,8 @@ bool CTX_SEMI_CHK::PreTranslateKey(QKeyEvent *event) {
 }
 
 void CTX_SEMI_CHK::OnChartPressed(QPoint pos) {
-  if (m_bAhlRunning) return;
+  // During the start delay too: a click would switch the ear under the run.
+  if (AhlActive()) return;
   const ChartHit hit = HitTestChart(pos);
   if (!hit.inPane) {
     m_cursor.shown = false;
@@ -291,14 +324,186 @@ void CTX_SEMI_CHK::OnChartPressed(QPoint pos) {
 
 void CTX_SEMI_CHK::OnBnClickedPrintPreview() {
   FillReportFromSixBand(g_semiLevel);
-  // The report window reads the hand-over; it is opened from here once it exists.
+  CPREVIEW2_PRINT report(this);
+  report.DoModal();
+}
+
+void CTX_SEMI_CHK::ShowSelectionLevel() {
+  const int level = SemiCurrentLevel();
+  SliderSetPos(IDC_SLIDER_LEVEL, SemiSliderPos(level));
+  SliderSetPos(IDC_SLIDER_MIRROR, SemiSliderPos(level));
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
+  SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(level));
 }
 
 void CTX_SEMI_CHK::OnBnClickedAhlStart() {
-  // The automatic threshold run is not built yet; the button is in place for it.
+  if (m_bAhlRunning) {
+    AhlStop();
+    return;
+  }
+  if (m_bAhlArmed) {
+    AhlCancel();
+    return;
+  }
+  m_bAhlArmed = true;
+  m_bAhlFirstStep = false;
+  m_bAhlAnswered = false;
+  g_nSemiFreq = 0;
+  g_bSemiToneOn = 0;
+  uint8_t &level250 = g_semiLevel[SemiLevelIndex(g_nSemiEar, 0)];
+  m_nAhlStartLevel = level250;
+  m_bAhlStartModified = g_bSemiModified;
+  m_nAhlBand = 0;
+  m_nAhlBandBefore = level250;
+  level250 = static_cast<uint8_t>(std::max(0, ClampLevelCode(level250) - kAhlStartLowering));
+  g_bSemiModified = 1;
+  SendToneFrame();
+  SendAutoStopFrame();
+  SetFocusItem(IDC_STATIC_FOCUS);  // Enter reaches OnOK, the arrows move nothing
+  SetTimer(kTimerAhlStart, kAhlFirstDelayMs);
+  EnableTestControls(false);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
+  RefreshChart();
+}
+
+void CTX_SEMI_CHK::AhlCancel() {
+  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
+  KillTimer(kTimerAhlStep);
+  KillTimer(kTimerAhlStart);
+  g_semiLevel[SemiLevelIndex(g_nSemiEar, 0)] = m_nAhlStartLevel;
+  g_bSemiModified = m_bAhlStartModified;
+  m_nAhlBand = -1;
+  EnableTestControls(g_bSemiControlsOn != 0);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+  ShowSelectionLevel();
+  RefreshChart();
+}
+
+void CTX_SEMI_CHK::AhlStop() {
+  if (!m_bAhlAnswered && m_nAhlBand >= 0)
+    g_semiLevel[SemiLevelIndex(g_nSemiEar, m_nAhlBand)] = m_nAhlBandBefore;
+  m_nAhlBand = -1;
+  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
+  KillTimer(kTimerAhlStep);
+  KillTimer(kTimerAhlStart);
+  g_bSemiToneOn = 0;
+  SendToneFrame();
+  PlatformSleep(kAhlStopPauseMs);
+  SendAutoStopFrame();
+  EnableTestControls(g_bSemiControlsOn != 0);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+  RefreshChart();
+}
+
+void CTX_SEMI_CHK::AhlFinish() {
+  // The tone-off names the frequency just finished, 8000 Hz of the ear under test.
+  g_bSemiToneOn = 0;
+  SendToneFrame();
+  g_nSemiEar = g_nSemiSavedEar;
+  g_nSemiFreq = g_nSemiSavedFreq;
+  m_nAhlBand = -1;
+  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
+  KillTimer(kTimerAhlStep);
+  KillTimer(kTimerAhlStart);
+  PlatformSleep(kAhlStopPauseMs);
+  SendAutoStopFrame();
+  EnableTestControls(g_bSemiControlsOn != 0);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+  ShowSelectionLevel();
+  RefreshChart();
+}
+
+void CTX_SEMI_CHK::AhlStartDelayTick() {
+  if (!m_bAhlArmed) {
+    KillTimer(kTimerAhlStart);
+    return;
+  }
+  if (!m_bAhlFirstStep) {
+    g_bSemiToneOn = 0;
+    SendToneFrame();
+    SetTimer(kTimerAhlStart, kAhlSecondDelayMs);
+    m_bAhlFirstStep = true;
+    return;
+  }
+  g_nSemiSavedEar = g_nSemiEar;
+  g_nSemiSavedFreq = g_nSemiFreq;
+  m_nAhlPass = 0;
+  g_nSemiFreq = 0;
+  m_bAhlRunning = true;
+  m_bAhlArmed = false;
+  KillTimer(kTimerAhlStart);
+  SetTimer(kTimerAhlStep, kAhlImmediateMs);
+}
+
+void CTX_SEMI_CHK::AhlRememberBand() {
+  m_nAhlBand = g_nSemiFreq;
+  m_nAhlBandBefore = SemiCurrentLevel();
+}
+
+void CTX_SEMI_CHK::AhlStep() {
+  if (!m_bAhlRunning) return;
+  // A failed write latches: nothing more reaches the device, so the run cannot go on.
+  if (g_bTxError) {
+    AhlStop();
+    return;
+  }
+  const int pass = std::clamp(m_nAhlPass, 0, 1);
+  if (m_bAhlAnswered) {
+    m_nAhlBand = -1;  // the answered level is the result
+    if (g_nSemiFreq + 1 < kSemiBands) {
+      ++g_nSemiFreq;
+      AhlRememberBand();
+      uint8_t &level = g_semiLevel[SemiLevelIndex(g_nSemiEar, g_nSemiFreq)];
+      level = static_cast<uint8_t>(std::max(0, ClampLevelCode(level) + kAhlStartStep[pass]));
+      m_bAhlAnswered = false;
+      AhlPresent();
+      return;
+    }
+    ++m_nAhlPass;
+    if (m_nAhlPass == 1) {
+      // The fine pass starts after a second without tone.
+      KillTimer(kTimerAhlStep);
+      KillTimer(kTimerAhlStart);
+      g_bSemiToneOn = 0;
+      SendToneFrame();
+      m_bAhlFirstStep = true;
+      g_nSemiFreq = 0;
+      m_bAhlAnswered = false;
+      SetTimer(kTimerAhlStep, kAhlStepMs);
+      return;
+    }
+    AhlFinish();
+    return;
+  }
+  uint8_t &level = g_semiLevel[SemiLevelIndex(g_nSemiEar, g_nSemiFreq)];
+  if (m_bAhlFirstStep && !(m_nAhlPass == 0 && g_nSemiFreq == 0)) AhlRememberBand();
+  const int c = ClampLevelCode(level);
+  const int next = m_bAhlFirstStep ? c + kAhlStartStep[pass] : c + kAhlRise[pass];
+  m_bAhlFirstStep = false;
+  g_bSemiModified = 1;
+  if (next > kLevelCodeMax) {
+    // The loudest level counts as the answer; the next tick moves on.
+    level = kLevelCodeMax;
+    m_bAhlAnswered = true;
+    g_bSemiToneOn = 0;
+    SendToneFrame();
+    SetTimer(kTimerAhlStep, kAhlImmediateMs);
+    RefreshChart();
+    return;
+  }
+  level = static_cast<uint8_t>(std::max(0, next));
+  AhlPresent();
+}
+
+void CTX_SEMI_CHK::AhlPresent() {
+  g_bSemiToneOn = 1;
+  SendToneFrame();
+  SetTimer(kTimerAhlStep, kAhlStepMs);
+  RefreshChart();
 }
 
 CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
+  if (AhlActive()) return SaveOutcome::Cancelled;  // half a run is no result
   FileDialogRequest request;
   request.parent = this;
   request.save = true;
@@ -339,6 +544,7 @@ CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
 }
 
 void CTX_SEMI_CHK::OnBnClickedLoad() {
+  if (AhlActive()) return;
   const QString path = PlatformGetOpenFileName(this, kMeasureOpenTitle, QString(), kOpenFilter);
   if (path.isEmpty()) return;
   MeasurementData data;
@@ -367,6 +573,9 @@ void CTX_SEMI_CHK::OnCancel() {
 }
 
 void CTX_SEMI_CHK::OnClose() {
+  // A run ends first, with its frames, so that nothing plays under the prompt.
+  if (m_bAhlRunning) AhlStop();
+  if (m_bAhlArmed) AhlCancel();
   if (g_bSemiModified) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
@@ -377,10 +586,13 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
+  const bool runWasActive = AhlActive();
+  m_bAhlRunning = m_bAhlArmed = m_bAhlAnswered = false;
   KillTimer(kTimerAhlStep);
   KillTimer(kTimerAhlStart);
   g_bSemiToneOn = 0;
   SendToneFrame();
+  if (runWasActive) SendAutoStopFrame();  // the device must not be left in a run
   g_bButtonsDirty = 1;
   g_bTestDialogOpen = 0;
 }

@@ -38,6 +38,10 @@ class CTX_SEMI_CHK : public CDialogBase {
   const SixBandChartState &ChartState() const;
   AudiogramChartWidget *ChartWidget() const { return m_pChart; }
   int SixBandColumn() const { return m_nSixBandColumn; }
+  // The automatic threshold run: armed during its start delay, then running.
+  bool AhlArmed() const { return m_bAhlArmed; }
+  bool AhlRunning() const { return m_bAhlRunning; }
+  int AhlPass() const { return m_nAhlPass; }
 
  protected:
   QWidget *CreateControl(const ControlTemplate &t) override;
@@ -67,6 +71,22 @@ class CTX_SEMI_CHK : public CDialogBase {
   void OnBnClickedLoad();
   void OnBnClickedAhlStart();
   SaveOutcome SaveResults();
+  bool AhlActive() const { return m_bAhlArmed || m_bAhlRunning; }
+  // Sliders and readouts of the selection, without a frame.
+  void ShowSelectionLevel();
+
+  // Automatic threshold run: two passes over the six frequencies of the current ear.
+  void AhlStartDelayTick();
+  void AhlStep();
+  void AhlPresent();
+  // A press during the start delay: no frame, and the lowered 250 Hz level back.
+  void AhlCancel();
+  // STOP, and what a lost device, a failed write or closing does: tone off, the stop frame;
+  // the frequency being climbed gets back its level from before.
+  void AhlStop();
+  // The end of the fine pass.
+  void AhlFinish();
+  void AhlRememberBand();
 
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;
@@ -79,4 +99,10 @@ class CTX_SEMI_CHK : public CDialogBase {
   bool m_bAhlAnswered = false;
   bool m_bAhlFirstStep = false;
   int m_nAhlPass = 0;
+  // What START changed, for a cancel: the 250 Hz level and the modified flag before it.
+  uint8_t m_nAhlStartLevel = 0;
+  uint8_t m_bAhlStartModified = 0;
+  // The frequency being climbed (-1 none) and its level before this pass touched it.
+  int m_nAhlBand = -1;
+  uint8_t m_nAhlBandBefore = 0;
 };

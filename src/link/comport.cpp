@@ -189,7 +189,7 @@ void CComPort::ClosePort() {
     // The last frames (the watchdog's queries, the tone-off of a closing window) must reach
     // the device: flushing the output, or closing a pseudo-terminal before the kernel has
     // handed the bytes over, drops them. A line that does not drain in time is flushed, so
-    // that neither this wait nor the close hangs the window.
+    // that neither this wait nor the close hangs the window. Unread replies go.
     if (!DrainOutput(m_hComm, kDrainWaitMs)) ::tcflush(m_hComm, TCOFLUSH);
     ::tcflush(m_hComm, TCIFLUSH);
     ::close(m_hComm);

@@ -4,6 +4,7 @@
 // with the events processed between them.
 #include "app/device_picture.h"
 #include "app/main_dlg.h"
+#include "audiometry/automeasure.h"
 #include "audiometry/tx_semi_chk.h"
 #include "controls/led_button.h"
 #include "link/comport.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -397,6 +399,108 @@ TEST_F(MainDlgTest, SixBandOpensItsWindowWhileThePictureIsUp) {
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnDisconnect));
   EXPECT_TRUE(g_ComPort.IsOpen());
+}
+
+TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
+  // The test's 140 virtual seconds pass in a few real ones: the device answers often enough
+  // to keep the watchdog content at that pace.
+  devsim::Options fast;
+  fast.periodMs = 5;
+  devsim::SimDevice device(fast);
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  ConnectAndClearQueries(dlg, device);
+  dlg.Button(kBtnEarPhone)->click();
+
+  // Inside the automatic test window's loop: START once the link watch shows it, then a
+  // client who answers every tone, until the test has ended.
+  bool pumping = true, started = false, ended = false;
+  std::array<uint8_t, 12> result{};
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    CAUTOMEASURE &autoDlg = dlg.m_dlgAuto;
+    if (autoDlg.IsOpen()) {
+      if (!started && autoDlg.IsItemVisible(CAUTOMEASURE::IDC_BTN_START)) {
+        autoDlg.Button(CAUTOMEASURE::IDC_BTN_START)->click();
+        started = true;
+      } else if (started && autoDlg.Procedure().Running()) {
+        autoDlg.Button(CAUTOMEASURE::IDC_BTN_SOUND_HEAR)->click();
+      } else if (started && autoDlg.ResultsShown() && !ended) {
+        ended = true;
+        result = autoDlg.Procedure().SixBandLevels();
+        autoDlg.DestroyWindow();
+      }
+    }
+    m_clock->Advance(50);
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtnAutoMeasure)->click();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ended && std::chrono::steady_clock::now() < deadline) Run(100);
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(ended) << "the automatic test did not end";
+  EXPECT_EQ(g_nDeviceMode, kModeAutoTest);
+  for (uint8_t level : result) EXPECT_EQ(level, 5);  // a client who hears everything
+  // The audiometer received the first tone, left 1000 Hz at 40, and the stop frames.
+  ASSERT_TRUE(WaitUntil([&] { return device.ReceivedFrames().size() > 90; }));
+  Settle();
+  const auto frames = device.ReceivedFrames();
+  const std::vector<uint8_t> firstTone = {0xA5, 0xA1, 0x04, 0x28, 0x00, 0x00, 0x01, 0x2D};
+  const std::vector<uint8_t> stop = {0xA5, 0xA1, 0, 0, 0, 0, 0, 0x68};
+  int tones = 0;
+  bool sawFirst = false;
+  for (const auto &f : frames) {
+    const std::vector<uint8_t> bytes(f.begin(), f.end());
+    if (bytes == firstTone) sawFirst = true;
+    if (bytes.size() == 8 && bytes[1] == 0xA1 && bytes[6] == 1) ++tones;
+  }
+  EXPECT_TRUE(sawFirst);
+  EXPECT_EQ(tones, 90);
+  const std::vector<uint8_t> last(frames.back().begin(), frames.back().end());
+  EXPECT_EQ(last, stop);
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAutoMeasure));
+}
+
+// Analysis with a transducer opens the 72-band window in mode 4 after the handshake; its
+// opening frames reach the audiometer.
+TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  bool opened = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    if (dlg.m_dlgFull.IsOpen() && !opened) {
+      opened = true;
+      dlg.m_dlgFull.DestroyWindow();
+    }
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtnAnalysis)->click();
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(opened) << "the 72-band window never opened";
+  EXPECT_EQ(g_nDeviceMode, kModeBand72);
+  const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const devsim::Bytes &f : device.ReceivedFrames())
+      if (f == opening) return true;
+    return false;
+  }));
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
 }
 
 // The picture ends itself 3 s after the button, as its own timer says, even though the

@@ -5,6 +5,7 @@
 #include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
+#include "reports/preview2_print.h"
 #include "link/frame.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -440,7 +442,19 @@ TEST_F(SemiWindowTest, ClosingSendsToneOffAndReleasesTheMainButtons) {
 TEST_F(SemiWindowTest, HiddenReportButtonHandsOverLevelsAndHeader) {
   for (int i = 0; i < kSemiLevels; ++i) g_semiLevel[i] = static_cast<uint8_t>(i < 6 ? 8 + i : 90 - i);
   g_bPrint72Band = 1;  // a 72-band report came before
+  // The report runs modally; close it once it shows, noting what it shows.
+  bool opened = false, sixBand = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget *w : QApplication::allWidgets())
+      if (auto *report = qobject_cast<CPREVIEW2_PRINT *>(w); report && report->IsOpen()) {
+        opened = true;
+        sixBand = report->IsItemVisible(CPREVIEW2_PRINT::IDC_EDIT_GENERAL);
+        report->SendClose();
+      }
+  });
   Click(C::IDC_BTN_REPORT);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(sixBand);
   for (int i = 0; i < kSemiLevels; ++i) EXPECT_EQ(g_print6BandLevel[static_cast<size_t>(i)], g_semiLevel[i]) << i;
   EXPECT_EQ(g_bPrint72Band, 0);
   EXPECT_EQ(g_strPrintName, "KIM/LEE");

@@ -221,3 +221,19 @@ TEST_F(ComPortPty, WriteAfterTheDeviceHasGoneLatchesTxError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames written just before the port closes still reach the device: a closing window's
+// tone-off must not be thrown away with the unread replies.
+TEST_F(ComPortPty, FramesWrittenJustBeforeClosingReachTheDevice) {
+  for (int round = 0; round < 20; ++round) {
+    device->ClearReceived();
+    ASSERT_TRUE(g_ComPort.OpenPort(path, 38400));
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(SendShortFrame(0xA3, {static_cast<uint8_t>(i), 0, 0, 0, 0}));
+    g_ComPort.ClosePort();
+    ASSERT_TRUE(device->WaitForFrames(30, kWaitMs)) << "round " << round << ": " << device->ReceivedCount();
+  }
+}
+
+}  // namespace

@@ -246,26 +246,47 @@ TEST_F(DevsimTest, HearingAidReportsVersionAndAppliedBands) {
   EXPECT_EQ(device->BadCheckCount(), 0u);
 }
 
-TEST_F(DevsimTest, HearingManagerAnswersWithItsOwnSeed) {
+// The hearing manager answers the query as an audiometer until its fitting mode; then it is
+// silent for two confirmed queries (the program checks with seed 0x38 only from the fifth
+// handshake tick on) and sends its version with seed 0x38 until a query with p1 0xAA.
+TEST_F(DevsimTest, HearingManagerEntersAndLeavesItsFittingMode) {
   devsim::Options o;
   o.device = DeviceKind::Manager;
   o.periodMs = 40;
   Connect(o);
+  const Bytes asAudiometer = Hex("5A 20 00 A2 12 B2");
+  const Bytes asManager = Hex("5A 20 01 02 03 F6");
   Query(0xAA);
-  ASSERT_TRUE(device->WaitForFrames(1, kWaitMs));
-  FrameRecorder::Pump(100);
-  EXPECT_TRUE(recorder.frames.empty());
+  ASSERT_TRUE(recorder.WaitForFrames(2, kWaitMs));
+  for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, asAudiometer);
+
+  Query(0x55);
+  Query(0x55);
+  ASSERT_TRUE(device->WaitForFrames(3, kWaitMs));
+  FrameRecorder::Pump(60);  // a reply already on its way when the first query came
+  recorder.frames.clear();
+  FrameRecorder::Pump(150);
+  EXPECT_TRUE(recorder.frames.empty()) << "silent before the third confirmed query";
 
   Query(0x55);
   ASSERT_TRUE(recorder.WaitForFrames(2, kWaitMs));
-  for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, Hex("5A 20 01 02 03 F6"));
+  for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, asManager);
 
   // 'R' and 'S' come with either seed (two screens send them); 'P' only with 0x52.
   ASSERT_TRUE(SendShortFrame('R', {1, 2, 3, 4, 5}, kSeedManager));
   ASSERT_TRUE(SendShortFrame('S', {1, 2, 3, 4, 5}, kSeedDefault));
   ASSERT_TRUE(SendShortFrame('P', {1, 2, 3, 4, 5}, kSeedManager));
-  ASSERT_TRUE(device->WaitForFrames(5, kWaitMs));
+  ASSERT_TRUE(device->WaitForFrames(7, kWaitMs));
   EXPECT_EQ(device->BadCheckCount(), 1u);
+
+  // The screen's closing queries end the fitting mode.
+  Query(0xAA);
+  Query(0xAA);
+  ASSERT_TRUE(device->WaitForFrames(9, kWaitMs));
+  FrameRecorder::Pump(60);
+  recorder.frames.clear();
+  ASSERT_TRUE(recorder.WaitForFrames(2, kWaitMs));
+  for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, asAudiometer);
 }
 
 TEST_F(DevsimTest, LogHoldsEveryReceivedFrameInHex) {
@@ -313,7 +334,7 @@ TEST(DevsimProgram, PrintsItsLineAndPlaysTheDevice) {
   g_bTxError = 0;
   g_nRxFrameLen = 6;
   ASSERT_TRUE(g_ComPort.OpenPort(path, 38400));
-  EXPECT_TRUE(SendShortFrame(kCmdQuery, {0x55, 0, 0, 0, 0}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(SendShortFrame(kCmdQuery, {0x55, 0, 0, 0, 0}));
   EXPECT_TRUE(recorder.WaitForFrames(1, kWaitMs));
   g_ComPort.ClosePort();
   g_hFrameTarget = nullptr;
@@ -326,7 +347,7 @@ TEST(DevsimProgram, PrintsItsLineAndPlaysTheDevice) {
   EXPECT_EQ(proc.exitCode(), 0);
   QFile log(logPath);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(log.readAll(), QByteArray("A5 12 55 00 00 00 00 07\n"));
+  EXPECT_EQ(log.readAll(), QByteArray("A5 12 55 00 00 00 00 07\nA5 12 55 00 00 00 00 07\nA5 12 55 00 00 00 00 07\n"));
 }
 
 TEST(DevsimProgram, HelpAndBadArguments) {

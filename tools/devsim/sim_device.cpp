@@ -129,6 +129,8 @@ bool SimDevice::Start() {
   m_expected = 0;
   m_periodicOn = false;
   m_badCheckLeft = m_options.badCheck;
+  m_managerFitting = false;
+  m_managerConfirmedQueries = 0;
   m_startMs = NowMs();
   m_running = true;
   m_thread = std::thread(&SimDevice::Run, this);
@@ -268,7 +270,8 @@ Bytes SimDevice::PeriodicReply() const {
   switch (m_options.device) {
     case DeviceKind::HearingAid: return AidValueReply(BandMask());
     case DeviceKind::Manager:
-      return ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch);
+      if (m_managerFitting) return ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch);
+      break;  // outside its fitting mode it answers as an audiometer
     case DeviceKind::Audiometer: break;
   }
   return AudiometerReply(m_options.edition, m_options.versionMajor, m_options.versionMinor);
@@ -294,6 +297,10 @@ void SimDevice::HandleFrame(const Bytes &frame, int64_t nowMs) {
   m_received.notify_all();
   if (!checkOk) return;  // a corrupted command is ignored, as by the real devices
 
+  if (m_options.device == DeviceKind::Manager) {
+    HandleManagerCommand(frame, nowMs);
+    return;
+  }
   const uint8_t command = frame[1];
   if (m_options.device == DeviceKind::HearingAid && command <= 0x08) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -308,6 +315,31 @@ void SimDevice::HandleFrame(const Bytes &frame, int64_t nowMs) {
   else
     SendReply(PeriodicReply());
   // The first answer starts the unasked replies.
+  if (!m_periodicOn) {
+    m_periodicOn = true;
+    m_nextPeriodicMs = nowMs + m_options.periodMs;
+  }
+}
+
+// The hearing manager. A query with p1 0xAA (Connect, and the two that close a manager
+// screen) is answered as an audiometer answers it, and leaves the fitting mode. The first
+// query with p1 0x55 starts the fitting mode: the device falls silent, and from the third
+// such query on (the fifth handshake tick, when the program starts checking with seed 0x38)
+// it answers and keeps sending its version with seed 0x38. Its user bands ('R'/'S', seed
+// 0x38) and band and cycle frames ('P', 'Q', 'R', 'S', seed 0x52) are only logged.
+void SimDevice::HandleManagerCommand(const Bytes &frame, int64_t nowMs) {
+  if (frame[1] != kCmdQuery) return;
+  if (frame[2] == kQueryConfirmed) {
+    if (!m_managerFitting) {
+      m_managerFitting = true;
+      m_managerConfirmedQueries = 0;
+      m_periodicOn = false;
+    }
+    if (++m_managerConfirmedQueries < 3) return;
+  } else {
+    m_managerFitting = false;
+  }
+  SendReply(PeriodicReply());
   if (!m_periodicOn) {
     m_periodicOn = true;
     m_nextPeriodicMs = nowMs + m_options.periodMs;

@@ -94,6 +94,8 @@ class SimDevice {
   void Run();
   void HandleBytes(const uint8_t *bytes, size_t count, int64_t nowMs);
   void HandleFrame(const Bytes &frame, int64_t nowMs);
+  // The hearing manager's answers (see HandleManagerCommand in sim_device.cpp).
+  void HandleManagerCommand(const Bytes &frame, int64_t nowMs);
   void SendReply(Bytes reply);
   // The reply sent unasked: the audiometer's and the manager's answer to the query, the
   // hearing aid's mask of applied bands.
@@ -120,6 +122,10 @@ class SimDevice {
   bool m_periodicOn = false;
   int64_t m_nextPeriodicMs = 0;
   int m_badCheckLeft = 0;
+  // Hearing manager: in fitting mode since the first query with p1 0x55, and how many of
+  // those have arrived since.
+  bool m_managerFitting = false;
+  int m_managerConfirmedQueries = 0;
 
   mutable std::mutex m_mutex;  // guards what the other threads read
   mutable std::condition_variable m_received;

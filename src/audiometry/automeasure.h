@@ -1,0 +1,101 @@
+// The automatic 6-band test window: START runs the up-down procedure of auto_test.h over
+// both ears, presenting each tone to the audiometer as a 0xA1 frame every 1500 ms and taking
+// the client's answers from SOUND HEAR or Enter, with a response lamp and a seven-segment
+// clock; at the end it draws both audiograms and SAVE writes the measurement and analysis
+// files.
+#pragma once
+
+#include "audiometry/auto_test.h"
+#include "controls/audiogram_chart.h"
+#include "platform/dialog.h"
+#include "reports/preview2_print.h"
+
+#include <functional>
+
+class CLedButton;
+class CStaticCounter;
+
+class CAUTOMEASURE : public CDialogBase {
+  Q_OBJECT
+
+ public:
+  enum : int {
+    IDC_STATIC_CLOCK = 1032,
+    IDC_BTN_START = 1054,
+    IDC_BTN_STOP = 1034,
+    IDC_BTN_SOUND_HEAR = 1035,
+    IDC_BTN_SAVE = 1036,
+    IDC_LED_RESPONSE = 1038,
+    IDC_BTN_REPORT = 1102,
+  };
+  enum : int {
+    kTimerLinkWatch = 1,
+    kTimerClock = 5,
+    kTimerPresentation = 6,
+    kTimerLamp = 7,
+    kTimerFirstTone = 8,
+    kTimerCountdown = 9,
+  };
+
+  explicit CAUTOMEASURE(QWidget *parent = nullptr);
+  ~CAUTOMEASURE() override;
+
+  const AutoTestProcedure &Procedure() const { return m_proc; }
+  bool Unsaved() const { return m_bUnsaved; }
+  bool ResultsShown() const { return m_bResultsShown; }
+  int ElapsedSeconds() const { return m_nElapsedSeconds; }
+  CStaticCounter *Clock() const { return m_pClock; }
+  CLedButton *Lamp() const;
+  AudiogramChartWidget *ChartWidget() const { return m_pChart; }
+  const SixBandChartState &ChartState() const;
+
+  // The report window this test opens (after filling the hand-over).
+  CPREVIEW2_PRINT &Report() { return m_report; }
+  // Replaces how the report is run (its modal loop by default); tests count the openings.
+  void SetReportOpener(std::function<void()> open) { m_openReport = std::move(open); }
+
+ protected:
+  QWidget *CreateControl(const ControlTemplate &t) override;
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnTimer(int id) override;
+  void OnOK() override {}
+  void OnCancel() override { OnClose(); }
+  void OnClose() override;
+  bool PreTranslateKey(QKeyEvent *event) override;
+
+ private:
+  enum class SaveOutcome { Saved, Cancelled, Failed };
+
+  void InitMeasurement();
+  void ShowStartButton(bool show);
+  void StopRunningTest();
+  void PresentTone();
+  void SendStopFrame();
+  void AbortForWriteFailure();
+  void FinishMeasurement();
+  void RefreshChart();
+  void ShowClock(int minutes, int seconds);
+
+  void OnBnClickedStart();
+  void OnBnClickedStop();
+  void OnAnswer();
+  SaveOutcome OnBnClickedSave();
+  void OnBnClickedPrint();
+  void OnChartPressed(QPoint pos);
+
+  AutoTestProcedure m_proc;
+  CPREVIEW2_PRINT m_report;
+  CStaticCounter *m_pClock = nullptr;
+  AudiogramChartWidget *m_pChart = nullptr;
+  ChartCursor m_cursor;
+  std::function<void()> m_openReport;
+  bool m_bLinkWatchOn = false;
+  bool m_bUnsaved = false;
+  bool m_bResultsShown = false;
+  int m_nClockMinutes = 0;
+  int m_nClockSeconds = 0;
+  int64_t m_nStartMs = 0;
+  int m_nElapsedSeconds = 0;
+  int m_nCountdown = 0;
+};

@@ -1,0 +1,857 @@
+#include "audiometry/tx_full_chk.h"
+
+#include "audiometry/band72_chart.h"
+#include "audiometry/semi_test.h"  // StampTestDates, kSemiSliderSelEnd
+#include "controls/audiogram_chart.h"
+#include "controls/mac_slider.h"
+#include "link/frame.h"
+#include "reports/preview2_print.h"
+#include "results/analysis_file.h"
+#include "results/report_handover.h"
+#include "shared/globals.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+using C = CTX_FULL_CHK;
+
+const QStringList kFreqOptItems = {QStringLiteral("Disable"), QStringLiteral("Wide"), QStringLiteral("Normal"),
+                                   QStringLiteral("Narrow")};
+
+// 571 x 355 dialog units at the 8-point font: a client area of 857 x 577 pixels. The graph
+// fills the area above y = 390; the band buttons, octave radios and AHL boxes sit below it
+// (moved to their pixel places at opening), the slider right of the right pane.
+std::vector<ControlTemplate> FullCheckControls() {
+  std::vector<ControlTemplate> c;
+  static constexpr int kCol[6] = {15, 77, 139, 201, 263, 325};
+  static constexpr int kRadioCol[6] = {19, 80, 142, 204, 266, 328};
+  for (int k = 0; k < 6; ++k)
+    c.push_back({C::BandButtonId(k), ControlKind::PushButton, "00000", kCol[k], 277, 54, 31, kMultiline});
+  for (int k = 0; k < 6; ++k)
+    c.push_back({C::BandButtonId(6 + k), ControlKind::PushButton, "00000", kCol[k], 311, 54, 31, kMultiline});
+  for (int k = 0; k < 6; ++k)
+    c.push_back({C::OctaveRadioId(k), ControlKind::RadioButton, QStringLiteral("%1 OCTAVE").arg(k + 1), kRadioCol[k],
+                 258, 47, 10, k == 0 ? uint32_t(kGroup) : uint32_t(kNoStyle)});
+  for (int k = 0; k < 6; ++k)
+    c.push_back({C::AhlBoxId(k), ControlKind::CheckBox, "AHL", kRadioCol[k], 240, 29, 10, k == 0 ? kGroup : kNoStyle});
+  c.push_back({IDC_STATIC, ControlKind::GroupBox, "Output", 388, 226, 178, 64, kGroup});
+  c.push_back({C::IDC_BTN_AHL, ControlKind::PushButton, "AHL\r\nSTART", 393, 236, 54, 30, kMultiline});
+  c.push_back({C::IDC_BTN_OFF, ControlKind::PushButton, "OFF", 453, 236, 54, 30});
+  c.push_back({C::IDC_RADIO_LEFT, ControlKind::RadioButton, "LEFT", 393, 272, 40, 12, kGroup});
+  c.push_back({C::IDC_RADIO_RIGHT, ControlKind::RadioButton, "RIGHT", 440, 272, 40, 12});
+  c.push_back({C::IDC_STATIC_TONE, ControlKind::StaticText, "", 488, 272, 70, 14, kCenter | kGroup});
+  c.push_back({C::IDC_GROUP_WAVE, ControlKind::GroupBox, "Wave mode", 390, 297, 109, 25});
+  c.push_back({C::IDC_RADIO_PURE, ControlKind::RadioButton, "PURE", 396, 306, 30, 10, kGroup});
+  c.push_back({C::IDC_RADIO_DIZU, ControlKind::RadioButton, "DIZU", 447, 306, 39, 10});
+  c.push_back({C::IDC_GROUP_ANALYSIS, ControlKind::GroupBox, "Analysis", 5, 230, 380, 120, kGroup | kHidden});
+  c.push_back({C::IDC_SLIDER_LEVEL, ControlKind::Slider, "", 545, 28, 20, 195, kVertical});
+  c.push_back({C::IDC_STATIC_LEVEL, ControlKind::StaticText, "100", 538, 228, 32, 14, kCenter});
+  c.push_back({C::IDC_BTN_SAVE, ControlKind::PushButton, "SAVE", 470, 4, 45, 16});
+  c.push_back({C::IDC_BTN_LOAD, ControlKind::PushButton, "LOAD", 520, 4, 45, 16});
+  c.push_back({C::IDC_CHECK_COMPARE, ControlKind::CheckBox, "Compare", 410, 6, 50, 12, kHidden});
+  for (int k = 0; k < 12; ++k)
+    c.push_back({C::OptionListId(k), ControlKind::ComboDropList, "", 5 + 31 * k, 215, 30, 60, kHidden, kFreqOptItems});
+  c.push_back({C::IDC_BTN_TDA, ControlKind::PushButton, "T D A", 500, 326, 30, 20, kHidden});
+  c.push_back({C::IDC_BTN_SEEKER, ControlKind::PushButton, "Complex\n\rSeeker   ", 533, 326, 34, 20, kHidden | kMultiline});
+  c.push_back({C::IDC_CHECK_FREQ_UNIT, ControlKind::CheckBox, "Freq unit", 500, 314, 50, 10, kHidden});
+  c.push_back({C::IDC_CHECK_RODADODIR, ControlKind::CheckBox, "Rodadodir", 500, 302, 60, 10, kHidden | kDisabled});
+  c.push_back({C::IDC_BTN_REDRAW, ControlKind::PushButton, "redraw", 5, 4, 30, 12, kHidden | kDisabled});
+  c.push_back({C::IDC_BTN_PREVIEW, ControlKind::PushButton, "", 40, 4, 18, 16, kHidden});
+  c.push_back({C::IDC_SLIDER_MIRROR, ControlKind::Slider, "", 562, 28, 8, 100, kVertical | kHidden | kDisabled});
+  c.push_back({C::IDC_STATIC_MIRROR, ControlKind::StaticText, "99", 560, 130, 10, 10, kHidden | kDisabled});
+  return c;
+}
+
+const DialogTemplate kFullTemplate = {151, QString(), {8, QStringLiteral("MS Shell Dlg")}, 571, 355, kDsNone,
+                                      FullCheckControls()};
+
+const QString kOffText = QStringLiteral("OFF");
+const QString kAhlStartText = QStringLiteral("AHL\r\nSTART");
+const QString kAhlStopText = QStringLiteral("AHL\r\nSTOP");
+const QString kExitPrompt = QStringLiteral(
+    "수정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the modified data and exit?");
+const QString kExitCaption = QStringLiteral("EXIT");
+const QString kReplacePrompt = QStringLiteral(
+    "같은 이름의 파일이 이미 있습니다. 바꾸시겠습니까?\r\nThe file already exists. Do you want to replace it?\r\n");
+
+// Graph rectangle of the window (client pixels).
+constexpr int kGraphClickTop = 42;
+constexpr int kGraphClickBottom = 358;
+
+bool IsArrowKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+}
+
+QPixmap LampIcon(uint8_t code) {
+  static const char *const kLamps[kCommentClassCount] = {"grey", "green", "blue", "purple", "red", "magenta"};
+  return QPixmap(QStringLiteral(":/icons/lamp_%1.png").arg(QLatin1String(kLamps[NormalizeCommentClass(code)])));
+}
+
+QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The owner drawing of the band option lists' items.
+class FreqOptItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+    const FreqOptItemColors colors = FreqOptItemColorsFor(index.row(), selected);
+    p->save();
+    p->fillRect(option.rect, Rgb(colors.background));
+    p->setPen(Rgb(colors.text));
+    p->drawText(option.rect.adjusted(5, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent) : CDialogBase(kFullTemplate, parent) {
+  SwallowEscape(true);
+  m_pGraph = new Band72ChartWidget(this);
+  connect(m_pGraph, &Band72ChartWidget::mouseReleased, this,
+          [this](QPoint pos) { Dispatch([this, pos] { OnGraphReleased(pos); }); });
+
+  for (int k = 0; k < kBandTestedOctaves; ++k) OnClicked(OctaveRadioId(k), [this, k] { OnOctaveRadio(k); });
+  for (int k = 0; k < kBandSemitones; ++k) {
+    OnClicked(BandButtonId(k), [this, k] { OnBandButton(k); });
+    OnNotify(OptionListId(k), Notify::SelChange, [this, k] { SetBandFreqOpt(ComboGetCurSel(OptionListId(k)), k); });
+  }
+  OnClicked(IDC_RADIO_LEFT, [this] { OnEarRadio(0); });
+  OnClicked(IDC_RADIO_RIGHT, [this] { OnEarRadio(1); });
+  OnClicked(IDC_BTN_OFF, [this] { OnBnClickedOff(); });
+  OnClicked(IDC_RADIO_PURE, [this] { OnToneType(); });
+  OnClicked(IDC_RADIO_DIZU, [this] { OnToneType(); });
+  OnClicked(IDC_CHECK_RODADODIR, [this] {
+    if (AhlActive()) return;
+    NoteArrowClick();
+    SendToneTypeFrame();
+  });
+  OnClicked(IDC_CHECK_COMPARE, [this] {
+    m_bCompare = IsDlgButtonChecked(IDC_CHECK_COMPARE);
+    RefreshGraph();
+  });
+  OnClicked(IDC_BTN_REDRAW, [this] { UpdateBandIcons(); });
+  OnClicked(IDC_BTN_SAVE, [this] { SaveAnalysis(); });
+  OnClicked(IDC_BTN_LOAD, [this] { OnBnClickedLoad(); });
+  OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
+  OnClicked(IDC_BTN_PREVIEW, [this] { OnBnClickedPreview(); });
+  OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
+}
+
+CTX_FULL_CHK::~CTX_FULL_CHK() = default;
+
+QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
+  if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
+  QWidget *w = CDialogBase::CreateControl(t);
+  if (t.kind == ControlKind::ComboDropList) {
+    if (auto *combo = qobject_cast<QComboBox *>(w)) combo->setItemDelegate(new FreqOptItemDelegate(combo));
+  }
+  return w;
+}
+
+// ---- Senders ----------------------------------------------------------------------------
+
+void CTX_FULL_CHK::SendToneFrame() { SendShortFrame(kCmdTone, Band72ToneParams(m_bToneOn)); }
+
+void CTX_FULL_CHK::SendToneTypeFrame() {
+  SendSignalTypeFrame(IsDlgButtonChecked(IDC_RADIO_PURE) ? 0 : 1, IsDlgButtonChecked(IDC_CHECK_RODADODIR) ? 1 : 0);
+}
+
+void CTX_FULL_CHK::SendModeFrame() { SendModeFlagFrame(g_modeFlag); }
+
+void CTX_FULL_CHK::SendAhlFrame() { SendAutoStopFrame(); }
+
+// ---- Refreshes ----------------------------------------------------------------------------
+
+void CTX_FULL_CHK::UpdateBandIcons() {
+  const bool icons = BandMarkHasIcon(g_nDeviceEdition);
+  for (int k = 0; k < kBandSemitones; ++k) {
+    const uint8_t code = g_bandMark[static_cast<size_t>(BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), k))];
+    SetItemIcon(BandButtonId(k), icons ? LampIcon(code) : QPixmap(), 16, 16);
+    if (QWidget *w = GetDlgItem(BandButtonId(k))) w->update();
+  }
+  RefreshGraph();
+}
+
+void CTX_FULL_CHK::RefreshFreqOptCombos() {
+  g_freqOptCountWork = SelectedEar() == 0 ? g_freqOptCountLeft : g_freqOptCountRight;
+  const int row = std::min<int>(g_bandRow, kBandRows - 1);
+  for (int k = 0; k < kBandSemitones; ++k) {
+    const uint8_t opt = g_bandFreqOpt[static_cast<size_t>(BandIndexOfRow(row, k))];
+    ComboSetCurSel(OptionListId(k), opt < kFreqOptionCount ? opt : -1);
+    const bool open = g_freqOptCountWork < kMaxFreqOptionsPerEar || opt != 0;
+    EnableItem(OptionListId(k), m_bControlsOn && open);
+  }
+  RefreshGraph();
+}
+
+void CTX_FULL_CHK::SetBandFreqOpt(int sel, int semitone) {
+  if (AhlActive() || sel < 0 || sel >= kFreqOptionCount || semitone < 0 || semitone >= kBandSemitones) return;
+  uint8_t count = 0;
+  const int row = std::min<int>(g_bandRow, kBandRows - 1);
+  if (ApplyBandFreqOption(g_bandFreqOpt, row, semitone, sel, &count)) m_bModified = true;
+  (row < kBandRowsPerEar ? g_freqOptCountLeft : g_freqOptCountRight) = count;
+  RefreshFreqOptCombos();
+}
+
+void CTX_FULL_CHK::RefreshGraph() {
+  if (!m_pGraph) return;
+  m_pGraph->setState(CurrentBand72Chart(m_bCompare, m_bCursorVisible, m_cursorPaneX, m_cursorIndex));
+}
+
+void CTX_FULL_CHK::ApplyOctaveSelection() {
+  int octave = kBandTestedOctaves;  // none checked: the seventh octave
+  for (int k = 0; k < kBandTestedOctaves; ++k) {
+    if (IsDlgButtonChecked(OctaveRadioId(k))) {
+      octave = k;
+      break;
+    }
+  }
+  const bool left = IsDlgButtonChecked(IDC_RADIO_LEFT);
+  g_bandRow = static_cast<uint8_t>(left ? octave : octave + kBandRowsPerEar);
+  g_toneEar = left ? 1 : 2;
+  g_octaveCode = OctaveCode(octave);
+  for (int k = 0; k < kBandSemitones; ++k)
+    SetDlgItemText(BandButtonId(k), g_strFreqLabels[BandIndexOfRow(g_bandRow, k)]);
+  RefreshFreqOptCombos();
+  UpdateBandIcons();
+  g_bandNote = 0;
+  m_strToneText = GetDlgItemText(BandButtonId(0));
+  SetDlgItemText(IDC_STATIC_TONE, m_strToneText);
+}
+
+void CTX_FULL_CHK::ShowBandLevel() {
+  const int32_t level = g_bandLevel[static_cast<size_t>(SelectedBandIndex())];
+  const int pos = LevelCodeToSliderPos(ClampLevelCode(level));
+  SliderSetPos(IDC_SLIDER_LEVEL, pos);
+  SliderSetPos(IDC_SLIDER_MIRROR, pos);
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
+  SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(level));
+}
+
+void CTX_FULL_CHK::SelectBand() {
+  const bool toneWas = m_bToneOn;
+  m_bToneOn = false;
+  SendToneFrame();
+  PlatformSleep(200);
+  if (g_bandNote < kBandSemitones) {
+    const BandIndex index = BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), g_bandNote);
+    g_bandLevel[static_cast<size_t>(index)] = DefaultBandLevel(g_bandLevel, BandRow(index), g_bandNote);
+  }
+  if (g_modeFlag) {
+    g_modeFlag = 0;
+    SendModeFrame();
+  }
+  m_bToneOn = toneWas;
+  RefreshBandLevel();
+}
+
+void CTX_FULL_CHK::RefreshBandLevel() {
+  ShowBandLevel();
+  SendToneTypeFrame();
+  SendToneFrame();
+  SetFocusItem(IDC_SLIDER_LEVEL);
+  UpdateCurrentToneText();
+  RefreshGraph();
+}
+
+void CTX_FULL_CHK::EnableTestControls(bool enable) {
+  // A run owns the selection: a band or octave click would move the band it measures.
+  if (AhlActive()) enable = false;
+  m_bControlsOn = enable;
+  for (int k = 0; k < kBandTestedOctaves; ++k) EnableItem(OctaveRadioId(k), enable);
+  for (int k = 0; k < kBandSemitones; ++k) {
+    EnableItem(BandButtonId(k), enable);
+    EnableItem(OptionListId(k), enable);
+  }
+  for (int id : {int(IDC_RADIO_LEFT), int(IDC_RADIO_RIGHT), int(IDC_RADIO_PURE), int(IDC_RADIO_DIZU),
+                 int(IDC_CHECK_RODADODIR), int(IDC_CHECK_COMPARE), int(IDC_BTN_TDA), int(IDC_BTN_SEEKER),
+                 int(IDC_SLIDER_LEVEL), int(IDC_SLIDER_MIRROR), int(IDC_BTN_OFF)})
+    EnableItem(id, enable);
+  if (enable) {
+    EnableItem(IDC_BTN_REDRAW, false);
+    RefreshFreqOptCombos();  // with three options taken only their lists open again
+    UpdateBandIcons();
+  }
+}
+
+void CTX_FULL_CHK::UpdateCurrentToneText() {
+  m_strToneText = GetDlgItemText(BandButtonId(std::min<int>(g_bandNote, kBandSemitones - 1)));
+  SetDlgItemText(IDC_STATIC_TONE, m_bToneOn ? m_strToneText : kOffText);
+}
+
+void CTX_FULL_CHK::UpdateGraphCursor() {
+  m_bCursorVisible = true;
+  m_cursorPaneX = g_toneEar == 1 ? 0 : chart::kRightPaneOffset;
+  m_cursorIndex = (g_bandRow % kBandRowsPerEar) * kBandSemitones + std::min<int>(g_bandNote, kBandSemitones - 1);
+  RefreshGraph();
+}
+
+int CTX_FULL_CHK::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_LEFT) ? 0 : 1; }
+
+// ---- Opening --------------------------------------------------------------------------------
+
+bool CTX_FULL_CHK::OnInitDialog() {
+  SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
+  m_pGraph->setGeometry(rect());
+  m_pGraph->lower();  // under every control: it paints the whole client area
+  InitTestState();
+  EnableTestControls(false);
+  EnableItem(IDC_BTN_AHL, false);
+  SendModeFrame();
+  SetTimer(kTimerLinkWatch, 1000);
+  return true;
+}
+
+void CTX_FULL_CHK::InitTestState() {
+  m_bModified = m_bFileLoaded = m_bCompare = m_bToneOn = m_bLinkOk = false;
+  m_bArrowDown = m_bArrowLock = m_bCursorVisible = false;
+  // A close made with Enter held never saw its key-up.
+  m_bEnterLatch = false;
+  m_bAhlStarting = m_bAhlDelayStage = m_bAhlRunning = m_bAhlAnswered = false;
+  m_bAhlNewOctave = m_bAhlAdjacent = false;
+  m_ahlIndex = 0;
+  m_ahlBandIndex = -1;
+  m_ahlRows.fill(kAhlNoRow);
+  m_cursorIndex = 0;
+  m_cursorPaneX = 0;
+  m_bControlsOn = false;
+
+  CheckRadioButton(IDC_RADIO_OCT1, IDC_RADIO_OCT6, IDC_RADIO_OCT1);
+  CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
+  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
+  CheckDlgButton(IDC_CHECK_RODADODIR, false);
+  CheckDlgButton(IDC_CHECK_COMPARE, false);
+  ShowItem(IDC_CHECK_COMPARE, false);
+  ResetBandTestTables();  // levels 5, marks and options 0, counts 0, g_modeFlag 0
+  ApplyOctaveSelection();
+
+  for (int id : {int(IDC_SLIDER_LEVEL), int(IDC_SLIDER_MIRROR)}) {
+    SliderSetRange(id, 0, kLevelCodeMax);
+    SliderSetPageSize(id, 1);
+  }
+  if (auto *slider = qobject_cast<CMacSliderCtrl *>(Slider(IDC_SLIDER_LEVEL))) {
+    slider->SetSelection(0, kSemiSliderSelEnd);
+    slider->SetThumbPointing(CMacSliderCtrl::ThumbPointing::UpOrLeft);
+    slider->setTickPosition(QSlider::NoTicks);
+    slider->m_crThumb = QColor(204, 204, 255);
+    slider->m_crSelection = QColor(153, 153, 153);
+    slider->m_crChannel = QColor(204, 204, 204);
+    slider->ComputeColors();
+    slider->CreatePens();
+    slider->update();
+  }
+  ShowBandLevel();
+  m_bToneOn = false;
+  g_bandNote = 0;
+  SetDlgItemText(IDC_STATIC_TONE, kOffText);
+  SendToneFrame();
+  PlatformSleep(10);
+  SendToneTypeFrame();
+
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
+  for (int id : {int(IDC_STATIC_MIRROR), int(IDC_STATIC_TONE), int(IDC_STATIC_LEVEL)}) SetItemFont(id, font);
+
+  static constexpr int kButtonX[6] = {22, 115, 209, 302, 395, 488};
+  static constexpr int kRadioX[6] = {29, 120, 213, 306, 399, 492};
+  for (int k = 0; k < 6; ++k) {
+    MoveItem(BandButtonId(k), kButtonX[k], 450, 81, 51);
+    // 70 pixels fit "n OCTAVE" only in the narrow font the layout was made for; the wider
+    // fonts here need a little more, which the gap to the next column leaves.
+    MoveItem(OctaveRadioId(k), kRadioX[k], 420, 86, 16);
+    MoveItem(AhlBoxId(k), kRadioX[k], 390, 44, 16);
+    CheckDlgButton(AhlBoxId(k), false);
+    ShowItem(AhlBoxId(k), true);
+  }
+  MoveItem(IDC_GROUP_WAVE, 585, 483, 163, 40);
+  MoveItem(IDC_RADIO_PURE, 594, 498, 62, 16);  // widened as the octave radios
+  MoveItem(IDC_RADIO_DIZU, 671, 498, 62, 16);
+  for (int k = 0; k < kBandSemitones; ++k) ComboSetCurSel(OptionListId(k), 0);
+  SetItemIcon(IDC_BTN_PREVIEW, QPixmap(QStringLiteral(":/icons/report.png")), 24, 24);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+
+  StampTestDates(QDateTime::currentDateTime());
+  RefreshGraph();
+}
+
+// ---- Handlers ---------------------------------------------------------------------------------
+
+void CTX_FULL_CHK::NoteArrowClick() {
+  if (m_bArrowDown) m_bArrowLock = true;
+}
+
+void CTX_FULL_CHK::OnOctaveRadio(int octave) {
+  (void)octave;  // the radios themselves say which octave is checked
+  if (AhlActive()) return;
+  NoteArrowClick();
+  m_bToneOn = true;
+  ApplyOctaveSelection();
+  SelectBand();
+  UpdateGraphCursor();
+}
+
+void CTX_FULL_CHK::OnBandButton(int semitone) {
+  if (AhlActive()) return;
+  NoteArrowClick();
+  m_bToneOn = true;
+  g_bandNote = static_cast<uint8_t>(semitone);
+  SelectBand();
+  UpdateGraphCursor();
+}
+
+void CTX_FULL_CHK::OnEarRadio(int ear) {
+  if (AhlActive()) return;
+  NoteArrowClick();
+  g_toneEar = ear == 0 ? 1 : 2;
+  m_bToneOn = true;
+  ApplyOctaveSelection();
+  SelectBand();
+  UpdateGraphCursor();
+}
+
+void CTX_FULL_CHK::OnBnClickedOff() {
+  if (AhlActive()) return;
+  NoteArrowClick();
+  m_bToneOn = !m_bToneOn;
+  SelectBand();
+}
+
+void CTX_FULL_CHK::OnToneType() {
+  if (AhlActive()) return;
+  NoteArrowClick();
+  if (g_modeFlag != 1) {
+    g_modeFlag = 1;
+    SendModeFrame();
+  }
+  SendToneTypeFrame();
+}
+
+void CTX_FULL_CHK::OnLevelScroll() {
+  if (m_bArrowLock || AhlActive()) return;
+  const int32_t level = SliderPosToLevelCode(SliderGetPos(IDC_SLIDER_LEVEL));
+  int32_t &stored = g_bandLevel[static_cast<size_t>(SelectedBandIndex())];
+  if (level == stored) return;
+  m_bModified = true;
+  SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
+  m_bToneOn = true;
+  stored = level & 0xFF;
+  SendToneFrame();
+  UpdateCurrentToneText();
+  RefreshGraph();
+  PlatformSleep(1);
+}
+
+void CTX_FULL_CHK::OnOK() {
+  if (AhlActive()) {
+    AhlAnswer();
+    return;
+  }
+  if (!m_bLinkOk || m_bEnterLatch) return;
+  m_bEnterLatch = true;  // until Enter comes up: a held key steps once
+  const Band72EnterStep step = Band72EnterTarget(g_bandRow, g_bandNote);
+  using K = Band72EnterStep::Kind;
+  if (step.kind == K::NextSemitone) {
+    OnBandButton(g_bandNote + 1);
+    return;
+  }
+  CheckRadioButton(IDC_RADIO_OCT1, IDC_RADIO_OCT6, 0);
+  switch (step.kind) {
+    case K::NextOctave:
+      CheckDlgButton(OctaveRadioId(step.octave), true);
+      break;
+    case K::ToRightEar:
+      CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_RIGHT);
+      CheckDlgButton(IDC_RADIO_OCT1, true);
+      break;
+    case K::StayAtEnd:
+      CheckDlgButton(IDC_RADIO_OCT6, true);
+      return;
+    default:
+      break;
+  }
+  ApplyOctaveSelection();
+  OnBandButton(0);
+}
+
+bool CTX_FULL_CHK::PreTranslateKey(QKeyEvent *event) {
+  const int key = event->key();
+  if (event->type() == QEvent::KeyPress) {
+    if (key == Qt::Key_Escape) return true;
+    if (IsArrowKey(key)) {
+      m_bArrowDown = true;
+      return m_bArrowLock;
+    }
+    return false;
+  }
+  if (event->type() == QEvent::KeyRelease) {
+    if (IsArrowKey(key)) m_bArrowDown = m_bArrowLock = false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) m_bEnterLatch = false;
+  }
+  return false;
+}
+
+void CTX_FULL_CHK::OnGraphReleased(QPoint pos) {
+  // A click during a run would move the band it measures; one without a good link would
+  // send to a device that is not listening.
+  if (AhlActive() || !m_bLinkOk) return;
+  const int paneX = PaneOffsetAt(pos.x());
+  if (pos.y() < kGraphClickTop || pos.y() > kGraphClickBottom || paneX < 0) {
+    m_bCursorVisible = false;
+    RefreshGraph();
+    return;
+  }
+  m_cursorPaneX = paneX;
+  CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, paneX == 0 ? IDC_RADIO_LEFT : IDC_RADIO_RIGHT);
+  m_bCursorVisible = true;
+  const int column = BandColumnAt(pos.x(), paneX);
+  if (column >= 0) m_cursorIndex = column;
+  CheckRadioButton(IDC_RADIO_OCT1, IDC_RADIO_OCT6, OctaveRadioId(m_cursorIndex / kBandSemitones));
+  ApplyOctaveSelection();
+  g_bandNote = static_cast<uint8_t>(m_cursorIndex % kBandSemitones);
+  SelectBand();
+  RefreshGraph();
+}
+
+void CTX_FULL_CHK::OnBnClickedPreview() {
+  std::array<QString, kLoadedUserInfoCount> info = {g_loadedUserInfo.id,     g_loadedUserInfo.name,
+                                                     g_loadedUserInfo.age,    g_loadedUserInfo.birth,
+                                                     g_loadedUserInfo.gender, g_loadedUserInfo.date,
+                                                     g_loadedUserInfo.transducer, g_loadedUserInfo.contact};
+  Band72ReportSource src{g_bandLevel, g_compareLevel, g_bandMark, g_bandFreqOpt, m_bCompare, m_bFileLoaded, info};
+  FillReportFrom72Band(src);
+  if (m_bFileLoaded) g_loadedUserInfo.contact = info[kLoadedContact];
+  CPREVIEW2_PRINT report(this);
+  report.DoModal();
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+CTX_FULL_CHK::SaveOutcome CTX_FULL_CHK::SaveAnalysis() {
+  if (AhlActive()) return SaveOutcome::Cancelled;
+  FileDialogRequest request;
+  request.parent = this;
+  request.save = true;
+  request.title = kAnalysisSaveTitle;
+  request.initialName = OfferedResultName(kAnalysisNameSuffix);
+  request.filter = kAnalysisSaveFilter + QStringLiteral("|*.dgs|");
+  request.defaultExt = kAnalysisExtension;
+  request.overwritePrompt = false;  // asked below, for the name actually written
+  QString path;
+  for (;;) {
+    const QString chosen = PlatformFileDialog(request);
+    if (chosen.isEmpty()) return SaveOutcome::Cancelled;
+    path = AnalysisSavePath(chosen);
+    if (!QFileInfo::exists(path)) break;
+    // No to replacing goes back to the dialog, as the overwrite prompt of a save dialog
+    // does: the results are not dropped by a close that asked to save them.
+    const int answer = PlatformMessageBox(this, kReplacePrompt + QFileInfo(path).fileName(), kAnalysisSaveTitle,
+                                          MbButtons::YesNo, MbIcon::Warning);
+    if (answer == IDYES) break;
+    request.initialName = QFileInfo(path).fileName();
+  }
+  const FileStatus st = WriteAnalysisFile(path, CurrentBandAnalysis());
+  if (!st) {
+    // The results stay marked as unsaved, so the close prompt asks again.
+    PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
+    return SaveOutcome::Failed;
+  }
+  m_bModified = false;
+  return SaveOutcome::Saved;
+}
+
+void CTX_FULL_CHK::OnBnClickedLoad() {
+  if (AhlActive()) return;
+  const QString path = PlatformGetOpenFileName(this, kAnalysisOpenTitle, QString(),
+                                               kAnalysisOpenFilter + QStringLiteral("|*.dgs||"));
+  if (path.isEmpty()) return;
+  AnalysisTables tables;
+  const FileStatus st = ReadAnalysisFile(path, &tables);
+  if (!st) {
+    PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok);
+    return;
+  }
+  const bool compare = IsDlgButtonChecked(IDC_CHECK_COMPARE);
+  ApplyAnalysisToBandTables(tables, compare);
+  if (!compare) {
+    ShowItem(IDC_CHECK_COMPARE, true);
+    m_bFileLoaded = true;
+    // Only a load that replaced the results makes them the saved ones.
+    m_bModified = false;
+  }
+  CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
+  ApplyOctaveSelection();
+  ShowBandLevel();
+  UpdateBandIcons();
+}
+
+// ---- Link watch, closing ------------------------------------------------------------------------
+
+void CTX_FULL_CHK::OnTimer(int id) {
+  switch (id) {
+    case kTimerLinkWatch: OnLinkWatch(); break;
+    case kTimerAhlStart: AhlStartDelayTick(); break;
+    case kTimerAhlStep: AhlStep(); break;
+    default: break;
+  }
+}
+
+void CTX_FULL_CHK::OnLinkWatch() {
+  if (g_bRxCheckError) {
+    EnableTestControls(false);
+    EnableItem(IDC_BTN_AHL, false);
+    m_bLinkOk = false;
+  } else if (!m_bLinkOk) {
+    EnableTestControls(true);
+    EnableItem(IDC_BTN_AHL, true);
+    m_bLinkOk = true;
+  }
+  if (!g_bDeviceSeen) {
+    // The device is gone: a run stops with what it measured, and Enter and graph clicks
+    // must not go on sending behind disabled controls.
+    if (AhlActive()) AhlStop();
+    m_bLinkOk = false;
+    EnableTestControls(false);
+    EnableItem(IDC_BTN_AHL, false);
+    KillTimer(kTimerLinkWatch);
+  }
+}
+
+void CTX_FULL_CHK::OnCancel() {
+  // Escape is swallowed; anything else that cancels goes through the close prompt so that
+  // unsaved levels are never dropped silently.
+  OnClose();
+}
+
+void CTX_FULL_CHK::OnClose() {
+  // A run stops first, with its frames, so that nothing plays under the prompt.
+  if (AhlActive()) AhlStop();
+  if (m_bModified) {
+    const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
+    if (answer == IDCANCEL) return;
+    // A cancelled save dialog still closes; a failed save keeps the window and its data.
+    if (answer == IDYES && SaveAnalysis() == SaveOutcome::Failed) return;
+  }
+  EndDialog(IDCANCEL);
+}
+
+void CTX_FULL_CHK::OnDestroy() {
+  const bool runWasActive = AhlActive();
+  KillTimer(kTimerAhlStep);
+  KillTimer(kTimerAhlStart);
+  m_bAhlRunning = m_bAhlStarting = m_bAhlAnswered = false;
+  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
+  CheckDlgButton(IDC_CHECK_RODADODIR, false);
+  m_bToneOn = false;
+  g_bandNote = 0;
+  SetDlgItemText(IDC_STATIC_TONE, kOffText);
+  SendToneFrame();
+  PlatformSleep(10);
+  SendToneTypeFrame();
+  // The device must not be left in a run or in the tone-type mode.
+  if (runWasActive) SendAhlFrame();
+  if (g_modeFlag) {
+    g_modeFlag = 0;
+    SendModeFrame();
+  }
+  g_bButtonsDirty = 1;
+  g_bTestDialogOpen = 0;
+}
+
+// ---- Automatic threshold run ----------------------------------------------------------------
+
+void CTX_FULL_CHK::OnBnClickedAhlStart() {
+  if (m_bAhlRunning || m_bAhlStarting) {
+    // STOP, or a second press during the start delay: both end the run the same way.
+    AhlStop();
+    return;
+  }
+  SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
+  std::array<bool, kBandTestedOctaves> boxes{};
+  for (int k = 0; k < kBandTestedOctaves; ++k) boxes[static_cast<size_t>(k)] = IsDlgButtonChecked(AhlBoxId(k));
+  m_ahlRows = MakeAhlRows(boxes, IsDlgButtonChecked(IDC_RADIO_LEFT));
+  const std::optional<int> first = NextAhlOctave(m_ahlRows, -1);
+  if (!first) {
+    m_bAhlAnswered = m_bAhlRunning = false;
+    m_ahlIndex = 0;
+    SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+    return;
+  }
+  m_ahlIndex = *first;
+  g_modeFlag = 0;
+  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
+  m_ahlSavedRow = g_bandRow;
+  m_ahlSavedNote = g_bandNote;
+  m_bAhlStarting = true;  // from here the run counts as active
+  EnableTestControls(false);
+
+  m_bAhlAnswered = false;
+  g_bandRow = m_ahlRows[static_cast<size_t>(m_ahlIndex)];
+  g_octaveCode = OctaveCode(m_ahlIndex);
+  g_bandNote = 0;
+  m_bAhlAdjacent = false;
+  m_bAhlNewOctave = true;
+  m_ahlBandIndex = -1;
+
+  m_bToneOn = false;
+  SendToneFrame();
+  m_bAhlDelayStage = false;
+  SetFocusItem(IDC_CHECK_AHL1);
+  SendAhlFrame();
+  SetTimer(kTimerAhlStart, kAhlFirstDelayMs);
+}
+
+void CTX_FULL_CHK::AhlStartDelayTick() {
+  KillTimer(kTimerAhlStart);
+  if (!m_bAhlStarting) return;
+  if (g_bTxError) {
+    AhlStop();
+    return;
+  }
+  if (!m_bAhlDelayStage) {
+    m_bToneOn = false;
+    SendToneFrame();
+    m_bAhlDelayStage = true;
+    SetTimer(kTimerAhlStart, kAhlSecondDelayMs);
+    return;
+  }
+  m_bAhlRunning = true;
+  m_bAhlStarting = false;
+  SetTimer(kTimerAhlStep, kAhlImmediateMs);
+}
+
+void CTX_FULL_CHK::AhlRememberBand(BandIndex index) {
+  m_ahlBandIndex = index;
+  m_ahlBandBefore = g_bandLevel[static_cast<size_t>(index)];
+}
+
+void CTX_FULL_CHK::AhlStep() {
+  if (!m_bAhlRunning) {
+    AhlFinish();
+    return;
+  }
+  // A failed write latches: nothing more reaches the device, so the run cannot go on.
+  if (g_bTxError) {
+    AhlStop();
+    return;
+  }
+  if (g_bandNote > kBandSemitones - 1) {
+    const std::optional<int> next = NextAhlOctave(m_ahlRows, m_ahlIndex);
+    if (!next) {
+      m_bAhlRunning = false;
+      m_ahlIndex = 0;
+      AhlFinish();
+      return;
+    }
+    m_bAhlAnswered = false;
+    m_bAhlAdjacent = *next == m_ahlIndex + 1;
+    m_ahlIndex = *next;
+    m_bAhlNewOctave = true;
+    g_bandNote = 0;
+    g_bandRow = m_ahlRows[static_cast<size_t>(m_ahlIndex)];
+    g_octaveCode = OctaveCode(m_ahlIndex);
+  }
+  const BandIndex i = BandIndexOfRow(g_bandRow, g_bandNote);
+  int32_t &level = g_bandLevel[static_cast<size_t>(i)];
+
+  if (m_bAhlAnswered) {
+    m_ahlBandIndex = -1;  // the answered level is the threshold: it stays
+    ++g_bandNote;
+    if (g_bandNote == kBandSemitones) {
+      // The octave is done: silence, then the next checked octave. The tone-off names the
+      // band just played (semitone 11), not a thirteenth one.
+      m_bAhlAnswered = false;
+      m_bToneOn = false;
+      SendToneFrame();
+      m_bToneOn = true;
+      SetTimer(kTimerAhlStep, kAhlOctavePauseMs);
+      return;
+    }
+    const BandIndex next = i + 1;
+    AhlRememberBand(next);
+    g_bandLevel[static_cast<size_t>(next)] = AhlStartLevel(g_bandLevel[static_cast<size_t>(i)]);
+    m_bAhlAnswered = false;
+    AhlPresent();
+    return;
+  }
+  if (m_bAhlNewOctave) {
+    const int32_t reference = m_bAhlAdjacent ? g_bandLevel[static_cast<size_t>(g_bandRow * kBandSemitones - 1)] : level;
+    AhlRememberBand(i);
+    level = AhlStartLevel(reference);
+    m_bAhlNewOctave = m_bAhlAdjacent = false;
+    AhlPresent();
+    return;
+  }
+  const int32_t raised = ClampLevelCode(level) + kAhlStep;
+  if (raised > kLevelCodeMax) {
+    // The loudest level counts as the answer: recorded, and the run moves on at once.
+    level = kLevelCodeMax;
+    m_bModified = true;
+    m_bAhlAnswered = true;
+    m_bToneOn = false;
+    SendToneFrame();
+    ShowBandLevel();
+    UpdateCurrentToneText();
+    UpdateGraphCursor();
+    m_bToneOn = true;
+    SetTimer(kTimerAhlStep, kAhlImmediateMs);
+    return;
+  }
+  level = raised;
+  AhlPresent();
+}
+
+void CTX_FULL_CHK::AhlPresent() {
+  m_bModified = true;
+  m_bToneOn = true;
+  RefreshBandLevel();
+  UpdateGraphCursor();
+  SetTimer(kTimerAhlStep, kAhlStepMs);
+}
+
+void CTX_FULL_CHK::AhlAnswer() {
+  if (!m_bAhlRunning || m_bAhlAnswered || m_bEnterLatch || m_bAhlStarting) return;
+  m_bEnterLatch = true;
+  m_bAhlAnswered = true;
+  m_bToneOn = false;
+  SendToneFrame();
+  m_bToneOn = true;
+  SetTimer(kTimerAhlStep, kAhlImmediateMs);
+}
+
+void CTX_FULL_CHK::AhlStop() {
+  KillTimer(kTimerAhlStart);
+  if (m_bAhlRunning && !m_bAhlAnswered && m_ahlBandIndex >= 0)
+    g_bandLevel[static_cast<size_t>(m_ahlBandIndex)] = m_ahlBandBefore;
+  m_bAhlAnswered = false;
+  m_bAhlRunning = false;
+  m_bAhlStarting = false;
+  m_ahlIndex = 0;
+  AhlFinish();
+}
+
+void CTX_FULL_CHK::AhlFinish() {
+  m_bAhlRunning = m_bAhlStarting = false;
+  m_ahlBandIndex = -1;
+  g_bandRow = m_ahlSavedRow;
+  g_bandNote = m_ahlSavedNote;
+  g_octaveCode = OctaveCode(m_ahlSavedRow % kBandRowsPerEar);
+  m_bToneOn = false;
+  m_bAhlAnswered = false;
+  SelectBand();
+  UpdateGraphCursor();
+  EnableTestControls(m_bLinkOk);
+  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+  KillTimer(kTimerAhlStep);
+  SendAhlFrame();
+}

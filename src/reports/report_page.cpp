@@ -1,0 +1,498 @@
+#include "reports/report_page.h"
+
+#include "reports/print_job.h"
+#include "results/report_handover.h"
+#include "shared/globals.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+
+ReportPaintCache g_reportPaintCache;
+
+namespace {
+
+constexpr int kLogicalWidth = 42290;   // trunc(9000 * log10 50000)
+constexpr int kLogicalHeight = 700;
+
+int L(double f) { return static_cast<int>(std::trunc(10000.0 * std::log10(f))); }
+
+int Saturate(double v) { return ReportLogicalCoord(v); }
+
+// The anisotropic mapping of a chart: window extent (42290, 700).
+struct ChartMap {
+  int orgX, orgY, extX, extY;
+  QPoint operator()(long long x, long long y) const {
+    return QPoint(orgX + static_cast<int>(std::lround(static_cast<double>(x) * extX / kLogicalWidth)),
+                  orgY + static_cast<int>(std::lround(static_cast<double>(y) * extY / kLogicalHeight)));
+  }
+  int PenWidth(int logical) const {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(logical) * std::abs(extX) / kLogicalWidth)));
+  }
+};
+
+constexpr ChartMap kScreenMap{-210, 85, 690, -160};
+constexpr ChartMap kPageMap{-1480, 650, 4750, -1200};
+
+const QColor kBandColours[5] = {QColor(255, 255, 255), QColor(245, 245, 245), QColor(235, 235, 235),
+                                QColor(225, 225, 225), QColor(210, 210, 210)};
+const QColor kCommentColours[6] = {QColor(0, 0, 0),       QColor(127, 220, 40), QColor(24, 144, 255),
+                                   QColor(102, 0, 102),  QColor(255, 0, 0),    QColor(255, 153, 204)};
+const QColor kBlue(0, 0, 255), kRed(255, 0, 0), kRightBrush(240, 0, 0), kComparePen(219, 65, 10);
+
+QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+enum TextStyle { kCentred, kLeftAligned, kTopLeft, kTopCentreMulti, kWrapped };
+
+void Text(QPainter &p, int l, int t, int r, int b, TextStyle style, const QString &text, const QColor &c = Qt::black) {
+  p.setPen(c);
+  const QRect rc = Ltrb(l, t, r, b);
+  const QString shown = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  switch (style) {
+    case kCentred: p.drawText(rc, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, shown); break;
+    case kLeftAligned: p.drawText(rc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown); break;
+    case kTopLeft: p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown); break;
+    case kTopCentreMulti: p.drawText(rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, shown); break;
+    case kWrapped:
+      // Cut off at the rectangle, as the comment boxes are.
+      p.save();
+      p.setClipRect(rc);
+      p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+      p.restore();
+      break;
+  }
+}
+
+void Line(QPainter &p, int x1, int y1, int x2, int y2) { p.drawLine(x1, y1, x2, y2); }
+
+QPen SolidPen(const QColor &c, int width) {
+  QPen pen(c, width);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+int PrintPenWidth(const ChartMap &m, int logical) { return m.PenWidth(logical); }
+
+QColor CommentColorOf(int code) {
+  if (g_nDeviceEdition != kEditionRudovu || code < 1 || code > 5) return Qt::black;
+  return kCommentColours[code];
+}
+
+// ---- The charts (logical drawing shared by screen and page) ----
+
+void ChartLabels(QPainter &p, const ChartMap &m) {
+  static const int leftF[] = {300, 500, 1000, 2000, 4000, 6000, 9800, 15000};
+  static const int rightF[] = {285, 480, 970, 1900, 3800, 5700, 9700, 14500};
+  static const char *names[] = {"300", "500", "1K", "2K", "4K", "6K", "10K", "16K"};
+  p.setPen(Qt::black);
+  const QFontMetrics fm = p.fontMetrics();
+  for (int k = 0; k < 8; ++k) {
+    for (const QPoint at : {m(L(leftF[k]) - 8000, -1300), m(13200 + L(rightF[k]), -1300)}) {
+      const int w = fm.horizontalAdvance(QString::fromLatin1(names[k]));
+      p.drawText(at.x() - w / 2, at.y() + fm.ascent(), QString::fromLatin1(names[k]));
+    }
+  }
+  for (int v = -10; v <= 110; v += 10) {
+    const int y = -10 * (v + 20) + 20;
+    const int f = v == 100 ? 190 : 195;
+    for (const QPoint at : {m(L(f) - 9000, y), m(L(f) + 12000, y)})
+      p.drawText(at.x(), at.y() + fm.ascent(), QString::number(v));
+  }
+}
+
+void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
+  p.setPen(gridPen);
+  for (int pane = 0; pane < 2; ++pane) {
+    const int off = pane ? 13000 : -8000;
+    for (int y = -100; y >= -1300; y -= 100) p.drawLine(m(L(200) + off, y), m(L(16000) + off, y));
+    std::vector<int> fs;
+    for (int f = 200; f <= 1000; f += 100) fs.push_back(f);
+    for (int f = 2000; f <= 10000; f += 1000) fs.push_back(f);
+    fs.push_back(16000);
+    for (int f : fs) p.drawLine(m(L(f) + off, -100), m(L(f) + off, -1300));
+  }
+}
+
+void ChartBandsLogical(QPainter &p, const ChartMap &m) {
+  static const int tops[5] = {-100, -400, -600, -900, -1100};
+  static const int bottoms[5] = {-400, -600, -900, -1100, -1300};
+  for (int k = 0; k < 5; ++k) {
+    p.setPen(SolidPen(kBandColours[k], 1));
+    p.setBrush(kBandColours[k]);
+    for (const auto &[x1, x2] : {std::pair{L(200) - 8000, L(16000) - 8000}, std::pair{13200 + L(195), 13200 + L(15500)}})
+      p.drawRect(QRect(m(x1, tops[k]), m(x2, bottoms[k])).normalized());
+  }
+  p.setBrush(Qt::NoBrush);
+}
+
+void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bool printed) {
+  static const int f[6] = {250, 500, 1000, 2000, 4000, 8000};
+  static const int fPrintRight[6] = {240, 478, 956, 1910, 3830, 7650};
+  QPolygon left, right;
+  for (int b = 0; b < 6; ++b) {
+    left << m(L(f[b]) - 8000, Saturate(10 * c.curveLeft[static_cast<size_t>(b)]));
+    right << (printed ? m(13200 + L(fPrintRight[b]), Saturate(10 * c.curveRight[static_cast<size_t>(b)]))
+                      : m(L(f[b]) + 13000, Saturate(10 * c.curveRight[static_cast<size_t>(b)])));
+  }
+  p.setPen(SolidPen(kBlue, m.PenWidth(5)));
+  p.drawPolyline(left);
+  QPen cross(QColor(0, 0, 240), m.PenWidth(10));
+  cross.setCapStyle(Qt::SquareCap);
+  p.setPen(cross);
+  for (int b = 0; b < 6; ++b) {
+    const int x = L(f[b]) - 8000, y = Saturate(10 * c.curveLeft[static_cast<size_t>(b)]);
+    p.drawLine(m(x - 250, y - 15), m(x + 250, y + 15));
+    p.drawLine(m(x - 250, y + 15), m(x + 250, y - 15));
+  }
+  p.setPen(SolidPen(kRed, m.PenWidth(5)));
+  p.setBrush(kRightBrush);
+  p.drawPolyline(right);
+  for (int b = 0; b < 6; ++b) {
+    const int x = printed ? 13200 + L(fPrintRight[b]) : L(f[b]) + 13000;
+    const int y = Saturate(10 * c.curveRight[static_cast<size_t>(b)]);
+    p.drawEllipse(QRect(m(x - 250, y - 16), m(x + 250, y + 16)).normalized());
+  }
+  p.setBrush(Qt::NoBrush);
+}
+
+void Band72Curves(QPainter &p, const ChartMap &m, const ReportPaintCache &c) {
+  for (int ear = 0; ear < 2; ++ear) {
+    const auto &curve = ear ? c.curveRight : c.curveLeft;
+    const auto &mid = ear ? c.midRight : c.midLeft;
+    const int off = ear ? 13000 : -8000;
+    QPoint at;
+    for (int i = 0; i < 72; ++i) {
+      const int o = i / 12, n = i % 12;
+      p.setPen(SolidPen(PickCommentColor(o + (ear ? 7 : 0), n), m.PenWidth(5)));
+      const int f = kBandFreqHz[static_cast<size_t>(i)];
+      const QPoint pt = m(L(f) + off, Saturate(10 * curve[static_cast<size_t>(i)]));
+      if (i > 0) p.drawLine(at, pt);
+      at = pt;
+      if (i == 71) break;
+      const int fm = f + (kBandFreqHz[static_cast<size_t>(i + 1)] - f) / 2;
+      const QPoint half = m(L(fm) + off, Saturate(10 * mid[static_cast<size_t>(i)]));
+      p.drawLine(at, half);
+      at = half;
+    }
+  }
+  if (g_printCompare != 1) return;
+  p.setPen(SolidPen(kComparePen, m.PenWidth(5)));
+  for (int ear = 0; ear < 2; ++ear) {
+    QPolygon line;
+    for (int i = 0; i < 72; ++i) {
+      const double h = -(g_printCompareLevel[static_cast<size_t>(ear * 84 + i)] + c.compareOffset);
+      line << m(L(kBandFreqHz[static_cast<size_t>(i)]) + (ear ? 13000 : -8000), Saturate(10 * h));
+    }
+    p.drawPolyline(line);
+  }
+}
+
+void Header(QPainter &p, const std::array<QRect, 6> &rects) {
+  const QString texts[6] = {QStringLiteral("SEX: ") + g_strPrintSex,
+                            QStringLiteral("NAME: ") + g_strPrintName,
+                            QStringLiteral("CONTACT TYPE: ") + g_strPrintContact,
+                            QStringLiteral("DATE OF BIRTH: ") + g_strPrintBirth,
+                            QStringLiteral("TRANSDUCER TYPE: ") + g_strPrintTransducer,
+                            QStringLiteral("DATE OF EVALUATION: ") + g_strPrintDate};
+  for (int k = 0; k < 6; ++k) {
+    const QRect &r = rects[static_cast<size_t>(k)];
+    Text(p, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), kLeftAligned, texts[k]);
+  }
+}
+
+const QString kLegend[4] = {QStringLiteral("G:Good 정상"), QStringLiteral("S:Sensory trouble 감각"),
+                            QStringLiteral("N:Nerve trouble 신경"), QStringLiteral("T:Tinnitus suspicion 이명의심")};
+const char *const kBandNames[6] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "8KHz"};
+
+}  // namespace
+
+int ReportLogicalCoord(double v) {
+  if (std::isnan(v)) return 0;
+  const double limit = kReportLogicalLimit;
+  return static_cast<int>(std::trunc(std::clamp(v, -limit, limit)));
+}
+
+QFont ReportFont(int tenthsOfPoint, const QString &face) { return PrintPointFont(tenthsOfPoint, face); }
+
+int SixDivisionAverage(int a, int b, int c, int d) { return (a + 2 * b + 2 * c + d) / 6; }
+
+QString CommentLetter(int code) {
+  switch (code) {
+    case 1: return QStringLiteral("G");
+    case 2: return QStringLiteral("S");
+    case 3: return QStringLiteral("N");
+    case 4: case 5: return QStringLiteral("T");
+    default: return QStringLiteral("-");
+  }
+}
+
+QColor PickCommentColor(int row, int semitone) {
+  const int idx = row * 12 + semitone;
+  if (idx < 0 || idx >= kBandTableSize) return Qt::black;
+  return CommentColorOf(g_printBandMark[static_cast<size_t>(idx)]);
+}
+
+ReportPaintCache ComputeReportPaintCache() {
+  ReportPaintCache c;
+  c.band72 = g_bPrint72Band == 1;
+  int db[12];
+  for (int i = 0; i < 12; ++i) {
+    db[i] = g_print6BandLevel[static_cast<size_t>(i)] - 5;
+    c.dbText[static_cast<size_t>(i)] = QStringLiteral("%1 dB").arg(db[i]);
+  }
+  c.avgLeft = QString::number(SixDivisionAverage(db[1], db[2], db[3], db[4]));
+  c.avgRight = QString::number(SixDivisionAverage(db[7], db[8], db[9], db[10]));
+  if (!c.band72) {
+    for (int b = 0; b < 6; ++b) {
+      c.curveLeft[static_cast<size_t>(b)] = -15 - g_print6BandLevel[static_cast<size_t>(b)];
+      c.curveRight[static_cast<size_t>(b)] = -15 - g_print6BandLevel[static_cast<size_t>(6 + b)];
+    }
+    return c;
+  }
+  double hl[72], hr[72];
+  for (int i = 0; i < 72; ++i) {
+    const double left = g_printBandLevel[static_cast<size_t>(i)];
+    const double right = g_printBandLevel[static_cast<size_t>(84 + i)];
+    c.levelTextLeft[static_cast<size_t>(i)] = QString::asprintf("%.f ", left - 5);
+    c.levelTextRight[static_cast<size_t>(i)] = QString::asprintf("%.f ", right - 5);
+    hl[i] = left + 15;
+    hr[i] = right + 15;
+    c.curveLeft[static_cast<size_t>(i)] = -hl[i];
+    c.curveRight[static_cast<size_t>(i)] = -hr[i];
+  }
+  for (int i = 0; i < 71; ++i) {
+    c.midLeft[static_cast<size_t>(i)] = -(hl[i] + hl[i + 1]) / 2;
+    c.midRight[static_cast<size_t>(i)] = -(hr[i] + hr[i + 1]) / 2;
+  }
+  return c;
+}
+
+void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(0, 0, kReportClientWidth, kReportClientHeight, Qt::white);
+  p.setPen(SolidPen(Qt::black, 4));
+  Line(p, 5, 25, 725, 25);
+  Line(p, 5, 95, 725, 95);
+  p.setFont(ReportFont(200, QStringLiteral("HELVETICA")));
+  Text(p, 10, 25, 310, 90, kTopCentreMulti,
+       c.band72 ? QStringLiteral("RoduZiza\r\nAudiometric Report") : QStringLiteral("RoduZiza \r\nPure tone audiometry"));
+  p.setFont(ReportFont(80, QStringLiteral("TREBUCHET MS")));
+  Header(p, {Ltrb(330, 30, 500, 50), Ltrb(510, 30, 730, 50), Ltrb(330, 50, 500, 70), Ltrb(510, 50, 730, 70),
+             Ltrb(330, 70, 550, 90), Ltrb(510, 70, 730, 90)});
+
+  if (!c.band72) {
+    p.setFont(ReportFont(110, QStringLiteral("TREBUCHET MS")));
+    p.setPen(SolidPen(Qt::black, 1));
+    for (int y : {435, 460, 495}) Line(p, 39, y, 330, y);
+    for (int x : {39, 185, 330}) Line(p, x, 435, x, 495);
+    Text(p, 40, 420, 185, 435, kLeftAligned, QStringLiteral("- 6 분법 -"));
+    Text(p, 350, 420, 440, 435, kLeftAligned, QStringLiteral("- Comment -"));
+    Text(p, 40, 435, 185, 460, kCentred, QStringLiteral("LEFT"), kBlue);
+    Text(p, 40, 460, 185, 495, kCentred, c.avgLeft, kBlue);
+    Text(p, 185, 435, 330, 460, kCentred, QStringLiteral("RIGHT"), kRed);
+    Text(p, 185, 460, 330, 495, kCentred, c.avgRight, kRed);
+    p.setPen(SolidPen(Qt::black, 1));
+    Line(p, 60, 630, 670, 630);
+    Line(p, 60, 660, 670, 660);
+    Line(p, 110, 700, 670, 700);
+    Line(p, 60, 740, 670, 740);
+    Line(p, 60, 760, 670, 760);
+    Line(p, 110, 800, 670, 800);
+    Line(p, 60, 840, 670, 840);
+    for (int x : {60, 110, 190, 270, 350, 430, 510, 590, 670}) {
+      Line(p, x, 630, x, 740);
+      Line(p, x, 760, x, 840);
+    }
+    Text(p, 60, 610, 270, 630, kLeftAligned, QStringLiteral("- HEARING LEVEL IN DECIBELS -"));
+    Text(p, 60, 630, 110, 660, kCentred, QStringLiteral("CH"));
+    Text(p, 110, 630, 190, 660, kCentred, QStringLiteral("SYMBOL"));
+    for (int b = 0; b < 6; ++b) {
+      const int x = 190 + 80 * b;
+      Text(p, x, 630, x + 80, 660, kCentred, QString::fromLatin1(kBandNames[b]));
+      Text(p, x, 660, x + 80, 700, kCentred, c.dbText[static_cast<size_t>(b)], kBlue);
+      Text(p, x, 700, x + 80, 740, kCentred, QStringLiteral("-"), kBlue);
+      Text(p, x, 760, x + 80, 800, kCentred, c.dbText[static_cast<size_t>(6 + b)], kRed);
+      Text(p, x, 800, x + 80, 840, kCentred, QStringLiteral("-"), kRed);
+    }
+    Text(p, 60, 660, 110, 740, kCentred, QStringLiteral("LEFT"), kBlue);
+    Text(p, 60, 760, 110, 840, kCentred, QStringLiteral("RIGHT"), kRed);
+    p.setPen(SolidPen(kBlue, 5));
+    Line(p, 145, 675, 155, 685);
+    Line(p, 145, 685, 155, 675);
+    Line(p, 145, 720, 155, 715);
+    Line(p, 145, 720, 155, 725);
+    p.setPen(SolidPen(kRed, 5));
+    p.setBrush(kRightBrush);
+    p.drawEllipse(Ltrb(145, 775, 155, 785));
+    p.setBrush(Qt::NoBrush);
+    Line(p, 145, 825, 155, 820);
+    Line(p, 145, 815, 155, 820);
+  } else {
+    for (int r = 0; r < 6; ++r) {
+      const int y0 = 410 + 75 * r;
+      p.setPen(SolidPen(Qt::black, 1));
+      for (int k = 0; k < 4; ++k) Line(p, 25, y0 + 20 * k, 700, y0 + 20 * k);
+      p.setPen(SolidPen(Qt::black, 2));
+      for (int col = 0; col <= 12; ++col) Line(p, 52 + 54 * col, y0, 52 + 54 * col, y0 + 60);
+      p.setPen(SolidPen(Qt::black, 1));
+      for (int col = 0; col < 12; ++col) Line(p, 79 + 54 * col, y0 + 20, 79 + 54 * col, y0 + 60);
+      Line(p, 25, y0, 25, y0 + 60);
+      Text(p, 25, y0, 52, y0 + 20, kCentred, QString::number(r + 1));
+      Text(p, 25, y0 + 20, 52, y0 + 40, kCentred, QStringLiteral("L"));
+      Text(p, 25, y0 + 40, 52, y0 + 60, kCentred, QStringLiteral("R"));
+      for (int col = 0; col < 12; ++col) {
+        const int x = 52 + 54 * col, i = r * 12 + col;
+        Text(p, x, y0, x + 54, y0 + 20, kCentred, g_strFreqLabels[i]);
+        const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
+        Text(p, x, y0 + 20, x + 27, y0 + 40, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
+        Text(p, x + 27, y0 + 20, x + 54, y0 + 40, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
+        Text(p, x, y0 + 40, x + 27, y0 + 60, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
+        Text(p, x + 27, y0 + 40, x + 54, y0 + 60, kCentred,
+             CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
+      }
+    }
+    p.setFont(ReportFont(90, QStringLiteral("맑은 고딕")));
+    const QRect legend[4] = {Ltrb(25, 852, 130, 868), Ltrb(133, 852, 268, 868), Ltrb(270, 852, 400, 868),
+                             Ltrb(403, 852, 600, 868)};
+    for (int k = 0; k < 4; ++k)
+      Text(p, legend[k].left(), legend[k].top(), legend[k].left() + legend[k].width(),
+           legend[k].top() + legend[k].height(), kTopLeft, kLegend[k], CommentColorOf(k + 1));
+  }
+
+  // The charts.
+  ChartBandsLogical(p, kScreenMap);
+  QFont labels;
+  labels.setPixelSize(12);
+  p.setFont(labels);
+  ChartLabels(p, kScreenMap);
+  ChartGrid(p, kScreenMap, SolidPen(QColor(192, 192, 192), kScreenMap.PenWidth(3)));
+  if (c.band72)
+    Band72Curves(p, kScreenMap, c);
+  else
+    SixBandCurves(p, kScreenMap, c, false);
+  p.restore();
+}
+
+void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComments &comments) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  // 1. The bands in device pixels.
+  static const int bandTop[5] = {823, 1337, 1680, 2194, 2537};
+  static const int bandBottom[5] = {1335, 1678, 2192, 2535, 2878};
+  for (int k = 0; k < 5; ++k) {
+    p.setPen(SolidPen(kBandColours[k], 1));
+    p.setBrush(kBandColours[k]);
+    p.drawRect(Ltrb(208, bandTop[k], 2343, bandBottom[k]));
+    p.drawRect(Ltrb(2566, bandTop[k], 4702, bandBottom[k]));
+  }
+  p.setBrush(Qt::NoBrush);
+  // 2. Rules.
+  p.setPen(SolidPen(Qt::black, 20));
+  for (int y : {100, 700, 6850}) Line(p, 50, y, 4700, y);
+  // 3. Title, 4. header.
+  p.setFont(ReportFont(1500, QStringLiteral("HELVETICA")));
+  Text(p, 100, 150, 2100, 650, kTopCentreMulti, QStringLiteral("RoduZiza\r\nAudiometric Report"));
+  p.setFont(ReportFont(550, QStringLiteral("TREBUCHET MS")));
+  Header(p, {Ltrb(2400, 75, 3400, 275), Ltrb(3400, 75, 4700, 275), Ltrb(2400, 275, 3400, 475),
+             Ltrb(2400, 475, 3400, 675), Ltrb(3400, 275, 4700, 475), Ltrb(3400, 475, 4800, 675)});
+
+  if (c.band72) {
+    p.setPen(SolidPen(Qt::black, 1));
+    for (int k = 0; k < 24; ++k) Line(p, 200, 3000 + 160 * k, 4600, 3000 + 160 * k);
+    for (int r = 0; r < 6; ++r) {
+      const int y0 = 3000 + 640 * r;
+      p.setPen(SolidPen(Qt::black, 6));
+      for (int col = 0; col <= 12; ++col) Line(p, 400 + 350 * col, y0, 400 + 350 * col, y0 + 480);
+      p.setPen(SolidPen(Qt::black, 1));
+      for (int col = 0; col < 12; ++col) Line(p, 575 + 350 * col, y0 + 160, 575 + 350 * col, y0 + 480);
+      Line(p, 200, y0, 200, y0 + 480);
+      Text(p, 200, y0, 400, y0 + 160, kCentred, QString::number(r + 1));
+      Text(p, 200, y0 + 160, 400, y0 + 320, kCentred, QStringLiteral("L"));
+      Text(p, 200, y0 + 320, 400, y0 + 480, kCentred, QStringLiteral("R"));
+      for (int col = 0; col < 12; ++col) {
+        const int x = 400 + 350 * col, i = r * 12 + col;
+        Text(p, x, y0, x + 350, y0 + 160, kCentred, g_strFreqLabels[i]);
+        const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
+        Text(p, x, y0 + 160, x + 175, y0 + 320, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
+        Text(p, x + 175, y0 + 160, x + 350, y0 + 320, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
+        Text(p, x, y0 + 320, x + 175, y0 + 480, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
+        Text(p, x + 175, y0 + 320, x + 350, y0 + 480, kCentred,
+             CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
+      }
+    }
+    p.setFont(ReportFont(600, QStringLiteral("맑은 고딕")));
+    const int xs[5] = {200, 1000, 2000, 3200, 5000};
+    const int rights[4] = {800, 2000, 3200, 5000};
+    for (int k = 0; k < 4; ++k) Text(p, xs[k], 6700, rights[k], 6800, kTopLeft, kLegend[k], CommentColorOf(k + 1));
+  } else {
+    p.setPen(SolidPen(Qt::black, 1));
+    Line(p, 300, 3300, 4400, 3300);
+    Line(p, 300, 3500, 4400, 3500);
+    Line(p, 809, 3800, 4400, 3800);
+    Line(p, 300, 4100, 4400, 4100);
+    const int bounds[9] = {300, 809, 1322, 1835, 2348, 2861, 3374, 3887, 4400};
+    for (int x : bounds) Line(p, x, 3300, x, 4100);
+    p.setFont(ReportFont(800, QStringLiteral("TREBUCHET MS")));
+    Text(p, 300, 3100, 2500, 3300, kLeftAligned, QStringLiteral("- HEARING LEVEL IN DECIBELS -"));
+    Text(p, 300, 3500, 809, 4100, kCentred, QStringLiteral("LEFT"), kBlue);
+    Text(p, 300, 4200, 809, 4800, kCentred, QStringLiteral("RIGHT"), kRed);
+    Text(p, 300, 3300, 809, 3500, kCentred, QStringLiteral("CH"));
+    Text(p, 809, 3300, 1322, 3500, kCentred, QStringLiteral("SYMBOL"));
+    for (int b = 0; b < 6; ++b)
+      Text(p, 1322 + 513 * b, 3300, 1835 + 513 * b, 3500, kCentred, QString::fromLatin1(kBandNames[b]));
+    p.setPen(SolidPen(Qt::black, 1));
+    Line(p, 300, 4200, 4400, 4200);
+    Line(p, 809, 4500, 4400, 4500);
+    Line(p, 300, 4800, 4400, 4800);
+    for (int x : bounds) Line(p, x, 4200, x, 4800);
+    for (int y : {5200, 5400, 5600, 6600}) Line(p, 200, y, 1800, y);
+    for (int x : {200, 1000, 1800}) Line(p, x, 5200, x, 6600);
+    Text(p, 200, 5200, 1000, 5400, kCentred, QStringLiteral("LEFT"), kBlue);
+    Text(p, 200, 5400, 1000, 5600, kCentred, c.avgLeft, kBlue);
+    Text(p, 1000, 5200, 1800, 5400, kCentred, QStringLiteral("RIGHT"), kRed);
+    Text(p, 1000, 5400, 1800, 5600, kCentred, c.avgRight, kRed);
+    for (int b = 0; b < 6; ++b) {
+      const int x0 = 1322 + 513 * b, x1 = 1835 + 513 * b;
+      Text(p, x0, 3500, x1, 3800, kCentred, c.dbText[static_cast<size_t>(b)], kBlue);
+      Text(p, x0, 3800, x1, 4100, kCentred, QStringLiteral("-"), kBlue);
+      Text(p, x0, 4200, x1, 4500, kCentred, c.dbText[static_cast<size_t>(6 + b)], kRed);
+      Text(p, x0, 4500, x1, 4800, kCentred, QStringLiteral("-"), kRed);
+    }
+    p.setFont(ReportFont(900, QStringLiteral("돋음체")));
+    Text(p, 200, 5000, 1800, 5200, kLeftAligned, QStringLiteral("- 6 분법 -"));
+    Text(p, 2100, 5000, 3500, 5200, kLeftAligned, QStringLiteral("- Comment -"));
+    Text(p, 210, 5650, 990, 6600, kWrapped, comments.left);
+    Text(p, 1010, 5650, 1790, 6600, kWrapped, comments.right);
+    Text(p, 2140, 5250, 4550, 6600, kWrapped, comments.general);
+    p.setPen(SolidPen(Qt::black, 1));
+    Line(p, 2100, 5200, 4600, 5200);
+    Line(p, 2100, 6600, 4600, 6600);
+    Line(p, 2100, 5200, 2100, 6600);
+    Line(p, 4600, 5200, 4600, 6600);
+    p.setPen(SolidPen(kBlue, 15));
+    Line(p, 1013, 3600, 1113, 3700);
+    Line(p, 1013, 3700, 1113, 3600);
+    Line(p, 1013, 3950, 1113, 3900);
+    Line(p, 1013, 3950, 1113, 4000);
+    p.setPen(SolidPen(kRed, 15));
+    p.setBrush(kRightBrush);
+    p.drawEllipse(Ltrb(1013, 4300, 1113, 4400));
+    p.setBrush(Qt::NoBrush);
+    Line(p, 1113, 4650, 1013, 4600);
+    Line(p, 1113, 4650, 1013, 4700);
+  }
+
+  // 6. The charts in the mapped system (bands were drawn in step 1).
+  p.setFont(ReportFont(400, QStringLiteral("HELVETICA")));
+  ChartLabels(p, kPageMap);
+  ChartGrid(p, kPageMap, SolidPen(QColor(102, 102, 102), PrintPenWidth(kPageMap, 4)));
+  if (c.band72)
+    Band72Curves(p, kPageMap, c);
+  else
+    SixBandCurves(p, kPageMap, c, true);
+  p.restore();
+}

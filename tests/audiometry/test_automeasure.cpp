@@ -1,0 +1,398 @@
+// The automatic test window driven as an operator and a client would: START, the client's
+// answers on SOUND HEAR or Enter, STOP, the link watch, SAVE and closing. Frames are captured
+// at the frame writer, boxes and file dialogs through their scripted seams, time on the
+// virtual clock.
+#include "audiometry/automeasure.h"
+#include "controls/led_button.h"
+#include "controls/static_counter.h"
+#include "link/frame.h"
+#include "reports/report_page.h"
+#include "results/measurement_file.h"
+#include "results/report_handover.h"
+#include "shared/globals.h"
+#include "support/frame_recorder.h"
+#include "../app/window_shot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using C = CAUTOMEASURE;
+
+const Frame kStopFrame = {0xA5, 0xA1, 0, 0, 0, 0, 0, 0x68};
+
+struct Tone {
+  int ear;
+  int freqCode;
+  int level;
+};
+
+bool IsTone(const Frame &f) { return f.size() == 8 && f[1] == 0xA1 && f[6] == 1; }
+Tone ToneOf(const Frame &f) { return f[2] ? Tone{0, f[2], f[3]} : Tone{1, f[4], f[5]}; }
+
+class AutoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nTransducer = 2;
+    g_strClientId = "A-17";
+    g_strClientName = "KIM";
+    g_strBirthDate = "05/03/1950";
+    g_strClientSex = "FEMALE";
+    g_strTransducer = "E";
+    g_strTransducerTag = "E";
+    g_strContact = "AIR";
+    dlg_ = std::make_unique<C>();
+    ASSERT_TRUE(dlg_->Open());
+  }
+  void TearDown() override {
+    if (dlg_->IsOpen()) {
+      boxes_.Push(IDNO);  // discard unsaved results without a save dialog
+      dlg_->SendClose();
+    }
+    dlg_.reset();
+  }
+
+  void Activate() {
+    clock_->Advance(1000);
+    recorder_.frames.clear();
+  }
+  void Click(int id) { dlg_->Button(id)->click(); }
+  bool Visible(int id) const { return dlg_->IsItemVisible(id); }
+  void PressEnter() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg_.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg_.get(), &release);
+  }
+
+  // Presses START and plays the client until the test ends (or `maxMs` passes): after each
+  // tone the client answers when `hears` says so, by SOUND HEAR or by Enter in turn.
+  std::vector<Tone> RunTest(const std::function<bool(const Tone &)> &hears, int64_t maxMs = 400000) {
+    std::vector<Tone> tones;
+    Click(C::IDC_BTN_START);
+    size_t seen = 0;
+    bool byEnter = false;
+    for (int64_t t = 0; t < maxMs && dlg_->Procedure().Running(); t += 100) {
+      clock_->Advance(100);
+      for (; seen < recorder_.frames.size(); ++seen) {
+        if (!IsTone(recorder_.frames[seen])) continue;
+        const Tone tone = ToneOf(recorder_.frames[seen]);
+        tones.push_back(tone);
+        if (!hears(tone)) continue;
+        if (byEnter) PressEnter();
+        else Click(C::IDC_BTN_SOUND_HEAR);
+        byEnter = !byEnter;
+      }
+    }
+    return tones;
+  }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  RecordingFrameWriter recorder_;
+  std::unique_ptr<C> dlg_;
+};
+
+TEST_F(AutoWindowTest, OpensWithButtonsHiddenUntilTheLinkWatchShowsStart) {
+  EXPECT_EQ(dlg_->GetWindowText(), g_strTitlePrefix + g_strTitleSuffix);
+  EXPECT_EQ(dlg_->size(), QSize(827, 478));
+  EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_START), QRect(285, 390, 105, 65));
+  for (int id : {C::IDC_BTN_START, C::IDC_BTN_STOP, C::IDC_BTN_SOUND_HEAR, C::IDC_BTN_SAVE, C::IDC_BTN_REPORT})
+    EXPECT_FALSE(Visible(id)) << id;
+  EXPECT_EQ(dlg_->Clock()->Text(), "00:00:00");
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);
+  Activate();
+  EXPECT_TRUE(Visible(C::IDC_BTN_START));
+  EXPECT_FALSE(Visible(C::IDC_BTN_STOP));
+  EXPECT_FALSE(dlg_->ChartState().curvesShown);
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
+TEST_F(AutoWindowTest, WholeRunsWithAScriptedClient) {
+  struct Case {
+    const char *name;
+    std::function<bool(const Tone &)> hears;
+    int presentations;
+    int result;
+    int elapsed;
+  };
+  const Case cases[] = {
+      {"hears from level 30 on", [](const Tone &t) { return t.level >= 30; }, 66, 29, 102},
+      {"never answers", [](const Tone &) { return false; }, 120, 103, 183},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Activate();
+    const std::vector<Tone> tones = RunTest(c.hears);
+    EXPECT_EQ(static_cast<int>(tones.size()), c.presentations);
+    // START sends the stop frame first; the first tone 3 s later: left 1000 Hz at 40.
+    ASSERT_GE(recorder_.frames.size(), 2u);
+    EXPECT_EQ(recorder_.frames.front(), kStopFrame);
+    EXPECT_EQ(recorder_.frames[1], (Frame{0xA5, 0xA1, 0x04, 0x28, 0x00, 0x00, 0x01, 0x2D}));
+    EXPECT_EQ(recorder_.frames.back(), kStopFrame);
+    EXPECT_EQ(dlg_->ElapsedSeconds(), c.elapsed);
+    for (uint8_t level : dlg_->Procedure().SixBandLevels()) EXPECT_EQ(level, c.result);
+    // The end: both audiograms, SAVE, START counting down.
+    EXPECT_TRUE(dlg_->ChartState().curvesShown);
+    EXPECT_EQ(dlg_->ChartState().levels[0], c.result);
+    EXPECT_TRUE(dlg_->Unsaved());
+    EXPECT_TRUE(Visible(C::IDC_BTN_SAVE));
+    EXPECT_TRUE(Visible(C::IDC_BTN_START));
+    EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_START));
+    EXPECT_FALSE(Visible(C::IDC_BTN_STOP));
+    EXPECT_FALSE(Visible(C::IDC_BTN_SOUND_HEAR));
+
+    clock_->Advance(1000);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_START), "START (9)");
+    clock_->Advance(10000);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_START), "START");
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_START));
+
+    // SAVE writes ElapsedTime and the levels through the result writers.
+    QTemporaryDir dir;
+    files_.Push(dir.filePath("auto"));
+    Click(C::IDC_BTN_SAVE);
+    EXPECT_FALSE(dlg_->Unsaved());
+    EXPECT_EQ(files_.Last().title, "6 BAND");
+    EXPECT_TRUE(files_.Last().initialName.endsWith("_AUTO"));
+    QFile txt(dir.filePath("auto.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString content = QString::fromLatin1(txt.readAll());
+    EXPECT_TRUE(content.contains(QString::asprintf("ElapsedTime : %03d", c.elapsed))) << content.toStdString();
+    EXPECT_TRUE(content.contains(QString::asprintf("8000\t%02d.000000", c.result)));
+    EXPECT_TRUE(QFile::exists(dir.filePath("auto.dgs")));
+    recorder_.frames.clear();
+  }
+}
+
+TEST_F(AutoWindowTest, AnswersCountOncePerWindowAndFlashTheLamp) {
+  Activate();
+  Click(C::IDC_BTN_START);
+  // An answer before the first tone counts for the first tone; the second is ignored.
+  Click(C::IDC_BTN_SOUND_HEAR);
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 1u);
+  clock_->Advance(400);
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);
+  PressEnter();
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);
+  clock_->Advance(2600 + 1500);  // first tone at 3000, its window ends at 4500
+  ASSERT_GE(recorder_.frames.size(), 3u);
+  EXPECT_EQ(ToneOf(recorder_.frames.back()).level, 36);  // heard at 40: down by 4
+  EXPECT_TRUE(dlg_->IsOpen());  // Enter never closes the window
+}
+
+TEST_F(AutoWindowTest, StopKillsEveryTimerSoNoToneFollows) {
+  Activate();
+  Click(C::IDC_BTN_START);
+  clock_->Advance(1000);
+  Click(C::IDC_BTN_STOP);  // before the first tone
+  EXPECT_EQ(recorder_.frames.back(), kStopFrame);
+  recorder_.frames.clear();
+  clock_->Advance(10000);
+  EXPECT_TRUE(recorder_.frames.empty());
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  EXPECT_TRUE(Visible(C::IDC_BTN_START));
+  EXPECT_FALSE(Visible(C::IDC_BTN_SAVE));
+  EXPECT_FALSE(dlg_->ChartState().curvesShown);
+
+  // During a presentation with the lamp lit.
+  Click(C::IDC_BTN_START);
+  clock_->Advance(3500);
+  Click(C::IDC_BTN_SOUND_HEAR);
+  Click(C::IDC_BTN_STOP);
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerPresentation));
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerLamp));
+  recorder_.frames.clear();
+  clock_->Advance(10000);
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
+TEST_F(AutoWindowTest, AWriteFailureStopsTheTestWithoutResultsAndSaysWhy) {
+  Activate();
+  Click(C::IDC_BTN_START);
+  clock_->Advance(3000 + 1500 * 5);
+  recorder_.fail = true;  // the port fails: the latch is set at the next write
+  clock_->Advance(1500);
+  EXPECT_TRUE(g_bTxError);
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  EXPECT_FALSE(dlg_->Unsaved());
+  EXPECT_FALSE(dlg_->ChartState().curvesShown);
+  EXPECT_FALSE(Visible(C::IDC_BTN_SAVE));
+  EXPECT_FALSE(Visible(C::IDC_BTN_SOUND_HEAR));
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  // Nothing runs on: no tone is attempted and the test never "ends" with 103 everywhere.
+  const size_t attempts = recorder_.frames.size();
+  clock_->Advance(400000);
+  EXPECT_EQ(recorder_.frames.size(), attempts);
+  EXPECT_FALSE(dlg_->Unsaved());
+
+  // START with the latch set refuses to begin.
+  Click(C::IDC_BTN_START);
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  EXPECT_EQ(boxes_.Count(), 2);
+}
+
+TEST_F(AutoWindowTest, SaveFailureKeepsTheResultsAndAbortsARestart) {
+  Activate();
+  RunTest([](const Tone &) { return false; });
+  ASSERT_TRUE(dlg_->Unsaved());
+  clock_->Advance(11000);
+  // START, "save and measure again?" Yes, and the save fails: the old results stay.
+  boxes_.Push(IDYES);
+  files_.Push("/nonexistent-dir-for-ridiri/x/auto");
+  boxes_.Push(IDOK);
+  Click(C::IDC_BTN_START);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[1].caption, "File error!");
+  EXPECT_TRUE(dlg_->Unsaved());
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  EXPECT_TRUE(dlg_->ChartState().curvesShown);
+  EXPECT_EQ(dlg_->Procedure().SixBandLevels()[0], 103);
+
+  // Saving over existing files asks first; No keeps everything as it was.
+  QTemporaryDir dir;
+  QFile(dir.filePath("auto.dgs")).open(QIODevice::WriteOnly);
+  files_.Push(dir.filePath("auto"));
+  boxes_.Push(IDNO);
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_TRUE(dlg_->Unsaved());
+  EXPECT_FALSE(QFile::exists(dir.filePath("auto.txt")));
+
+  // Cancel in the restart prompt changes nothing.
+  boxes_.Push(IDCANCEL);
+  Click(C::IDC_BTN_START);
+  EXPECT_TRUE(dlg_->ChartState().curvesShown);
+  EXPECT_FALSE(dlg_->Procedure().Running());
+}
+
+TEST_F(AutoWindowTest, LinkTroubleStopsARunningTestWithAStopFrameButKeepsAFinishedOne) {
+  Activate();
+  Click(C::IDC_BTN_START);
+  clock_->Advance(5000);
+  g_bRxCheckError = 1;
+  recorder_.frames.clear();
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  ASSERT_FALSE(recorder_.frames.empty());
+  EXPECT_EQ(recorder_.frames.back(), kStopFrame);
+  for (int id : {C::IDC_BTN_START, C::IDC_BTN_STOP, C::IDC_BTN_SOUND_HEAR, C::IDC_BTN_SAVE})
+    EXPECT_FALSE(Visible(id)) << id;
+  recorder_.frames.clear();
+  clock_->Advance(10000);
+  EXPECT_TRUE(recorder_.frames.empty());
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(Visible(C::IDC_BTN_START));
+
+  // A finished, unsaved test survives errors and a lost device, and can still be saved.
+  RunTest([](const Tone &t) { return t.level >= 30; });
+  ASSERT_TRUE(dlg_->Unsaved());
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->ChartState().curvesShown);
+  EXPECT_TRUE(Visible(C::IDC_BTN_SAVE));
+  EXPECT_FALSE(Visible(C::IDC_BTN_START));
+  QTemporaryDir dir;
+  files_.Push(dir.filePath("kept"));
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_FALSE(dlg_->Unsaved());
+  EXPECT_TRUE(QFile::exists(dir.filePath("kept.txt")));
+}
+
+TEST_F(AutoWindowTest, ClockCountsMinutesAndSeconds) {
+  Activate();
+  Click(C::IDC_BTN_START);
+  clock_->Advance(61000);
+  EXPECT_EQ(dlg_->Clock()->Text(), "00:01:01");
+  EXPECT_EQ(dlg_->Clock()->Value(), 0.0f);  // the bar stays empty
+}
+
+TEST_F(AutoWindowTest, ChartClickReadsThePointOnlyAfterATest) {
+  Activate();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 150), QPointF(200, 150), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(dlg_->ChartWidget(), &press);
+  EXPECT_FALSE(dlg_->ChartState().cursor.shown);
+
+  RunTest([](const Tone &t) { return t.level >= 30; });
+  QApplication::sendEvent(dlg_->ChartWidget(), &press);
+  EXPECT_TRUE(dlg_->ChartState().cursor.shown);
+  EXPECT_EQ(dlg_->ChartState().cursor.paneOffset, 0);
+  EXPECT_EQ(dlg_->ChartState().cursor.levelCode, LevelCodeAtY(150));
+  SaveWindowShot(*dlg_, "automeasure_after_run.png");
+
+  QMouseEvent above(QEvent::MouseButtonPress, QPointF(200, 30), QPointF(200, 30), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(dlg_->ChartWidget(), &above);
+  EXPECT_FALSE(dlg_->ChartState().cursor.shown);
+}
+
+TEST_F(AutoWindowTest, ReportButtonFillsTheHandOverFromTheSixSlots) {
+  Activate();
+  RunTest([](const Tone &t) { return t.level >= 30; });
+  int opened = 0;
+  dlg_->SetReportOpener([&] { ++opened; });
+  g_bPrint72Band = 1;
+  Click(C::IDC_BTN_REPORT);  // hidden, but its handler is what the report relies on
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(g_bPrint72Band, 0);
+  for (uint8_t level : g_print6BandLevel) EXPECT_EQ(level, 29);
+  EXPECT_EQ(g_strPrintName, "KIM");
+}
+
+TEST_F(AutoWindowTest, ReportButtonRunsItsOwnReportWindow) {
+  Activate();
+  RunTest([](const Tone &t) { return t.level >= 30; });
+  QString avg;
+  QTimer::singleShot(0, [&] {
+    CPREVIEW2_PRINT &report = dlg_->Report();
+    if (!report.IsOpen()) return;
+    report.grab();  // a paint fills the cache from the hand-over
+    avg = g_reportPaintCache.avgLeft;
+    report.SendClose();
+  });
+  Click(C::IDC_BTN_REPORT);
+  EXPECT_EQ(avg, "24");  // 29 - 5 dB HL at every band
+  EXPECT_TRUE(dlg_->IsOpen());
+}
+
+TEST_F(AutoWindowTest, ClosingAsksForUnsavedResultsAndSendsTheStopFrame) {
+  Activate();
+  RunTest([](const Tone &) { return true; });
+  boxes_.Push(IDCANCEL);
+  dlg_->SendClose();
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_EQ(boxes_.Last().caption, "EXIT");
+  boxes_.Push(IDYES);
+  files_.Push(QString());  // the save dialog is cancelled: the window closes all the same
+  g_bButtonsDirty = 0;
+  recorder_.frames.clear();
+  dlg_->SendClose();
+  EXPECT_FALSE(dlg_->IsOpen());
+  EXPECT_EQ(g_bButtonsDirty, 1);
+  EXPECT_EQ(g_bTestDialogOpen, 0);
+  ASSERT_FALSE(recorder_.frames.empty());
+  EXPECT_EQ(recorder_.frames.back(), kStopFrame);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Both automatic threshold runs end to end against the simulated audiometer on a
+// pseudo-terminal: every frame the windows write crosses the line unchanged and in order,
+// and the device's log holds each one.
+#include "audiometry/semi_test.h"
+#include "audiometry/tx_full_chk.h"
+#include "audiometry/tx_semi_chk.h"
+#include "link/comport.h"
+#include "link/frame.h"
+#include "shared/globals.h"
+#include "devsim/sim_device.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Keeps a copy of every frame on its way to the port.
+class TeeWriter final : public IFrameWriter {
+ public:
+  TeeWriter() { previous_ = SetFrameWriter(this); }
+  ~TeeWriter() override { SetFrameWriter(previous_); }
+  int Write(const uint8_t *bytes, int count) override {
+    frames.emplace_back(bytes, bytes + count);
+    return g_ComPort.WriteComm(bytes, count);
+  }
+  std::vector<Bytes> frames;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+bool IsToneOn(const Bytes &f) { return f.size() == 8 && f[1] == kCmdTone && f[6] == 1; }
+
+void Enter(QWidget *window) {
+  QWidget *f = QApplication::focusWidget();
+  QWidget *to = f && f->window() == window ? f : window;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(to, &release);
+}
+
+// Answers every tone as soon as it is played until `answers` answers were given, then lets
+// the run end.
+void AnswerEveryTone(VirtualClock &clock, const TeeWriter &tee, QWidget *window, int answers) {
+  size_t seen = tee.frames.size();
+  for (int guard = 0; guard < 20000 && answers > 0; ++guard) {
+    clock.Advance(10);
+    for (; seen < tee.frames.size(); ++seen) {
+      if (IsToneOn(tee.frames[seen]) && answers > 0) {
+        Enter(window);
+        --answers;
+      }
+    }
+  }
+  clock.Advance(5000);
+}
+
+TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  devsim::Options o;
+  o.edition = kEditionRudovu;
+  o.periodMs = 60000;  // no unasked replies: the windows send, the device listens
+  o.logPath = dir.filePath("device.log").toStdString();
+  devsim::SimDevice device(o);
+  ASSERT_TRUE(device.Start()) << device.LastError();
+  g_bTxError = 0;
+  g_bDeviceSeen = 1;
+  g_bRxCheckError = 0;
+  ASSERT_TRUE(g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400));
+
+  {
+    ScopedVirtualClock clock;
+    ScriptedMessageBoxes boxes;
+    TeeWriter tee;
+    {
+      CTX_FULL_CHK full;
+      ASSERT_TRUE(full.Open());
+      clock->Advance(1000);
+      full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
+      full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+      AnswerEveryTone(clock.clock(), tee, &full, 12);
+      EXPECT_FALSE(full.AhlRunning());
+      full.SetModified(false);
+      full.SendClose();
+    }
+    {
+      CTX_SEMI_CHK semi;
+      ASSERT_TRUE(semi.Open());
+      clock->Advance(1000);
+      semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
+      AnswerEveryTone(clock.clock(), tee, &semi, 12);
+      EXPECT_FALSE(semi.AhlRunning());
+      g_bSemiModified = 0;
+      semi.SendClose();
+    }
+    ASSERT_GT(tee.frames.size(), 60u);
+    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
+    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+    EXPECT_EQ(device.BadCheckCount(), 0u);
+    size_t stops = 0;
+    for (const Bytes &f : tee.frames) stops += f[1] == kCmdAutoTone;
+    EXPECT_EQ(stops, 4u);  // each run's start and end
+
+    g_ComPort.ClosePort();
+    device.Stop();
+    QFile log(dir.filePath("device.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_GE(lines.size(), static_cast<qsizetype>(tee.frames.size()));
+    for (size_t i = 0; i < tee.frames.size(); ++i)
+      EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(), devsim::HexLine(tee.frames[i])) << i;
+  }
+  g_bTxError = 0;
+}
+
+}  // namespace

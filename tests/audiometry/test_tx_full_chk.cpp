@@ -1,0 +1,709 @@
+// The 72-band comparison window driven as an operator would: buttons, keys, slider, graph
+// clicks, the link watch, the automatic run, saving, loading and closing. Frames are taken
+// at the frame writer with the virtual time at which each was written.
+#include "audiometry/band72_chart.h"
+#include "audiometry/tx_full_chk.h"
+#include "controls/audiogram_chart.h"
+#include "link/frame.h"
+#include "results/analysis_file.h"
+#include "results/report_handover.h"
+#include "shared/globals.h"
+#include "../app/window_shot.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPixmap>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using C = CTX_FULL_CHK;
+
+Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
+  Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
+  return f;
+}
+// ear 0 left, 1 right.
+Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
+  const uint8_t o = on ? 1 : 0;
+  return ear == 0 ? Make(0xA3, {code, level, 0, 0, o}) : Make(0xA3, {0, 0, code, level, o});
+}
+Frame Type(uint8_t dizu, uint8_t rodadodir = 0) { return Make(0xA5, {dizu, rodadodir, 0, 0, 0}); }
+Frame Mode(uint8_t flag) { return Make(0xAA, {flag, 0, 0, 0, 0}); }
+[[maybe_unused]] Frame Ahl() { return Make(0xA1, {0, 0, 0, 0, 0}); }
+
+// Frames with the virtual time at which they were written.
+struct Sent {
+  int64_t at;
+  Frame frame;
+};
+class TimedRecorder final : public IFrameWriter {
+ public:
+  TimedRecorder() { previous_ = SetFrameWriter(this); }
+  ~TimedRecorder() override { SetFrameWriter(previous_); }
+  int Write(const uint8_t *bytes, int count) override {
+    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
+    return fail ? 0 : count;
+  }
+  std::vector<Frame> Frames() const {
+    std::vector<Frame> f;
+    for (const Sent &s : sent) f.push_back(s.frame);
+    return f;
+  }
+  void Clear() { sent.clear(); }
+  std::vector<Sent> sent;
+  bool fail = false;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+void SendKey(QWidget *to, QEvent::Type type, int key) {
+  QKeyEvent e(type, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &e);
+}
+void MouseClick(QWidget *to, QPoint pos) {
+  const QPointF local(pos), global(to->mapToGlobal(pos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(to, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(to, &release);
+}
+
+class FullWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nTransducer = 2;
+    g_nDeviceEdition = kEditionRudovu;
+    g_bButtonsDirty = 0;
+    g_bTestDialogOpen = 1;
+    g_strClientId = "A-17";
+    g_strClientName = "KIM";
+    g_strClientAge.clear();
+    g_strBirthDate = "05/03/1950";
+    g_strClientSex = "FEMALE";
+    g_strTransducer = "E";
+    g_strTransducerTag = "E";
+    g_strContact = "AIR";
+    g_loadedUserInfo = ClientInfo{};
+    dlg_ = std::make_unique<CTX_FULL_CHK>();
+    ASSERT_TRUE(dlg_->Open());
+  }
+
+  void TearDown() override {
+    if (dlg_->IsOpen()) {
+      dlg_->SetModified(false);  // no prompt
+      dlg_->SendClose();
+    }
+    dlg_.reset();
+  }
+
+  // The first tick of the link watch brings the controls alive.
+  void Activate() {
+    clock_->Advance(1000);
+    rec_.Clear();
+  }
+  void Click(int id) { dlg_->Button(id)->click(); }
+  QString Text(int id) const { return dlg_->GetDlgItemText(id); }
+  QAbstractSlider *LevelSlider() const { return dlg_->Slider(C::IDC_SLIDER_LEVEL); }
+  QWidget *Focus() const {
+    QWidget *f = QApplication::focusWidget();
+    return f && f->window() == dlg_.get() ? f : dlg_.get();
+  }
+  void PressEnter() { SendKey(Focus(), QEvent::KeyPress, Qt::Key_Return); }
+  void ReleaseEnter() { SendKey(Focus(), QEvent::KeyRelease, Qt::Key_Return); }
+  void Enter() {
+    PressEnter();
+    ReleaseEnter();
+  }
+  void ClickGraph(int x, int y) { MouseClick(dlg_->Graph(), QPoint(x, y)); }
+  void DragSliderTo(int pos) {
+    LevelSlider()->setSliderPosition(pos);
+    if (LevelSlider()->sliderPosition() == LevelSlider()->value())
+      LevelSlider()->triggerAction(QAbstractSlider::SliderMove);
+  }
+  int64_t Now() { return clock_->NowMs(); }
+  // Levels of a tone frame by time, for the run's timelines.
+  std::vector<std::pair<int64_t, Frame>> ToneFramesSince(size_t from) const {
+    std::vector<std::pair<int64_t, Frame>> out;
+    for (size_t i = from; i < rec_.sent.size(); ++i)
+      if (rec_.sent[i].frame[1] == 0xA3) out.emplace_back(rec_.sent[i].at, rec_.sent[i].frame);
+    return out;
+  }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  TimedRecorder rec_;
+  std::unique_ptr<CTX_FULL_CHK> dlg_;  // last: destroyed before the seams it uses
+};
+
+// ---- Opening, selection and keys ---------------------------------------------------------
+
+TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
+  EXPECT_EQ(dlg_->GetWindowText(), g_strTitlePrefix + g_strTitleSuffix);
+  ASSERT_EQ(rec_.Frames().size(), 3u);
+  EXPECT_EQ(rec_.Frames()[0], (Frame{0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03}));
+  EXPECT_EQ(rec_.Frames()[1], Type(0));
+  EXPECT_EQ(rec_.Frames()[2], Mode(0));
+  EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
+
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_OCT1));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_PURE));
+  EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "0");
+  EXPECT_EQ(LevelSlider()->value(), 98);
+  EXPECT_EQ(Text(C::BandButtonId(0)), " 260Hz");
+  EXPECT_EQ(Text(C::BandButtonId(11)), " 490Hz");
+  EXPECT_EQ(Text(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  EXPECT_EQ(g_bandRow, 0);
+  EXPECT_EQ(g_toneEar, 1);
+  EXPECT_EQ(g_octaveCode, 0x10);
+
+  // Hidden, shown and moved as the window is laid out.
+  for (int id : {int(C::IDC_CHECK_COMPARE), int(C::IDC_BTN_TDA), int(C::IDC_BTN_SEEKER), int(C::IDC_BTN_PREVIEW),
+                 int(C::IDC_BTN_REDRAW), int(C::IDC_SLIDER_MIRROR), int(C::IDC_GROUP_ANALYSIS), C::OptionListId(0),
+                 C::OptionListId(11)})
+    EXPECT_FALSE(dlg_->IsItemVisible(id)) << id;
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(dlg_->IsItemVisible(C::AhlBoxId(k)));
+  EXPECT_EQ(dlg_->ItemRect(C::BandButtonId(2)), QRect(209, 450, 81, 51));
+  EXPECT_EQ(dlg_->ItemRect(C::OctaveRadioId(5)), QRect(492, 420, 86, 16));
+  EXPECT_EQ(dlg_->ItemRect(C::AhlBoxId(1)), QRect(120, 390, 44, 16));
+  EXPECT_EQ(dlg_->ItemRect(C::IDC_RADIO_DIZU), QRect(671, 498, 62, 16));
+  EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_AHL), MapDialogRect(QRect(393, 236, 54, 30), dlg_->Template().font));
+
+  // Nothing works until the link watch has seen a good link.
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  rec_.Clear();
+  Enter();
+  ClickGraph(100, 200);
+  EXPECT_TRUE(rec_.sent.empty());
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_RADIO_DIZU));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_REDRAW));
+}
+
+TEST_F(FullWindowTest, BandClickTurnsTheOldToneOffWaitsThenPlaysTheNewBand) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(0, 2)] = 50;
+  Click(C::BandButtonId(3));
+  const std::vector<Frame> f = rec_.Frames();
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0], Tone(0, 0x13, 5, false));  // tone off already names the new band
+  EXPECT_EQ(f[1], Type(0));
+  EXPECT_EQ(f[2], Tone(0, 0x13, 38, true));  // default level: 12 below semitone 2
+  EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 200);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 3)], 38);
+  EXPECT_EQ(Text(C::IDC_STATIC_TONE), " 310Hz");
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "33");
+  EXPECT_EQ(LevelSlider()->value(), 103 - 38);
+  EXPECT_TRUE(dlg_->CursorVisible());
+  EXPECT_EQ(dlg_->CursorIndex(), 3);
+
+  // OFF toggles the tone of the same band.
+  rec_.Clear();
+  Click(C::IDC_BTN_OFF);
+  ASSERT_EQ(rec_.Frames().size(), 3u);
+  EXPECT_EQ(rec_.Frames()[2], Tone(0, 0x13, 38, false));
+  EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+
+  // The right ear: its own pair of parameters and its own rows.
+  g_bandLevel[BandIndexOfRow(10, 0)] = 61;
+  rec_.Clear();
+  Click(C::IDC_RADIO_RIGHT);
+  Click(C::OctaveRadioId(3));
+  EXPECT_EQ(g_bandRow, 10);
+  EXPECT_EQ(g_toneEar, 2);
+  EXPECT_EQ(rec_.Frames().back(), Tone(1, 0x40, 61, true));
+  EXPECT_EQ(dlg_->CursorPaneX(), 397);
+  EXPECT_EQ(dlg_->CursorIndex(), 36);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 3)], 38);  // the left ear keeps its level
+}
+
+TEST_F(FullWindowTest, DefaultLevelRulesThroughTheWindow) {
+  Activate();
+  struct Case {
+    int32_t previous, expected;
+  };
+  for (const Case c : {Case{50, 38}, Case{15, 4}, Case{17, 5}, Case{3, 3}}) {
+    g_bandLevel[BandIndexOfRow(0, 2)] = c.previous;
+    g_bandLevel[BandIndexOfRow(0, 3)] = 5;
+    Click(C::BandButtonId(3));
+    EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 3)], c.expected) << c.previous;
+  }
+  g_bandLevel[BandIndexOfRow(0, 11)] = 40;
+  Click(C::OctaveRadioId(1));
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(1, 0)], 40);  // semitone 0 copies the previous row's B
+}
+
+TEST_F(FullWindowTest, EnterStepsAcrossOctavesAndEarsOncePerPress) {
+  Activate();
+  PressEnter();
+  PressEnter();  // held: one step only
+  EXPECT_EQ(g_bandNote, 1);
+  ReleaseEnter();
+  for (int k = 2; k <= 11; ++k) Enter();
+  EXPECT_EQ(g_bandNote, 11);
+  rec_.Clear();
+  Enter();  // the first octave's B: the second octave, semitone 0
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(1)));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(0)));
+  EXPECT_EQ(g_bandRow, 1);
+  EXPECT_EQ(g_bandNote, 0);
+  EXPECT_EQ(rec_.Frames().back(), Tone(0, 0x20, 5, true));
+
+  // The left ear's sixth-octave B moves to the right ear's first octave with the tone on.
+  dlg_->CheckRadioButton(C::IDC_RADIO_OCT1, C::IDC_RADIO_OCT6, C::IDC_RADIO_OCT6);
+  dlg_->ApplyOctaveSelection();
+  g_bandNote = 11;
+  g_bandLevel[BandIndexOfRow(7, 0)] = 30;
+  rec_.Clear();
+  Enter();
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_RIGHT));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_OCT1));
+  EXPECT_EQ(g_bandRow, 7);
+  EXPECT_EQ(rec_.Frames().back(), Tone(1, 0x10, 30, true));
+
+  // The right ear's sixth-octave B is the end: nothing is sent.
+  dlg_->CheckRadioButton(C::IDC_RADIO_OCT1, C::IDC_RADIO_OCT6, C::IDC_RADIO_OCT6);
+  dlg_->ApplyOctaveSelection();
+  g_bandNote = 11;
+  rec_.Clear();
+  Enter();
+  EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_OCT6));
+  EXPECT_EQ(g_bandRow, 12);
+  EXPECT_TRUE(dlg_->IsOpen());
+}
+
+TEST_F(FullWindowTest, EnterLatchDoesNotSurviveACloseWithEnterHeld) {
+  Activate();
+  PressEnter();  // held while the window closes
+  dlg_->SendClose();
+  ASSERT_FALSE(dlg_->IsOpen());
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  Enter();
+  EXPECT_EQ(g_bandNote, 1);
+}
+
+TEST_F(FullWindowTest, PureAndDizuSwitchTheModeFlagAndTheNextBandClearsIt) {
+  Activate();
+  Click(C::IDC_RADIO_DIZU);
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Mode(1), Type(1)}));
+  rec_.Clear();
+  Click(C::IDC_RADIO_PURE);  // the flag is already 1: no second 0xAA
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Type(0)}));
+  Click(C::IDC_RADIO_DIZU);
+  rec_.Clear();
+  Click(C::BandButtonId(1));
+  EXPECT_EQ(rec_.Frames(),
+            (std::vector<Frame>{Tone(0, 0x11, 5, false), Mode(0), Type(1), Tone(0, 0x11, 5, true)}));
+  EXPECT_EQ(g_modeFlag, 0);
+}
+
+TEST_F(FullWindowTest, SliderSendsOnlyChangedLevelsAndMarksTheResults) {
+  Activate();
+  Click(C::BandButtonId(4));
+  rec_.Clear();
+  DragSliderTo(LevelSlider()->value());
+  EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_FALSE(dlg_->Modified());
+  DragSliderTo(103 - 60);
+  ASSERT_EQ(rec_.Frames().size(), 1u);
+  EXPECT_EQ(rec_.Frames()[0], Tone(0, 0x14, 60, true));
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 4)], 60);
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "55");
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_EQ(dlg_->Graph()->state().levels[BandIndexOfRow(0, 4)], 60);
+}
+
+TEST_F(FullWindowTest, GraphClicksSelectEarOctaveAndBandOnRelease) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(7, 0)] = 44;
+  ClickGraph(50, 200);  // left pane, first column: 260 Hz
+  EXPECT_EQ(dlg_->CursorIndex(), 0);
+  EXPECT_EQ(dlg_->CursorPaneX(), 0);
+  EXPECT_EQ(g_bandRow, 0);
+  EXPECT_EQ(g_bandNote, 0);
+
+  const int column = 30;  // third octave, semitone 6
+  ClickGraph(kBandClickX[column] + 397 + 1, 200);
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_RIGHT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(2)));
+  EXPECT_EQ(g_bandRow, 9);
+  EXPECT_EQ(g_bandNote, 6);
+  EXPECT_EQ(dlg_->CursorIndex(), column);
+  EXPECT_EQ(dlg_->CursorPaneX(), 397);
+  // The tone flag is left as it was (off since opening).
+  EXPECT_EQ(rec_.Frames().back(), Tone(1, 0x36, 5, false));
+
+  ClickGraph(394, 200);  // the left pane past the last column: ear changes, column stays
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+  EXPECT_EQ(dlg_->CursorIndex(), column);
+  EXPECT_EQ(g_bandRow, 2);
+
+  rec_.Clear();
+  ClickGraph(200, 370);  // below the panes: the cursor goes, nothing else
+  EXPECT_FALSE(dlg_->CursorVisible());
+  EXPECT_EQ(g_bandRow, 2);
+  EXPECT_TRUE(rec_.sent.empty());
+  ClickGraph(415, 200);  // between the panes
+  EXPECT_FALSE(dlg_->CursorVisible());
+  EXPECT_TRUE(rec_.sent.empty());
+}
+
+TEST_F(FullWindowTest, LostDeviceClearsTheLinkSoEnterAndGraphClicksStopSending) {
+  Activate();
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->LinkOk());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  rec_.Clear();
+  Enter();
+  ClickGraph(100, 200);
+  EXPECT_TRUE(rec_.sent.empty());
+
+  // A link error disables; a good frame brings the controls back once.
+  g_bDeviceSeen = 1;
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->LinkOk());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_RADIO_LEFT));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->LinkOk());
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_RADIO_LEFT));
+}
+
+TEST_F(FullWindowTest, FileLevelsAreClampedWhereTheyFeedFramesAndTheSlider) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(0, 5)] = 200;
+  Click(C::BandButtonId(5));
+  EXPECT_EQ(rec_.Frames().back(), Tone(0, 0x15, 103, true));
+  EXPECT_EQ(LevelSlider()->value(), 0);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 5)], 200);  // the stored value stays as read
+  g_bandLevel[BandIndexOfRow(0, 6)] = 5;
+  Click(C::BandButtonId(6));
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 6)], 91);
+}
+
+TEST_F(FullWindowTest, BandOptionsRecountAndMarkTheResults) {
+  Activate();
+  QComboBox *list0 = dlg_->Combo(C::OptionListId(0));
+  ASSERT_NE(list0, nullptr);
+  EXPECT_EQ(list0->count(), 4);
+  dlg_->SetBandFreqOpt(0, 0);  // Disable on Disable
+  EXPECT_EQ(g_freqOptCountLeft, 0);
+  EXPECT_FALSE(dlg_->Modified());
+  for (int k = 0; k < 3; ++k) dlg_->SetBandFreqOpt(1 + k, k);
+  EXPECT_EQ(g_freqOptCountLeft, 3);
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(5)));  // three taken: only theirs stay open
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(2)));
+  dlg_->SetBandFreqOpt(2, 5);
+  EXPECT_EQ(g_bandFreqOpt[5], 0);
+  EXPECT_EQ(dlg_->ComboGetCurSel(C::OptionListId(5)), 0);
+  // A link error and its end bring the lists back under the same rule.
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(2)));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::OptionListId(5)));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(2)));
+  dlg_->SetBandFreqOpt(0, 1);
+  EXPECT_EQ(g_freqOptCountLeft, 2);
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::OptionListId(5)));
+  EXPECT_EQ(g_freqOptCountRight, 0);
+}
+
+TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
+  Activate();
+  Click(C::OctaveRadioId(2));
+  Click(C::BandButtonId(7));
+  Click(C::IDC_RADIO_DIZU);  // g_modeFlag 1
+  rec_.Clear();
+  dlg_->SendClose();
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x30, 5, false), Type(0), Mode(0)}));
+  EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
+  EXPECT_EQ(g_bButtonsDirty, 1);
+  EXPECT_EQ(g_bTestDialogOpen, 0);
+  EXPECT_EQ(g_modeFlag, 0);
+}
+
+TEST_F(FullWindowTest, AnArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(0, 2)] = 40;
+  SendKey(dlg_->GetDlgItem(C::BandButtonId(1)), QEvent::KeyPress, Qt::Key_Right);
+  Click(C::BandButtonId(2));  // the arrow moved here and clicked it; the focus goes to the slider
+  const size_t count = rec_.sent.size();
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Right);
+  EXPECT_EQ(rec_.sent.size(), count);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 40);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Right);
+  SendKey(LevelSlider(), QEvent::KeyPress, Qt::Key_Up);
+  SendKey(LevelSlider(), QEvent::KeyRelease, Qt::Key_Up);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 41);
+}
+
+TEST_F(FullWindowTest, BandIconsShowTheAnswerClassesOnlyForEditionA3) {
+  Activate();
+  g_bandMark[BandIndexOfRow(0, 3)] = 4;
+  dlg_->UpdateBandIcons();
+  EXPECT_FALSE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_EQ(dlg_->Button(C::BandButtonId(3))->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
+            QPixmap(":/icons/lamp_red.png").toImage().pixelColor(8, 8));
+  g_nDeviceEdition = kEditionVador;
+  dlg_->UpdateBandIcons();
+  EXPECT_TRUE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_FALSE(dlg_->Graph()->state().edition == kEditionRudovu);
+}
+
+TEST_F(FullWindowTest, ReportHandOverCopiesTheTablesAndTheIdentity) {
+  Activate();
+  g_bandLevel[10] = 33;
+  g_bandMark[10] = 4;
+  dlg_->Button(C::IDC_BTN_PREVIEW)->click();
+  EXPECT_EQ(g_bPrint72Band, 1);
+  EXPECT_EQ(g_printBandLevel[10], 33.0);
+  EXPECT_EQ(g_printBandMark[10], 4);
+  EXPECT_EQ(g_strPrintName, "KIM");
+  EXPECT_EQ(g_printCompare, 0);
+}
+
+// ---- Files --------------------------------------------------------------------------------
+
+class FullWindowFileTest : public FullWindowTest {
+ protected:
+  QString Path(const QString &name) const { return QDir(dir_.path()).filePath(name); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(FullWindowFileTest, SaveWritesTheTablesAndAsksBeforeReplacing) {
+  Activate();
+  g_bandLevel[BandIndexOfRow(8, 3)] = 47;
+  g_bandMark[BandIndexOfRow(1, 1)] = 2;
+  dlg_->SetModified(true);
+  files_.Push(Path("abc.txt"));
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_FALSE(dlg_->Modified());
+  EXPECT_EQ(files_.Last().title, "Analysis Save");
+  EXPECT_EQ(files_.Last().initialName, OfferedResultName("_M_Analysis"));
+  AnalysisTables read;
+  ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
+  EXPECT_EQ(read.mark[BandIndexOfRow(1, 1)], 2);
+
+  // Over an existing file: asked; No goes back to the dialog, whose cancel writes nothing
+  // and keeps the flag.
+  dlg_->SetModified(true);
+  g_bandLevel[BandIndexOfRow(8, 3)] = 50;
+  files_.Push(Path("abc.dgs"));
+  boxes_.Push(IDNO);
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(files_.Count(), 3);
+  EXPECT_EQ(files_.Last().initialName, "abc.dgs");
+  EXPECT_TRUE(dlg_->Modified());
+  ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
+  // Yes replaces it.
+  files_.Push(Path("abc.dgs"));
+  boxes_.Push(IDYES);
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_FALSE(dlg_->Modified());
+  ASSERT_TRUE(ReadAnalysisFile(Path("abc.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 50);
+}
+
+TEST_F(FullWindowFileTest, AFailedSaveKeepsTheFlagAndTheWindow) {
+  Activate();
+  dlg_->SetModified(true);
+  files_.Push(Path("no/such/folder/x.dgs"));
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_TRUE(dlg_->Modified());
+
+  // The close prompt's Yes with a failing save keeps the window open.
+  boxes_.Push(IDYES);
+  files_.Push(Path("no/such/folder/x.dgs"));
+  dlg_->SendClose();
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_TRUE(dlg_->Modified());
+}
+
+TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
+  Activate();
+  AnalysisTables t;
+  t.info.name = "PARK";
+  t.info.contact = "-";
+  t.level[BandIndexOfRow(0, 0)] = 44;
+  t.level[BandIndexOfRow(7, 2)] = 71;
+  t.mark[BandIndexOfRow(0, 1)] = 4;
+  t.freqOpt[BandIndexOfRow(1, 1)] = 2;
+  ASSERT_TRUE(WriteAnalysisFile(Path("a.dgs"), t));
+  QFile bad(Path("bad.dgs"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("[Roduziza]\r\nZOLK=analysis\r\n");
+  bad.close();
+
+  // A refused file changes nothing, the modified flag included.
+  dlg_->SetModified(true);
+  files_.Push(Path("bad.dgs"));
+  Click(C::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "bad.dgs The file is not an environment file.");
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_FALSE(dlg_->IsItemVisible(C::IDC_CHECK_COMPARE));
+
+  Click(C::IDC_RADIO_RIGHT);
+  rec_.Clear();
+  files_.Push(Path("a.dgs"));
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing
+  EXPECT_FALSE(dlg_->Modified());
+  EXPECT_TRUE(dlg_->FileLoaded());
+  EXPECT_TRUE(dlg_->IsItemVisible(C::IDC_CHECK_COMPARE));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(7, 2)], 71);
+  EXPECT_EQ(g_bandMark[BandIndexOfRow(0, 1)], 4);
+  EXPECT_EQ(g_freqOptCountLeft, 1);
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "39");
+  EXPECT_EQ(g_strClientName, "PARK");
+
+  // With Compare ticked only the comparison curve changes, and the results stay modified.
+  t.level[BandIndexOfRow(7, 2)] = 90;
+  ASSERT_TRUE(WriteAnalysisFile(Path("b.dgs"), t));
+  dlg_->SetModified(true);
+  Click(C::IDC_CHECK_COMPARE);
+  EXPECT_TRUE(dlg_->CompareShown());
+  files_.Push(Path("b.dgs"));
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_EQ(g_compareLevel[BandIndexOfRow(7, 2)], 90);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(7, 2)], 71);
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_TRUE(dlg_->Graph()->state().compareShown);
+
+  // The report takes the loaded identity, a "-" contact shown as AIR.
+  dlg_->Button(C::IDC_BTN_PREVIEW)->click();
+  EXPECT_EQ(g_strPrintName, "PARK");
+  EXPECT_EQ(g_strPrintContact, "AIR");
+  EXPECT_EQ(g_printCompare, 1);
+}
+
+TEST_F(FullWindowTest, ClosePromptYesNoCancel) {
+  Activate();
+  dlg_->SetModified(true);
+  boxes_.Push(IDCANCEL);
+  dlg_->SendClose();
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_EQ(boxes_.Last().caption, "EXIT");
+  boxes_.Push(IDYES);
+  files_.Push(QString());  // a cancelled save dialog still closes
+  dlg_->SendClose();
+  EXPECT_FALSE(dlg_->IsOpen());
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+TEST(Band72Chart, MarkPensFollowTheClassOnlyWithEditionA3) {
+  BandByteTable marks{};
+  marks[BandIndexOfRow(2, 5)] = 4;
+  marks[BandIndexOfRow(3, 0)] = 9;
+  EXPECT_EQ(SelectMarkPen(marks, 2, 5, kEditionRudovu).color(), QColor(255, 0, 0));
+  EXPECT_EQ(SelectMarkPen(marks, 2, 5, kEditionVador).color(), QColor(0, 0, 0));
+  EXPECT_EQ(SelectMarkPen(marks, 3, 0, kEditionRudovu).color(), QColor(0, 0, 0));
+  marks[0] = 1;
+  EXPECT_EQ(SelectMarkPen(marks, 0, 0, kEditionRudovu).color(), QColor(127, 220, 40));
+}
+
+TEST(Band72Chart, ClassColoursTheStretchBetweenTheNeighbouringMidpoints) {
+  Band72ChartState st;
+  st.levels.fill(kLevelCodeUntested);
+  st.compare.fill(kLevelCodeUntested);
+  for (int i = 0; i < 72; ++i) st.levels[static_cast<size_t>(Band72PaneBand(0, i))] = 40;
+  st.marks[BandIndexOfRow(2, 6)] = 4;  // pane index 30, red
+  st.marks[BandIndexOfRow(5, 11)] = 2; // pane index 71, blue
+  st.edition = kEditionRudovu;
+  const QSize size(857, 577);
+  const QImage img = RenderBand72Chart(size, st);
+  const std::array<QPoint, 143> pts = Band72CurvePoints(st.levels, 0);
+  const QColor red(255, 0, 0), blue(24, 144, 255);
+  // On a flat curve each stretch is a horizontal run of pixels at the curve's height.
+  const int y = pts[60].y();
+  EXPECT_EQ(img.pixelColor(pts[60].x(), y), red);
+  EXPECT_EQ(img.pixelColor(pts[59].x() + 1, y), red);
+  EXPECT_NE(img.pixelColor(pts[57].x(), y), red);
+  EXPECT_NE(img.pixelColor(pts[62].x() + 2, y), red);
+  EXPECT_EQ(img.pixelColor(pts[142].x() - 1, y), blue);
+  EXPECT_NE(img.pixelColor(pts[140].x() - 1, y), blue);
+  // With edition 0xA2 the same data is black.
+  st.edition = kEditionVador;
+  const QImage black = RenderBand72Chart(size, st);
+  EXPECT_EQ(black.pixelColor(pts[60].x(), y), QColor(0, 0, 0));
+}
+
+TEST(Band72Chart, LevelsMapOntoTheGridAndTheCursorTextStaysInThePane) {
+  BandLevelTable levels;
+  levels.fill(kLevelCodeUntested);
+  levels[static_cast<size_t>(Band72PaneBand(1, 10))] = 103;
+  const std::array<QPoint, 143> pts = Band72CurvePoints(levels, 1);
+  // 98 dB HL lies between the 90 and 100 dB HL grid lines.
+  EXPECT_GT(pts[20].y(), LogicalToClientY(-1100));
+  EXPECT_LT(pts[20].y(), LogicalToClientY(-1200));
+  EXPECT_GT(pts[20].x(), 432);  // the right pane
+  levels[static_cast<size_t>(Band72PaneBand(0, 0))] = 200;
+  EXPECT_GT(Band72CurvePoints(levels, 0)[0].y(), 389 - 29);  // below the pane's frame
+}
+
+}  // namespace
+
+namespace {
+
+// A look at the window with both ears drawn in class colours and a comparison curve.
+TEST_F(FullWindowTest, GrabWithBothEarsClassColoursAndComparison) {
+  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "RIDIRI_GRAB_DIR not set";
+  Activate();
+  for (int i = 0; i < 72; ++i) {
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 20 + (i * 7) % 40;
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 45 + (i * 5) % 35;
+    g_compareLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30 + (i * 3) % 25;
+    g_compareLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 60 + (i * 11) % 30;
+    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = static_cast<uint8_t>((i / 4) % 6);
+    g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = static_cast<uint8_t>((i / 3 + 2) % 6);
+  }
+  dlg_->ShowItem(C::IDC_CHECK_COMPARE, true);
+  Click(C::IDC_CHECK_COMPARE);
+  Click(C::OctaveRadioId(2));
+  Click(C::BandButtonId(5));
+  SaveWindowShot(*dlg_, QStringLiteral("band72_window.png"));
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The 72-band window's automatic threshold run: its timing, the start levels, the octave
+// pause, STOP, and what ends a run early (a lost device, a failed write, closing).
+#include "audiometry/tx_full_chk.h"
+#include "link/frame.h"
+#include "shared/globals.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using C = CTX_FULL_CHK;
+
+Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
+  Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
+  return f;
+}
+Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
+  const uint8_t o = on ? 1 : 0;
+  return ear == 0 ? Make(0xA3, {code, level, 0, 0, o}) : Make(0xA3, {0, 0, code, level, o});
+}
+Frame Type(uint8_t dizu) { return Make(0xA5, {dizu, 0, 0, 0, 0}); }
+Frame Ahl() { return Make(0xA1, {0, 0, 0, 0, 0}); }
+bool IsToneOn(const Frame &f) { return f.size() == 8 && f[1] == 0xA3 && f[6] == 1; }
+
+struct Sent {
+  int64_t at;
+  Frame frame;
+};
+class TimedRecorder final : public IFrameWriter {
+ public:
+  TimedRecorder() { previous_ = SetFrameWriter(this); }
+  ~TimedRecorder() override { SetFrameWriter(previous_); }
+  int Write(const uint8_t *bytes, int count) override {
+    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
+    return fail ? 0 : count;
+  }
+  std::vector<Sent> sent;
+  bool fail = false;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+void SendKey(QWidget *to, QEvent::Type type, int key) {
+  QKeyEvent e(type, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &e);
+}
+
+class FullRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nTransducer = 2;
+    g_nDeviceEdition = kEditionRudovu;
+    dlg_ = std::make_unique<CTX_FULL_CHK>();
+    ASSERT_TRUE(dlg_->Open());
+    clock_->Advance(1000);  // the link watch enables the controls
+    rec_.sent.clear();
+  }
+  void TearDown() override {
+    if (dlg_->IsOpen()) {
+      dlg_->SetModified(false);
+      dlg_->SendClose();
+    }
+    dlg_.reset();
+  }
+
+  void Click(int id) { dlg_->Button(id)->click(); }
+  QWidget *Focus() const {
+    QWidget *f = QApplication::focusWidget();
+    return f && f->window() == dlg_.get() ? f : dlg_.get();
+  }
+  void Enter() {
+    SendKey(Focus(), QEvent::KeyPress, Qt::Key_Return);
+    SendKey(Focus(), QEvent::KeyRelease, Qt::Key_Return);
+  }
+  void CheckBoxes(std::initializer_list<int> octaves) {
+    for (int k : octaves) dlg_->CheckDlgButton(C::AhlBoxId(k), true);
+  }
+  int ToneOnCount() const {
+    int n = 0;
+    for (const Sent &s : rec_.sent) n += IsToneOn(s.frame);
+    return n;
+  }
+  // Advances until the run has presented `n` more tones, then answers with Enter.
+  void AnswerAtPresentation(int n) {
+    const int target = ToneOnCount() + n;
+    for (int guard = 0; guard < 2000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
+    ASSERT_EQ(ToneOnCount(), target);
+    Enter();
+  }
+  // Starts the run and waits for its first tone.
+  void StartAndWaitForFirstTone() {
+    Click(C::IDC_BTN_AHL);
+    const int before = ToneOnCount();
+    for (int guard = 0; guard < 400 && ToneOnCount() == before; ++guard) clock_->Advance(10);
+  }
+  std::vector<std::pair<int64_t, Frame>> ToneOnsSince(size_t from) const {
+    std::vector<std::pair<int64_t, Frame>> out;
+    for (size_t i = from; i < rec_.sent.size(); ++i)
+      if (IsToneOn(rec_.sent[i].frame)) out.emplace_back(rec_.sent[i].at, rec_.sent[i].frame);
+    return out;
+  }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  TimedRecorder rec_;
+  std::unique_ptr<CTX_FULL_CHK> dlg_;
+};
+
+TEST_F(FullRunTest, TimingOfAnOctaveAnsweredAt40) {
+  g_bandLevel[0] = 37;  // the first band starts 12 below: 25
+  CheckBoxes({0});
+  Click(C::IDC_RADIO_DIZU);  // the run plays the pure tone
+  const int64_t t0 = clock_->NowMs();
+  rec_.sent.clear();
+  Click(C::IDC_BTN_AHL);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
+  ASSERT_EQ(rec_.sent.size(), 2u);
+  EXPECT_EQ(rec_.sent[0].frame, Tone(0, 0x10, 37, false));
+  EXPECT_EQ(rec_.sent[1].frame, Ahl());
+  EXPECT_TRUE(dlg_->AhlStarting());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+
+  clock_->Advance(790);
+  ASSERT_EQ(rec_.sent.size(), 3u);
+  EXPECT_EQ(rec_.sent[2].at - t0, 790);
+  EXPECT_EQ(rec_.sent[2].frame, Tone(0, 0x10, 37, false));
+  Enter();  // ignored while starting
+  clock_->Advance(810);
+  ASSERT_EQ(rec_.sent.size(), 5u);
+  EXPECT_EQ(rec_.sent[3].frame, Type(0));
+  EXPECT_EQ(rec_.sent[4].frame, Tone(0, 0x10, 25, true));
+  EXPECT_EQ(rec_.sent[4].at - t0, 1600);
+  EXPECT_TRUE(dlg_->AhlRunning());
+
+  clock_->Advance(5000);
+  const auto ons = ToneOnsSince(0);
+  ASSERT_EQ(ons.size(), 6u);
+  const uint8_t expected[] = {25, 28, 31, 34, 37, 40};
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(ons[k].second, Tone(0, 0x10, expected[k], true)) << k;
+    EXPECT_EQ(ons[k].first - t0, 1600 + 1000 * static_cast<int64_t>(k)) << k;
+  }
+  const size_t before = rec_.sent.size();
+  const int64_t tEnter = clock_->NowMs();
+  Enter();
+  ASSERT_EQ(rec_.sent.size(), before + 1);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 40, false));
+  clock_->Advance(10);
+  ASSERT_EQ(rec_.sent.size(), before + 3);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x11, 28, true));
+  EXPECT_EQ(rec_.sent.back().at - tEnter, 10);
+  EXPECT_EQ(g_bandLevel[0], 40);
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_EQ(dlg_->CursorIndex(), 1);
+}
+
+TEST_F(FullRunTest, AClientWhoNeverAnswersGets103AndTheNextBandStartsAt91) {
+  g_bandLevel[0] = 103;
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  EXPECT_TRUE(IsToneOn(rec_.sent.back().frame));
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 91, true));
+  clock_->Advance(4000);  // 94, 97, 100, 103
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 103, true));
+  const size_t before = rec_.sent.size();
+  clock_->Advance(1000);  // 106 is past the top: 103 is recorded, the tone goes off
+  ASSERT_EQ(rec_.sent.size(), before + 1);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 103, false));
+  EXPECT_EQ(g_bandLevel[0], 103);
+  clock_->Advance(10);
+  ASSERT_EQ(rec_.sent.size(), before + 3);
+  EXPECT_EQ(rec_.sent[before + 1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[before + 2].frame, Tone(0, 0x11, 91, true));
+}
+
+TEST_F(FullRunTest, AdjacentOctavesStartBelowTheLastThresholdOthersBelowTheirOwnLevel) {
+  struct Case {
+    std::initializer_list<int> boxes;
+    int second;
+    int32_t expectedStart;
+  };
+  // The second octave is answered at every band's third tone: 100-12+6 = 94, then 6 lower per
+  // band, so its B holds 28.
+  for (const Case &c : {Case{{1, 2}, 2, 16}, Case{{1, 3}, 3, 58}}) {
+    SCOPED_TRACE(c.second);
+    if (!dlg_->IsOpen()) {
+      ASSERT_TRUE(dlg_->Open());
+      clock_->Advance(1000);
+    }
+    g_bandLevel[BandIndexOfRow(1, 0)] = 100;
+    g_bandLevel[BandIndexOfRow(c.second, 0)] = 70;
+    CheckBoxes(c.boxes);
+    StartAndWaitForFirstTone();
+    for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 2 : 3);
+    EXPECT_EQ(g_bandLevel[BandIndexOfRow(1, 11)], 28);
+    EXPECT_EQ(g_bandLevel[BandIndexOfRow(1, 0)], 94);
+    // The octave's end: the tone goes off for the band just played, 1500 ms of silence.
+    clock_->Advance(10);
+    EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x2B, 28, false));
+    const int64_t tOff = rec_.sent.back().at;
+    clock_->Advance(1490);
+    EXPECT_FALSE(IsToneOn(rec_.sent.back().frame));
+    clock_->Advance(10);
+    ASSERT_TRUE(IsToneOn(rec_.sent.back().frame));
+    EXPECT_EQ(rec_.sent.back().at - tOff, 1500);
+    EXPECT_EQ(rec_.sent.back().frame, Tone(0, static_cast<uint8_t>(0x10 * (c.second + 1)), c.expectedStart, true));
+    dlg_->SetModified(false);
+    dlg_->SendClose();
+  }
+}
+
+TEST_F(FullRunTest, RunEndsByItselfRestoringTheSelectionWithTheStopFrame) {
+  Click(C::IDC_RADIO_RIGHT);
+  Click(C::BandButtonId(4));  // row 7, semitone 4
+  CheckBoxes({2});
+  StartAndWaitForFirstTone();
+  EXPECT_EQ(g_bandRow, 9);  // right ear, third octave
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10 + 1500 + 200);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(g_bandRow, 7);
+  EXPECT_EQ(g_bandNote, 4);
+  EXPECT_EQ(g_octaveCode, 0x10);
+  EXPECT_EQ(rec_.sent[rec_.sent.size() - 2].frame, Tone(1, 0x14, static_cast<uint8_t>(g_bandLevel[BandIndexOfRow(7, 4)]), false));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  // The run's levels are unsaved results: closing asks.
+  boxes_.Push(IDCANCEL);
+  dlg_->SendClose();
+  EXPECT_EQ(boxes_.Count(), 1);
+  EXPECT_TRUE(dlg_->IsOpen());
+}
+
+TEST_F(FullRunTest, StopKeepsAnswersAndGivesTheInterruptedBandItsLevelBack) {
+  g_bandLevel[1] = 50;
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  AnswerAtPresentation(0);  // band 0 answered at once
+  clock_->Advance(10 + 2000);  // band 1 starts and climbs twice
+  ASSERT_NE(g_bandLevel[1], 50);
+  const int32_t answered = g_bandLevel[0];
+  rec_.sent.clear();
+  Click(C::IDC_BTN_AHL);  // STOP
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(g_bandLevel[1], 50);
+  EXPECT_EQ(g_bandLevel[0], answered);
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(rec_.sent.front().frame, Tone(0, 0x10, static_cast<uint8_t>(answered), false));
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStep));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(3)));
+}
+
+TEST_F(FullRunTest, StartWithoutBoxesDoesNothing) {
+  Click(C::IDC_BTN_AHL);
+  EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_FALSE(dlg_->AhlStarting());
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+}
+
+TEST_F(FullRunTest, APressDuringTheStartDelayCancelsAndTheDelayCountsAsActive) {
+  Click(C::BandButtonId(6));
+  CheckBoxes({1});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(300);
+  ASSERT_TRUE(dlg_->AhlStarting());
+  // Guards of a running run hold during the delay too.
+  const size_t before = rec_.sent.size();
+  dlg_->Slider(C::IDC_SLIDER_LEVEL)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  Click(C::IDC_BTN_SAVE);
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_EQ(rec_.sent.size(), before);
+  EXPECT_EQ(boxes_.Count(), 0);
+  // The link watch must not bring the band buttons back in the middle of it.
+  g_bRxCheckError = 1;
+  clock_->Advance(200);
+  g_bRxCheckError = 0;
+  clock_->Advance(200);
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+
+  rec_.sent.clear();
+  Click(C::IDC_BTN_AHL);  // cancel
+  EXPECT_FALSE(dlg_->AhlStarting());
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(g_bandRow, 0);
+  EXPECT_EQ(g_bandNote, 6);
+  clock_->Advance(3000);
+  for (const Sent &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame) && s.frame[2] == 0x20);  // no phantom run
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+}
+
+TEST_F(FullRunTest, ALostDeviceStopsTheRunWithWhatItMeasured) {
+  g_bandLevel[1] = 44;
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  AnswerAtPresentation(0);
+  clock_->Advance(10 + 1000);
+  const int32_t first = g_bandLevel[0];
+  g_bDeviceSeen = 0;
+  // Up to the link watch's tick the run climbs; then it stops.
+  for (int guard = 0; guard < 200 && dlg_->AhlRunning(); ++guard) clock_->Advance(10);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(g_bandLevel[0], first);
+  EXPECT_EQ(g_bandLevel[1], 44);
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_FALSE(dlg_->LinkOk());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  clock_->Advance(20000);
+  EXPECT_NE(g_bandLevel[2], 103);
+}
+
+TEST_F(FullRunTest, AFailedWriteStopsTheRun) {
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  AnswerAtPresentation(0);
+  clock_->Advance(10);
+  rec_.fail = true;
+  clock_->Advance(1000);  // this write fails and latches
+  ASSERT_EQ(g_bTxError, 1);
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  const size_t count = rec_.sent.size();
+  clock_->Advance(30000);
+  EXPECT_EQ(rec_.sent.size(), count);
+  EXPECT_NE(g_bandLevel[5], 103);
+}
+
+TEST_F(FullRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  clock_->Advance(2000);
+  boxes_.Push(IDCANCEL);
+  dlg_->SendClose();
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(g_bandLevel[0], 5);  // the climbing level is not a threshold
+  const size_t count = rec_.sent.size();
+  clock_->Advance(5000);
+  EXPECT_EQ(rec_.sent.size(), count);  // nothing plays under the prompt or after it
+}
+
+TEST_F(FullRunTest, DestructionDuringARunSendsTheStopFrameLast) {
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  rec_.sent.clear();
+  dlg_->DestroyWindow();
+  ASSERT_EQ(rec_.sent.size(), 3u);
+  EXPECT_EQ(rec_.sent[0].frame[1], 0xA3);
+  EXPECT_EQ(rec_.sent[0].frame[6], 0);
+  EXPECT_EQ(rec_.sent[1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[2].frame, Ahl());
+}
+
+}  // namespace

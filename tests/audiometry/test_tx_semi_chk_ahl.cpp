@@ -1,0 +1,284 @@
+// The 6-band window's automatic threshold run: the start sequence, both passes, the answer,
+// the level cap, cancel and STOP, and what ends a run early.
+#include "audiometry/semi_test.h"
+#include "audiometry/tx_semi_chk.h"
+#include "link/frame.h"
+#include "shared/globals.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using C = CTX_SEMI_CHK;
+
+constexpr uint8_t kCodes[kSemiBands] = {0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
+
+Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
+  Frame f{0xA5, 0xA3, 0, 0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
+  f[static_cast<size_t>(ear ? 4 : 2)] = code;
+  f[static_cast<size_t>(ear ? 5 : 3)] = level;
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
+  return f;
+}
+Frame Ahl() {
+  Frame f{0xA5, 0xA1, 0, 0, 0, 0, 0};
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
+  return f;
+}
+bool IsToneOn(const Frame &f) { return f.size() == 8 && f[1] == 0xA3 && f[6] == 1; }
+
+struct Sent {
+  int64_t at;
+  Frame frame;
+};
+class TimedRecorder final : public IFrameWriter {
+ public:
+  TimedRecorder() { previous_ = SetFrameWriter(this); }
+  ~TimedRecorder() override { SetFrameWriter(previous_); }
+  int Write(const uint8_t *bytes, int count) override {
+    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
+    return fail ? 0 : count;
+  }
+  std::vector<Sent> sent;
+  bool fail = false;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+void SendKey(QWidget *to, QEvent::Type type, int key) {
+  QKeyEvent e(type, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &e);
+}
+
+class SemiRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nTransducer = 2;
+    dlg_ = std::make_unique<CTX_SEMI_CHK>();
+    ASSERT_TRUE(dlg_->Open());
+    clock_->Advance(1000);
+    rec_.sent.clear();
+  }
+  void TearDown() override {
+    if (dlg_->IsOpen()) {
+      g_bSemiModified = 0;
+      dlg_->SendClose();
+    }
+    dlg_.reset();
+  }
+  void Click(int id) { dlg_->Button(id)->click(); }
+  QWidget *Focus() const {
+    QWidget *f = QApplication::focusWidget();
+    return f && f->window() == dlg_.get() ? f : dlg_.get();
+  }
+  void Enter() {
+    SendKey(Focus(), QEvent::KeyPress, Qt::Key_Return);
+    SendKey(Focus(), QEvent::KeyRelease, Qt::Key_Return);
+  }
+  int ToneOnCount() const {
+    int n = 0;
+    for (const Sent &s : rec_.sent) n += IsToneOn(s.frame);
+    return n;
+  }
+  void AnswerAtPresentation(int n) {
+    const int target = ToneOnCount() + n;
+    for (int guard = 0; guard < 3000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
+    ASSERT_EQ(ToneOnCount(), target);
+    Enter();
+  }
+  void SetLevels(int ear, std::array<uint8_t, kSemiBands> levels) {
+    for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(ear, b)] = levels[static_cast<size_t>(b)];
+  }
+  uint8_t Level(int ear, int band) const { return g_semiLevel[SemiLevelIndex(ear, band)]; }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  TimedRecorder rec_;
+  std::unique_ptr<CTX_SEMI_CHK> dlg_;
+};
+
+TEST_F(SemiRunTest, StartSequenceLowersThe250HzLevelAndPlaysAt1600Ms) {
+  SetLevels(0, {60, 5, 5, 5, 5, 5});
+  const int64_t t0 = clock_->NowMs();
+  Click(C::IDC_BTN_AHL);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
+  ASSERT_EQ(rec_.sent.size(), 2u);
+  EXPECT_EQ(rec_.sent[0].frame, Tone(0, 0x10, 45, false));
+  EXPECT_EQ(rec_.sent[1].frame, Ahl());
+  EXPECT_EQ(g_bSemiModified, 1);  // the lowered level is a change
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  clock_->Advance(790);
+  ASSERT_EQ(rec_.sent.size(), 3u);
+  EXPECT_EQ(rec_.sent[2].at - t0, 790);
+  EXPECT_EQ(rec_.sent[2].frame, Tone(0, 0x10, 45, false));
+  clock_->Advance(810);
+  ASSERT_EQ(rec_.sent.size(), 4u);
+  EXPECT_EQ(rec_.sent[3].at - t0, 1600);
+  EXPECT_EQ(rec_.sent[3].frame, Tone(0, 0x10, 15, true));  // 45 dB below the stored level
+  clock_->Advance(1000);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 21, true));
+}
+
+TEST_F(SemiRunTest, BothPassesOnTheRightEarLeaveTheLeftEarAlone) {
+  SetLevels(0, {33, 33, 33, 33, 33, 33});
+  SetLevels(1, {60, 20, 40, 50, 70, 80});
+  Click(C::IDC_RADIO_RIGHT);
+  Click(C::IDC_BTN_250HZ + 3);
+  Click(C::IDC_BTN_AHL);
+  // Coarse pass: 250 Hz answered at the third tone (15, 21, 27), 500 Hz starts at 0
+  // (20 - 30) and is answered at its third tone (0, 6, 12), the rest at once.
+  AnswerAtPresentation(3);
+  AnswerAtPresentation(3);
+  for (int b = 2; b < kSemiBands; ++b) AnswerAtPresentation(1);
+  EXPECT_EQ(Level(1, 0), 27);
+  EXPECT_EQ(Level(1, 1), 12);
+  EXPECT_EQ(Level(1, 2), 10);
+  EXPECT_EQ(Level(1, 5), 50);
+  clock_->Advance(10);
+  EXPECT_EQ(dlg_->AhlPass(), 1);
+  // The end of a pass turns off the frequency just finished: 8000 Hz of the right ear.
+  EXPECT_EQ(rec_.sent.back().frame, Tone(1, 0x5B, 50, false));
+  const int64_t tOff = rec_.sent.back().at;
+  // Fine pass after a second without tone, 12 below each coarse result, rising by 2.
+  AnswerAtPresentation(1);
+  EXPECT_EQ(rec_.sent.back().at - tOff, 1000);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(1, 0x10, 15, true));
+  AnswerAtPresentation(2);  // 0 (12 - 12), 2
+  for (int b = 2; b < kSemiBands; ++b) AnswerAtPresentation(1);
+  const size_t before = rec_.sent.size();
+  clock_->Advance(10);
+  ASSERT_EQ(rec_.sent.size(), before + 2);
+  EXPECT_EQ(rec_.sent[before].frame, Tone(1, 0x5B, 38, false));
+  EXPECT_EQ(rec_.sent[before + 1].frame, Ahl());
+  EXPECT_EQ(rec_.sent[before + 1].at - rec_.sent[before].at, 100);
+  const std::array<uint8_t, kSemiBands> fine = {15, 2, 0, 8, 28, 38};
+  for (int b = 0; b < kSemiBands; ++b) {
+    EXPECT_EQ(Level(1, b), fine[static_cast<size_t>(b)]) << b;
+    EXPECT_EQ(Level(0, b), 33) << b;
+  }
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(g_nSemiEar, 1);
+  EXPECT_EQ(g_nSemiFreq, 0);
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  const size_t count = rec_.sent.size();
+  clock_->Advance(5000);
+  EXPECT_EQ(rec_.sent.size(), count);
+}
+
+TEST_F(SemiRunTest, AClientWhoNeverAnswersIsRecordedAt103) {
+  SetLevels(0, {103, 50, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1600 + 7000);  // 58, 64, .. 100
+  const size_t before = rec_.sent.size();
+  clock_->Advance(1000);
+  ASSERT_EQ(rec_.sent.size(), before + 1);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 103, false));
+  EXPECT_EQ(Level(0, 0), 103);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 20, true));
+}
+
+TEST_F(SemiRunTest, APressDuringTheStartDelayCancelsWithoutFramesAndRestoresTheLevel) {
+  SetLevels(0, {60, 5, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1000);
+  // A chart click in the delay must not switch the ear under the run.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 200), QPointF(600, 200), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(dlg_->ChartWidget(), &press);
+  EXPECT_EQ(g_nSemiEar, 0);
+  const size_t count = rec_.sent.size();
+  Click(C::IDC_BTN_AHL);
+  EXPECT_EQ(rec_.sent.size(), count);
+  EXPECT_FALSE(dlg_->AhlArmed());
+  EXPECT_EQ(Level(0, 0), 60);
+  EXPECT_EQ(g_bSemiModified, 0);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_LEVEL), "55");
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  clock_->Advance(5000);
+  EXPECT_EQ(rec_.sent.size(), count);
+}
+
+TEST_F(SemiRunTest, StopKeepsResultsAndGivesTheClimbingFrequencyItsLevelBack) {
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  AnswerAtPresentation(1);
+  clock_->Advance(10 + 2000);  // 500 Hz climbs
+  ASSERT_NE(Level(0, 1), 50);
+  const size_t before = rec_.sent.size();
+  Click(C::IDC_BTN_AHL);
+  ASSERT_EQ(rec_.sent.size(), before + 2);
+  EXPECT_EQ(rec_.sent[before].frame, Tone(0, 0x1B, 50, false));
+  EXPECT_EQ(rec_.sent[before + 1].frame, Ahl());
+  EXPECT_EQ(rec_.sent[before + 1].at - rec_.sent[before].at, 100);
+  EXPECT_EQ(Level(0, 0), 15);  // the answer stays
+  EXPECT_EQ(Level(0, 1), 50);
+  EXPECT_EQ(g_nSemiFreq, 1);   // the selection stays where the run was
+  EXPECT_FALSE(dlg_->AhlRunning());
+}
+
+TEST_F(SemiRunTest, TheLinkWatchKeepsTheControlsDisabledDuringARun) {
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_RADIO_RIGHT));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+}
+
+TEST_F(SemiRunTest, ALostDeviceOrAFailedWriteStopsTheRun) {
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  AnswerAtPresentation(1);
+  clock_->Advance(10 + 500);
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(Level(0, 1), 50);
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+
+  g_bDeviceSeen = 1;
+  g_bSemiModified = 0;
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
+  clock_->Advance(1000);
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  rec_.fail = true;
+  clock_->Advance(1000);
+  ASSERT_EQ(g_bTxError, 1);
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->AhlRunning());
+}
+
+TEST_F(SemiRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2500);
+  boxes_.Push(IDCANCEL);
+  dlg_->SendClose();
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  const size_t count = rec_.sent.size();
+  clock_->Advance(5000);
+  EXPECT_EQ(rec_.sent.size(), count);
+}
+
+}  // namespace

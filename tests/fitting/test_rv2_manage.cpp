@@ -1,0 +1,337 @@
+// The hearing manager's user-band screen driven as an operator would: the link watch, LOAD
+// of an analysis file, the order combos, the volume edits, USER BAND SEND with its pauses and
+// status line, and closing. Frames are captured at the frame writer with the virtual time
+// they were written at; boxes and file dialogs go through their scripted seams.
+#include "fitting/rv2_manage.h"
+#include "fitting/user_band_graph.h"
+#include "link/frame.h"
+#include "shared/globals.h"
+#include "support/file_helpers.h"
+#include "../app/window_shot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using R = RV2_MANAGE;
+
+// Records each frame with the virtual time it went out at.
+class TimedWriter final : public IFrameWriter {
+ public:
+  TimedWriter() { previous_ = SetFrameWriter(this); }
+  ~TimedWriter() override { SetFrameWriter(previous_); }
+  int Write(const uint8_t *bytes, int count) override {
+    frames.emplace_back(bytes, bytes + count);
+    times.push_back(PlatformTickMs());
+    return fail ? 0 : count;
+  }
+  void Clear() {
+    frames.clear();
+    times.clear();
+  }
+  std::vector<Frame> frames;
+  std::vector<int64_t> times;
+  bool fail = false;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+Frame UserBand(uint8_t command, uint8_t p1, int item, uint8_t width, uint8_t volume) {
+  Frame f{0xA5, command, p1, static_cast<uint8_t>(item / 12 + 1), static_cast<uint8_t>(item % 12 + 1), width, volume};
+  f.push_back(CheckByte(f.data(), f.size(), kSeedManager));
+  return f;
+}
+
+const Frame kQueryLeave = {0xA5, 0x12, 0xAA, 0x02, 0x00, 0x00, 0x00,
+                           CheckByte(std::vector<uint8_t>{0xA5, 0x12, 0xAA, 0x02, 0, 0, 0}.data(), 7, kSeedDefault)};
+
+class Rv2ManageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nTransducer = 2;
+    g_nDeviceMode = kModeManager;
+    g_bModeConfirmed = 1;
+    g_nCheckSeedSel = 2;
+    g_nRxFrameLen = 6;
+    g_bButtonsDirty = 0;
+    g_bTestDialogOpen = 1;
+    g_strDeviceVersion = "RV-22 1. 2. 3";
+    dlg_ = std::make_unique<RV2_MANAGE>();
+    ASSERT_TRUE(dlg_->Open());
+  }
+  void TearDown() override {
+    if (dlg_->IsOpen()) dlg_->DestroyWindow();
+    dlg_.reset();
+    g_bTxError = 0;
+  }
+
+  void Activate() {
+    clock_->Advance(1000);
+    writer_.Clear();
+  }
+  void Click(int id) { dlg_->Button(id)->click(); }
+  QString Text(int id) const { return dlg_->GetDlgItemText(id); }
+  // A choice in a combo's list, as the operator makes it.
+  void Choose(int id, int index) {
+    QComboBox *cb = dlg_->Combo(id);
+    cb->setCurrentIndex(index);
+    emit cb->activated(index);
+  }
+  QStringList Items(int id) const {
+    QStringList items;
+    for (int i = 0; i < dlg_->ComboGetCount(id); ++i) items << dlg_->ComboGetText(id, i);
+    return items;
+  }
+  QColor StatusColour() const { return dlg_->Label(R::IDC_STATIC_STATUS)->palette().color(QPalette::WindowText); }
+  const R::ColumnIds &Col(int column) const { return R::kColumnIds[static_cast<size_t>(column - 1)]; }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  TimedWriter writer_;
+  std::unique_ptr<RV2_MANAGE> dlg_;
+};
+
+TEST_F(Rv2ManageTest, OpensWithTheStartColumnsAndButtonsAsleep) {
+  EXPECT_EQ(dlg_->GetWindowText(), "RV-22 1. 2. 3");
+  const int items[6] = {24, 36, 48, 24, 36, 48};
+  for (int column = 1; column <= 6; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(dlg_->ComboGetCurSel(Col(column).freq), items[column - 1]);
+    EXPECT_TRUE(dlg_->IsDlgButtonChecked(Col(column).normal));
+    EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(column).wide));
+    EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(column).narrow));
+    EXPECT_EQ(Text(Col(column).volume), "30");
+    EXPECT_EQ(Text(Col(column).order), QStringLiteral("USER B%1").arg((column - 1) % 3 + 1));
+    // Choices only: typed text must never reach a frame.
+    EXPECT_FALSE(dlg_->Combo(Col(column).freq)->isEditable());
+    EXPECT_FALSE(dlg_->Combo(Col(column).order)->isEditable());
+  }
+  EXPECT_EQ(Text(Col(1).freq), "1,070Hz (3 OCT)");
+  EXPECT_EQ(Text(Col(5).freq), "2,090Hz (4 OCT)");
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(R::IDC_RADIO_HEARING));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(R::IDC_RADIO_TINNITUS));
+  EXPECT_TRUE(Text(R::IDC_STATIC_STATUS).isEmpty());
+  EXPECT_EQ(StatusColour(), QColor(255, 0, 0));
+  EXPECT_FALSE(dlg_->IsItemVisible(R::IDC_STATIC_HIDDEN));
+  for (LevelCode level : dlg_->Graph()->Left()) EXPECT_EQ(level, 5);
+  for (LevelCode level : dlg_->Graph()->Right()) EXPECT_EQ(level, 5);
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_LOAD));
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  EXPECT_TRUE(writer_.frames.empty());
+}
+
+TEST_F(Rv2ManageTest, LinkWatchFollowsTheLinkAndTheCaptionTheVersion) {
+  g_strDeviceVersion = "RV-22 2. 0. 1";
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_LOAD));
+  EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  EXPECT_EQ(dlg_->GetWindowText(), "RV-22 2. 0. 1");
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_LOAD));
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  EXPECT_FALSE(dlg_->IsTimerRunning(R::kTimerLinkWatch));
+  g_bDeviceSeen = 1;
+  clock_->Advance(3000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));  // for the rest of this opening
+}
+
+TEST_F(Rv2ManageTest, SendWritesSixFramesHundredMillisecondsApartAndSaysSoOnce) {
+  Activate();
+  const int64_t start = clock_->NowMs();
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.frames.size(), 6u);
+  EXPECT_EQ(writer_.frames[0], (Frame{0xA5, 0x52, 0x01, 0x03, 0x01, 0x02, 0x1E, 0xEE}));
+  EXPECT_EQ(writer_.frames[1], UserBand(0x52, 2, 36, 2, 30));
+  EXPECT_EQ(writer_.frames[2], UserBand(0x52, 3, 48, 2, 30));
+  EXPECT_EQ(writer_.frames[3], UserBand(0x53, 1, 24, 2, 30));
+  EXPECT_EQ(writer_.frames[4], UserBand(0x53, 2, 36, 2, 30));
+  EXPECT_EQ(writer_.frames[5], UserBand(0x53, 3, 48, 2, 30));
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(writer_.times[k] - start, 100 * static_cast<int64_t>(k)) << k;
+  EXPECT_EQ(clock_->NowMs() - start, 600);
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transferred.");
+  EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
+  EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_LOAD));
+
+  // Tinnitus sets bit 4 of every user-band number; the note is not appended twice.
+  Click(R::IDC_RADIO_TINNITUS);
+  writer_.Clear();
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.frames.size(), 6u);
+  EXPECT_EQ(writer_.frames[5], (Frame{0xA5, 0x53, 0x13, 0x05, 0x01, 0x02, 0x1E, 0x6C}));
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transferred.");
+}
+
+TEST_F(Rv2ManageTest, AFailedSendIsNeverReportedAsTransferred) {
+  Activate();
+  writer_.fail = true;  // the port has gone: the first write fails and latches
+  Click(R::IDC_BTN_SEND);
+  EXPECT_EQ(writer_.frames.size(), 1u);
+  EXPECT_EQ(g_bTxError, 1);
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transfer failed.");
+  EXPECT_EQ(dlg_->State().sentNoted, 0);
+}
+
+TEST_F(Rv2ManageTest, LoadTakesTheMarkedBandsAndLevelsAndSendsThem) {
+  Activate();
+  Click(R::IDC_RADIO_TINNITUS);
+  files_.Push(DataPath("user_bands.dgs"));
+  Click(R::IDC_BTN_LOAD);
+  EXPECT_EQ(files_.Last().title, "Analysis file open");
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  EXPECT_EQ(StatusColour(), QColor(20, 220, 40));
+  // The priority is back to Hearing on the screen and in the frames.
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(R::IDC_RADIO_HEARING));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(R::IDC_RADIO_TINNITUS));
+  EXPECT_EQ(dlg_->ComboGetCurSel(Col(2).freq), 21);
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(Col(2).narrow));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(2).normal));
+  EXPECT_EQ(Text(Col(1).volume), "56");
+  EXPECT_EQ(Text(Col(6).volume), "97");
+  EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
+  EXPECT_EQ(dlg_->Graph()->Right()[54], 103);
+
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.frames.size(), 6u);
+  const std::vector<Frame> expected = {
+      UserBand(0x52, 1, 0, 1, 56),  UserBand(0x52, 2, 21, 3, 41), UserBand(0x52, 3, 48, 2, 30),
+      UserBand(0x53, 1, 27, 2, 66), UserBand(0x53, 2, 36, 1, 76), UserBand(0x53, 3, 53, 3, 97),
+  };
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(writer_.frames[k], expected[k]) << "column " << k + 1;
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs\nData transferred.");
+
+  // A new load and a send say it once more.
+  files_.Push(DataPath("user_bands.dgs"));
+  Click(R::IDC_BTN_LOAD);
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  Click(R::IDC_BTN_SEND);
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs\nData transferred.");
+}
+
+TEST_F(Rv2ManageTest, AFileWithoutTheTagChangesNothing) {
+  Activate();
+  files_.Push(DataPath("user_bands.dgs"));
+  Click(R::IDC_BTN_LOAD);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plain.dgs");
+  WriteRaw(path, "[Roduziza]\r\nZOLK=FITTING\r\n[LEFT]\r\n1 C  RV FREQ_OPT=2\r\n");
+  files_.Push(path);
+  Click(R::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "plain.dgs The file is not an environment file.");
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  EXPECT_EQ(dlg_->ComboGetCurSel(Col(1).freq), 0);
+  EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
+  // Cancelling the file dialog changes nothing either.
+  Click(R::IDC_BTN_LOAD);
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+}
+
+TEST_F(Rv2ManageTest, VolumeEditsSendWhatTheyShow) {
+  Activate();
+  dlg_->SetDlgItemText(Col(1).volume, "98");
+  dlg_->SetDlgItemText(Col(2).volume, "97");
+  dlg_->SetDlgItemText(Col(3).volume, "");
+  dlg_->SetDlgItemText(Col(4).volume, "0");
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.frames.size(), 6u);
+  EXPECT_EQ(writer_.frames[0][6], 30);
+  EXPECT_EQ(Text(Col(1).volume), "30");
+  EXPECT_EQ(writer_.frames[1][6], 97);
+  EXPECT_EQ(writer_.frames[2][6], 0);
+  EXPECT_EQ(Text(Col(3).volume), "0");
+  EXPECT_EQ(writer_.frames[3][6], 0);
+}
+
+TEST_F(Rv2ManageTest, OrderCombosAndColumnChoicesReachTheFrames) {
+  Activate();
+  Choose(Col(1).order, 2);  // USER B3
+  EXPECT_EQ(Items(Col(2).order), (QStringList{"USER B1", "USER B2"}));
+  EXPECT_EQ(Items(Col(3).order), (QStringList{"USER B2"}));
+  Choose(Col(2).order, 1);  // USER B2
+  EXPECT_EQ(Items(Col(3).order), (QStringList{"USER B1"}));
+  // The right ear's combos are its own.
+  EXPECT_EQ(Items(Col(5).order), (QStringList{"USER B2", "USER B3"}));
+  Choose(Col(4).freq, 71);
+  dlg_->Button(Col(4).wide)->click();
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(4).normal));
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.frames.size(), 6u);
+  EXPECT_EQ(writer_.frames[0][2], 3);
+  EXPECT_EQ(writer_.frames[1][2], 2);
+  EXPECT_EQ(writer_.frames[2][2], 1);
+  EXPECT_EQ(writer_.frames[3], UserBand(0x53, 1, 71, 1, 30));
+  EXPECT_EQ(writer_.frames[4], UserBand(0x53, 2, 36, 2, 30));
+}
+
+TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
+  Activate();
+  boxes_.Push(IDNO);
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->IsOpen());
+  EXPECT_EQ(boxes_.Last().text, QStringLiteral("종료 하시겠습니까?\r\nAre you sure you want to quit?"));
+  EXPECT_EQ(boxes_.Last().caption, "EXIT");
+  EXPECT_TRUE(writer_.frames.empty());
+
+  // Enter and Escape do not close it.
+  for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(dlg_.get(), &e);
+  }
+  ASSERT_TRUE(dlg_->IsOpen());
+
+  const int64_t start = clock_->NowMs();
+  boxes_.Push(IDYES);
+  dlg_->SendClose();
+  EXPECT_FALSE(dlg_->IsOpen());
+  ASSERT_EQ(writer_.frames.size(), 2u);
+  EXPECT_EQ(writer_.frames[0], kQueryLeave);
+  EXPECT_EQ(writer_.frames[1], kQueryLeave);
+  EXPECT_EQ(writer_.times[1] - writer_.times[0], 20);
+  EXPECT_EQ(writer_.times[0], start);
+  EXPECT_EQ(g_nDeviceMode, kModeSixBand);
+  EXPECT_EQ(g_nRxFrameLen, 6);
+  EXPECT_EQ(g_bModeConfirmed, 0);
+  EXPECT_EQ(g_nCheckSeedSel, 0);
+  EXPECT_EQ(g_bButtonsDirty, 1);
+  EXPECT_EQ(g_bTestDialogOpen, 0);
+}
+
+TEST_F(Rv2ManageTest, Grab) {
+  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to grab";
+  SaveWindowShot(*dlg_, "rv2_manage_open.png");
+  Activate();
+  files_.Push(DataPath("band72_hong.dgs"));
+  Click(R::IDC_BTN_LOAD);
+  Click(R::IDC_BTN_SEND);
+  SaveWindowShot(*dlg_, "rv2_manage.png");
+  const QImage graph = RenderUserBandGraph(dlg_->size(), dlg_->Graph()->Left(), dlg_->Graph()->Right());
+  graph.save(QDir(qEnvironmentVariable("RIDIRI_GRAB_DIR")).filePath("rv2_graph.png"));
+}
+
+}  // namespace
