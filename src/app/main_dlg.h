@@ -5,8 +5,9 @@
 
 #include "app/connection.h"
 #include "app/mode_windows.h"
-#include "audiometry/automeasure.h"
+#include "audiometry/tx_checktone_test.h"
 #include "audiometry/tx_full_chk.h"
+#include "audiometry/automeasure.h"
 #include "fitting/crv_manage.h"
 #include "fitting/rv2_manage.h"
 #include "reports/preview2_print.h"

@@ -46,10 +46,6 @@ void CModeWindowBase::OnDestroy() {
   g_bTestDialogOpen = 0;
 }
 
-
-CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(145, 400, 300, 8), QString(), true, Closing::TestWindow, parent) {}
-
 CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}

@@ -31,12 +31,6 @@ class CModeWindowBase : public CDialogBase {
   Closing m_closing;
 };
 
-// Check-tone example, dialog 145.
-class CTX_CHECKTONE_TEST : public CModeWindowBase {
- public:
-  explicit CTX_CHECKTONE_TEST(QWidget *parent = nullptr);
-};
-
 // Hearing-aid fitting, dialog 164, titled "RoduZiza".
 class CWV_MIRFIT : public CModeWindowBase {
  public:

@@ -1,6 +1,10 @@
 #include "audiometry/tx_full_chk.h"
 
 #include "audiometry/band72_chart.h"
+#include "audiometry/class_icons.h"
+#include "audiometry/ct_tinnitus_seeker.h"
+#include "audiometry/freq_opt_list.h"
+#include "audiometry/tx_full_autochk.h"
 #include "audiometry/semi_test.h"  // StampTestDates, kSemiSliderSelEnd
 #include "controls/audiogram_chart.h"
 #include "controls/mac_slider.h"
@@ -17,7 +21,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -92,27 +95,6 @@ bool IsArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }
 
-QPixmap LampIcon(uint8_t code) {
-  static const char *const kLamps[kCommentClassCount] = {"grey", "green", "blue", "purple", "red", "magenta"};
-  return QPixmap(QStringLiteral(":/icons/lamp_%1.png").arg(QLatin1String(kLamps[NormalizeCommentClass(code)])));
-}
-
-QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-
-// The owner drawing of the band option lists' items.
-class FreqOptItemDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    const bool selected = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const FreqOptItemColors colors = FreqOptItemColorsFor(index.row(), selected);
-    p->save();
-    p->fillRect(option.rect, Rgb(colors.background));
-    p->setPen(Rgb(colors.text));
-    p->drawText(option.rect.adjusted(5, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-    p->restore();
-  }
-};
 
 }  // namespace
 
@@ -146,6 +128,21 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent) : CDialogBase(kFullTemplate, parent)
   OnClicked(IDC_BTN_LOAD, [this] { OnBnClickedLoad(); });
   OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
   OnClicked(IDC_BTN_PREVIEW, [this] { OnBnClickedPreview(); });
+  m_dlgAutoChk = std::make_unique<CTX_FULL_AUTOCHK>(this);
+  m_dlgSeeker = std::make_unique<CCTINNITUSSEEKER>(this);
+  // Both leave the audiometer's tone off when they close; the tone text says so.
+  OnClicked(IDC_BTN_TDA, [this] {
+    BeginOctaveCheck();
+    m_dlgAutoChk->DoModal();
+    m_bToneOn = false;
+    UpdateCurrentToneText();
+  });
+  OnClicked(IDC_BTN_SEEKER, [this] {
+    BeginTinnitusSeek();
+    m_dlgSeeker->DoModal();
+    m_bToneOn = false;
+    UpdateCurrentToneText();
+  });
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
 }
 
@@ -155,7 +152,7 @@ QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
   if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
   QWidget *w = CDialogBase::CreateControl(t);
   if (t.kind == ControlKind::ComboDropList) {
-    if (auto *combo = qobject_cast<QComboBox *>(w)) combo->setItemDelegate(new FreqOptItemDelegate(combo));
+    UseFreqOptListDrawing(qobject_cast<QComboBox *>(w));
   }
   return w;
 }
@@ -178,7 +175,7 @@ void CTX_FULL_CHK::UpdateBandIcons() {
   const bool icons = BandMarkHasIcon(g_nDeviceEdition);
   for (int k = 0; k < kBandSemitones; ++k) {
     const uint8_t code = g_bandMark[static_cast<size_t>(BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), k))];
-    SetItemIcon(BandButtonId(k), icons ? LampIcon(code) : QPixmap(), 16, 16);
+    SetItemIcon(BandButtonId(k), icons ? CommentClassIcon(code) : QPixmap(), 16, 16);
     if (QWidget *w = GetDlgItem(BandButtonId(k))) w->update();
   }
   RefreshGraph();
@@ -523,6 +520,34 @@ void CTX_FULL_CHK::OnGraphReleased(QPoint pos) {
   RefreshGraph();
 }
 
+// ---- Octave check and tinnitus seeker ------------------------------------------------------
+
+void CTX_FULL_CHK::BeginOctaveCheck() {
+  g_modeFlag = 1;
+  SendModeFrame();
+  g_tdaFromBandTest = 1;
+  g_tdaSingleBand = IsDlgButtonChecked(IDC_CHECK_FREQ_UNIT) ? 1 : 0;
+  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
+  CheckDlgButton(IDC_CHECK_RODADODIR, false);
+  SetDlgItemText(IDC_STATIC_TONE, kOffText);
+}
+
+void CTX_FULL_CHK::BeginTinnitusSeek() {
+  const int ear = SelectedEar();
+  (ear == 0 ? g_freqOptCountLeft : g_freqOptCountRight) = 0;
+  bool cleared = false;
+  for (int i = ear * kBandsPerEar; i < (ear + 1) * kBandsPerEar; ++i) {
+    cleared |= g_bandFreqOpt[static_cast<size_t>(i)] != kFreqOptDisable;
+    g_bandFreqOpt[static_cast<size_t>(i)] = kFreqOptDisable;
+  }
+  if (cleared) m_bModified = true;
+  RefreshFreqOptCombos();
+  g_modeFlag = 1;
+  SendModeFrame();
+  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
+  CheckDlgButton(IDC_CHECK_RODADODIR, false);
+}
+
 void CTX_FULL_CHK::OnBnClickedPreview() {
   std::array<QString, kLoadedUserInfoCount> info = {g_loadedUserInfo.id,     g_loadedUserInfo.name,
                                                      g_loadedUserInfo.age,    g_loadedUserInfo.birth,
@@ -646,6 +671,8 @@ void CTX_FULL_CHK::OnClose() {
 }
 
 void CTX_FULL_CHK::OnDestroy() {
+  for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
+    if (inner->IsOpen()) inner->DestroyWindow();
   const bool runWasActive = AhlActive();
   KillTimer(kTimerAhlStep);
   KillTimer(kTimerAhlStart);

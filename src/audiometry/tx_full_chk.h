@@ -13,11 +13,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "audiometry/band_test.h"
 #include "platform/dialog.h"
 
 class Band72ChartWidget;
+class CCTINNITUSSEEKER;
+class CTX_FULL_AUTOCHK;
 
 class CTX_FULL_CHK : public CDialogBase {
   Q_OBJECT
@@ -106,6 +109,16 @@ class CTX_FULL_CHK : public CDialogBase {
   // Redraws the graph from the tables as they stand.
   void RefreshGraph();
 
+  // ---- The octave check and the tinnitus seeker, behind the hidden T D A and Complex Seeker ----
+  // What T D A does before the octave check opens: g_modeFlag 1 and 0xAA, the check's mode
+  // from this window and the Freq unit box, PURE checked (no 0xA5), the tone text "OFF".
+  void BeginOctaveCheck();
+  // What Complex Seeker does before the seeker opens: the selected ear's options and count
+  // cleared, the lists refreshed, g_modeFlag 1 and 0xAA, PURE checked.
+  void BeginTinnitusSeek();
+  CTX_FULL_AUTOCHK &OctaveCheck() const { return *m_dlgAutoChk; }
+  CCTINNITUSSEEKER &TinnitusSeeker() const { return *m_dlgSeeker; }
+
   // ---- State, for the windows built on this one and for tests ----
   bool ToneOn() const { return m_bToneOn; }
   void SetToneOn(bool on) { m_bToneOn = on; }
@@ -167,6 +180,8 @@ class CTX_FULL_CHK : public CDialogBase {
   void AhlRememberBand(BandIndex index);
 
   Band72ChartWidget *m_pGraph = nullptr;
+  std::unique_ptr<CTX_FULL_AUTOCHK> m_dlgAutoChk;
+  std::unique_ptr<CCTINNITUSSEEKER> m_dlgSeeker;
 
   bool m_bModified = false;
   bool m_bFileLoaded = false;

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -401,6 +402,45 @@ TEST_F(MainDlgTest, SixBandOpensItsWindowWhileThePictureIsUp) {
   EXPECT_TRUE(g_ComPort.IsOpen());
 }
 
+// Analysis with a transducer opens the 72-band window in mode 4 after the handshake; its
+// opening frames reach the audiometer.
+TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  bool opened = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    if (dlg.m_dlgFull.IsOpen() && !opened) {
+      opened = true;
+      dlg.m_dlgFull.DestroyWindow();
+    }
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtnAnalysis)->click();
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(opened) << "the 72-band window never opened";
+  EXPECT_EQ(g_nDeviceMode, kModeBand72);
+  const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const devsim::Bytes &f : device.ReceivedFrames())
+      if (f == opening) return true;
+    return false;
+  }));
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
+}
+
 TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   // The test's 140 virtual seconds pass in a few real ones: the device answers often enough
   // to keep the watchdog content at that pace.
@@ -462,45 +502,6 @@ TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   EXPECT_EQ(last, stop);
   Run(200);
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAutoMeasure));
-}
-
-// Analysis with a transducer opens the 72-band window in mode 4 after the handshake; its
-// opening frames reach the audiometer.
-TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
-  devsim::SimDevice device;
-  CRIDIRIDlg &dlg = OpenWindow(&device);
-  dlg.Button(kBtnConnect)->click();
-  Run(1800);
-  ASSERT_TRUE(ConnectedLayout());
-  dlg.Button(kBtnEarPhone)->click();
-
-  bool opened = false;
-  bool pumping = true;
-  std::function<void()> step = [&] {
-    if (!pumping) return;
-    QTimer::singleShot(1, &dlg, step);
-    m_clock->Advance(20);
-    if (dlg.m_dlgFull.IsOpen() && !opened) {
-      opened = true;
-      dlg.m_dlgFull.DestroyWindow();
-    }
-  };
-  QTimer::singleShot(1, &dlg, step);
-  dlg.Button(kBtnAnalysis)->click();
-  pumping = false;
-  Settle(20);
-
-  ASSERT_TRUE(opened) << "the 72-band window never opened";
-  EXPECT_EQ(g_nDeviceMode, kModeBand72);
-  const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
-  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
-  EXPECT_TRUE(WaitUntil([&] {
-    for (const devsim::Bytes &f : device.ReceivedFrames())
-      if (f == opening) return true;
-    return false;
-  }));
-  Run(200);
-  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
 }
 
 // The picture ends itself 3 s after the button, as its own timer says, even though the
@@ -651,6 +652,45 @@ TEST_F(MainDlgTest, ClosingTheWindowClosesThePortWithoutSending) {
   EXPECT_EQ(m_clock->ActiveTimerCount(), 0);
   Settle();
   EXPECT_EQ(device.ReceivedCount(), 0u);
+}
+
+// The check-tone example's button stays hidden; pressed all the same, it opens the example
+// in mode 7 after the handshake, and the example's first frame reaches the device.
+TEST_F(MainDlgTest, CheckToneOpensTheExampleInModeSeven) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  bool opened = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    if (dlg.m_dlgCheckTone.IsOpen() && !opened) {
+      opened = true;
+      dlg.m_dlgCheckTone.DestroyWindow();
+    }
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtnCheckTone)->click();
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(opened) << "the check-tone example never opened";
+  EXPECT_EQ(g_nDeviceMode, kModeCheckTone);
+  const devsim::Bytes opening = {0xA5, 0xAC, 0x80, 0x1E, 0x00, 0x00, 0x00, 0x67};
+  const devsim::Bytes closing = {0xA5, 0xAC, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xD5};
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<devsim::Bytes> got = device.ReceivedFrames();
+    const auto open = std::find(got.begin(), got.end(), opening);
+    return open != got.end() && std::find(open, got.end(), closing) != got.end();
+  }));
+  Run(200);
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
 }
 
 }  // namespace

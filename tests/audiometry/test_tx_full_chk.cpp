@@ -3,6 +3,7 @@
 // at the frame writer with the virtual time at which each was written.
 #include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
+#include "reports/preview2_print.h"
 #include "controls/audiogram_chart.h"
 #include "link/frame.h"
 #include "results/analysis_file.h"
@@ -20,8 +21,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,25 @@ namespace {
 
 using Frame = std::vector<uint8_t>;
 using C = CTX_FULL_CHK;
+
+// Clicks the hidden report button, whose report window runs modally, and closes that window
+// once it is up. Returns whether the report window opened.
+bool OpenAndCloseReport(C &dlg) {
+  bool opened = false;
+  std::function<void()> poll = [&] {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (auto *report = dynamic_cast<CPREVIEW2_PRINT *>(w); report && report->IsOpen()) {
+        opened = true;
+        report->EndDialog(IDCANCEL);
+        return;
+      }
+    }
+    QTimer::singleShot(5, poll);
+  };
+  QTimer::singleShot(0, poll);
+  dlg.Button(C::IDC_BTN_PREVIEW)->click();
+  return opened;
+}
 
 Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
   Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
@@ -489,7 +511,7 @@ TEST_F(FullWindowTest, ReportHandOverCopiesTheTablesAndTheIdentity) {
   Activate();
   g_bandLevel[10] = 33;
   g_bandMark[10] = 4;
-  dlg_->Button(C::IDC_BTN_PREVIEW)->click();
+  EXPECT_TRUE(OpenAndCloseReport(*dlg_));
   EXPECT_EQ(g_bPrint72Band, 1);
   EXPECT_EQ(g_printBandLevel[10], 33.0);
   EXPECT_EQ(g_printBandMark[10], 4);
@@ -612,7 +634,7 @@ TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
   EXPECT_TRUE(dlg_->Graph()->state().compareShown);
 
   // The report takes the loaded identity, a "-" contact shown as AIR.
-  dlg_->Button(C::IDC_BTN_PREVIEW)->click();
+  EXPECT_TRUE(OpenAndCloseReport(*dlg_));
   EXPECT_EQ(g_strPrintName, "PARK");
   EXPECT_EQ(g_strPrintContact, "AIR");
   EXPECT_EQ(g_printCompare, 1);
