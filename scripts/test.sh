@@ -4,6 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
+# A real printer (a cups-pdf queue) for the end-to-end print test, where this runs as root.
+"$here/scripts/setup-pdf-printer.sh"
 build="${RIDIRI_BUILD_DIR:-$here/build-test}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIDIRI_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"

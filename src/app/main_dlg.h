@@ -13,6 +13,8 @@
 #include "reports/preview2_print.h"
 #include "link/comport.h"
 #include "platform/dialog.h"
+#include "reports/medical_qt.h"
+#include "reports/print_form.h"
 
 #include <memory>
 

@@ -49,15 +49,3 @@ void CModeWindowBase::OnDestroy() {
 CWV_MIRFIT::CWV_MIRFIT(QWidget *parent)
     : CModeWindowBase(EmptyTemplate(164, 560, 360, 8), QStringLiteral("RoduZiza"), false, Closing::FittingWindow,
                       parent) {}
-
-CMEDICAL_QT::CMEDICAL_QT(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(177, 415, 392, 8), QStringLiteral("Questionnaire"), false, Closing::None,
-                      parent) {}
-
-CPRINT_FORM::CPRINT_FORM(QWidget *parent)
-    : CModeWindowBase(EmptyTemplate(149, 495, 427, 8), QString(), true, Closing::None, parent) {}
-
-void CPRINT_FORM::OnDestroy() {
-  CModeWindowBase::OnDestroy();
-  g_bGraphViewCreated = 0;
-}

@@ -36,19 +36,3 @@ class CWV_MIRFIT : public CModeWindowBase {
  public:
   explicit CWV_MIRFIT(QWidget *parent = nullptr);
 };
-
-// Questionnaire, dialog 177.
-class CMEDICAL_QT : public CModeWindowBase {
- public:
-  explicit CMEDICAL_QT(QWidget *parent = nullptr);
-};
-
-// Comparison form, dialog 149: modeless, created on demand, at most one at a time. Its
-// closing clears g_bGraphViewCreated so that Graph View can open the next one.
-class CPRINT_FORM : public CModeWindowBase {
- public:
-  explicit CPRINT_FORM(QWidget *parent = nullptr);
-
- protected:
-  void OnDestroy() override;
-};

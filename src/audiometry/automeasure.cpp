@@ -3,6 +3,7 @@
 #include "controls/led_button.h"
 #include "controls/static_counter.h"
 #include "link/frame.h"
+#include "platform/message_box.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
 #include "results/report_handover.h"
@@ -320,6 +321,7 @@ void CAUTOMEASURE::FinishMeasurement() {
 }
 
 CAUTOMEASURE::SaveOutcome CAUTOMEASURE::OnBnClickedSave() {
+  if (!ConfirmCp949Loss(this, TypedIdentityFields(CurrentClientInfo()))) return SaveOutcome::Cancelled;
   FileDialogRequest request;
   request.parent = this;
   request.save = true;

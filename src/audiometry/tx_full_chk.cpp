@@ -10,6 +10,7 @@
 #include "controls/mac_slider.h"
 #include "link/frame.h"
 #include "reports/preview2_print.h"
+#include "platform/message_box.h"
 #include "results/analysis_file.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
@@ -564,6 +565,7 @@ void CTX_FULL_CHK::OnBnClickedPreview() {
 
 CTX_FULL_CHK::SaveOutcome CTX_FULL_CHK::SaveAnalysis() {
   if (AhlActive()) return SaveOutcome::Cancelled;
+  if (!ConfirmCp949Loss(this, TypedIdentityFields(CurrentClientInfo()))) return SaveOutcome::Cancelled;
   FileDialogRequest request;
   request.parent = this;
   request.save = true;

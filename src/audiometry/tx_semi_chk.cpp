@@ -1,5 +1,6 @@
 #include "audiometry/tx_semi_chk.h"
 
+#include "platform/message_box.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
 #include "audiometry/semi_test.h"
@@ -504,6 +505,7 @@ void CTX_SEMI_CHK::AhlPresent() {
 
 CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
   if (AhlActive()) return SaveOutcome::Cancelled;  // half a run is no result
+  if (!ConfirmCp949Loss(this, TypedIdentityFields(CurrentClientInfo()))) return SaveOutcome::Cancelled;
   FileDialogRequest request;
   request.parent = this;
   request.save = true;

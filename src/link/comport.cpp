@@ -4,7 +4,7 @@
 #include "shared/globals.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QSerialPortInfo>
 #include <QStringList>
 
@@ -21,6 +21,14 @@
 #include <unistd.h>
 
 IFrameTarget *g_hFrameTarget = nullptr;
+
+namespace {
+// The assembly buffer of the one port's watch thread: byte 0 the size of the chunk the frame
+// completed in, bytes 1..length the frame being collected. Only that thread touches it, so
+// nothing outside this file may see it.
+uint8_t g_RxRaw[FrameAssembler::kRawSize];
+}  // namespace
+
 CComPort g_ComPort(g_RxRaw);
 std::atomic<int> CComPort::s_nRunningWatch{0};
 std::atomic<uint64_t> CComPort::s_nFramesPosted{0};
@@ -106,9 +114,26 @@ void FrameAssembler::Feed(const uint8_t *bytes, int count, const Deliver &delive
   }
 }
 
+// Receives, on the UI thread, the wake-ups the watch thread posts; what they announce is
+// in the port's queue, so the event itself carries nothing.
+class CComPort::Drain : public QObject {
+ public:
+  explicit Drain(CComPort *port) : m_pPort(port) {}
+  bool event(QEvent *) override {
+    m_pPort->DeliverPending();
+    return true;
+  }
+
+ private:
+  CComPort *m_pPort;
+};
+
 CComPort::CComPort(uint8_t *rxBuffer) : m_assembler(rxBuffer) {}
 
-CComPort::~CComPort() { ClosePort(); }
+CComPort::~CComPort() {
+  ClosePort();
+  delete m_pDrain;
+}
 
 void CComPort::SetWatchErrorHandler(std::function<void(const QString &)> handler) {
   WatchErrorHandler() = std::move(handler);
@@ -162,6 +187,8 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   m_assembler.Reset();
   m_bConnected = 1;
   m_pSessionLive = std::make_shared<std::atomic<bool>>(true);
+  // Made here, on the UI thread, so that it lives there; the watch thread only posts to it.
+  if (!m_pDrain) m_pDrain = new Drain(this);
   // Counted from here, not from the thread's first instruction, so the count is right as
   // soon as OpenPort returns.
   ++s_nRunningWatch;
@@ -244,29 +271,55 @@ void CComPort::AssembleFrame(const uint8_t *bytes, int count) {
 }
 
 void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
-  std::array<uint8_t, FrameAssembler::kRawSize> copy{};
-  std::memcpy(copy.data(), raw, static_cast<size_t>(frameLen + 1));
-  // The session flag, not the port object, goes with the frame: a frame of a port that has
-  // since been closed (or destroyed) is dropped without touching the port.
-  std::shared_ptr<std::atomic<bool>> live = m_pSessionLive;
-  auto deliver = [live, copy, frameLen]() {
-    if (!live || !live->load()) return;
-    if (g_hFrameTarget) g_hFrameTarget->OnReceiveFrame(copy.data(), frameLen);
-  };
   // Frames are handled on the UI thread only; without an application there is no UI
   // thread to hand them to, and they are dropped rather than handled on this thread.
-  QCoreApplication *app = QCoreApplication::instance();
-  if (!app) return;
-  QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+  if (!m_pDrain || !QCoreApplication::instance()) return;
+  Pending p;
+  std::memcpy(p.raw.data(), raw, static_cast<size_t>(frameLen + 1));
+  p.frameLen = frameLen;
+  // The session flag goes with the frame: a frame of a session that has since been closed
+  // is dropped.
+  p.live = m_pSessionLive;
+  Enqueue(std::move(p));
   ++s_nFramesPosted;
 }
 
+// The frames and messages cross to the UI thread through a queue under a standard mutex;
+// the Qt event only wakes the UI thread. So every byte handed over is ordered by a lock
+// that the thread checker sees, not by Qt's event queue.
+void CComPort::Enqueue(Pending &&p) {
+  {
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_pending.push_back(std::move(p));
+  }
+  QCoreApplication::postEvent(m_pDrain, new QEvent(QEvent::User));
+}
+
+void CComPort::DeliverPending() {
+  std::deque<Pending> batch;
+  {
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    batch.swap(m_pending);
+  }
+  for (const Pending &p : batch) {
+    if (!p.error.isEmpty()) {
+      WatchErrorHandler()(p.error);
+      continue;
+    }
+    // Checked for every frame: handling one frame may close the port.
+    if (!p.live || !p.live->load()) continue;
+    if (g_hFrameTarget) g_hFrameTarget->OnReceiveFrame(p.raw.data(), p.frameLen);
+  }
+}
+
 void CComPort::PostWatchError(const QString &text) {
-  auto show = [text]() { WatchErrorHandler()(text); };
-  if (QCoreApplication *app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-  else
-    show();
+  if (!m_pDrain || !QCoreApplication::instance()) {
+    WatchErrorHandler()(text);
+    return;
+  }
+  Pending p;
+  p.error = text;
+  Enqueue(std::move(p));
 }
 
 void CComPort::ThreadWatchComm() {

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // Receiver of complete frames, called on the UI thread in the order the frames arrived.
@@ -89,6 +91,17 @@ class CComPort {
   void PostFrame(const uint8_t *raw, int frameLen);
   void PostWatchError(const QString &text);
 
+  // A frame (or the watch thread's failure message) on its way to the UI thread.
+  struct Pending {
+    std::array<uint8_t, FrameAssembler::kRawSize> raw{};
+    int frameLen = 0;
+    std::shared_ptr<std::atomic<bool>> live;
+    QString error;  // set for a failure message instead of a frame
+  };
+  class Drain;
+  void Enqueue(Pending &&p);
+  void DeliverPending();  // UI thread
+
   int m_hComm = -1;
   int m_hWake = -1;  // eventfd that ends the watch thread's wait
   QString m_strPortName;
@@ -98,6 +111,9 @@ class CComPort {
   // and are dropped once it is clear.
   std::shared_ptr<std::atomic<bool>> m_pSessionLive;
   FrameAssembler m_assembler;
+  std::mutex m_pendingMutex;
+  std::deque<Pending> m_pending;
+  Drain *m_pDrain = nullptr;  // lives on the UI thread
 
   static std::atomic<int> s_nRunningWatch;
   static std::atomic<uint64_t> s_nFramesPosted;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 uint8_t g_TxFrame[100];
-uint8_t g_RxRaw[101];
 uint8_t g_RxFrame[100];
 
 namespace {

@@ -38,10 +38,6 @@ constexpr uint8_t CheckByte(const uint8_t *bytes, size_t count, uint8_t seed) {
 // Bytes past L keep what a longer frame left there and are never sent.
 extern uint8_t g_TxFrame[100];
 
-// The assembly buffer of the one serial port's watch thread: byte 0 the size of the chunk
-// the frame completed in, bytes 1..length the frame being collected.
-extern uint8_t g_RxRaw[101];
-
 // The receive buffer of the frame handler on the UI thread: byte 0 the chunk size the frame
 // completed in, bytes 1..length the frame from its start byte to its check byte.
 extern uint8_t g_RxFrame[100];

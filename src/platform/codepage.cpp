@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr const char *kCodePage = "CP949";
+QByteArray &CodePageName() {
+  static QByteArray name = "CP949";
+  return name;
+}
 
 class Converter {
  public:
@@ -60,7 +63,7 @@ QByteArray Convert(iconv_t cd, const QByteArray &in, OnBad onBad) {
 }  // namespace
 
 QString FromCp949(const QByteArray &bytes) {
-  Converter conv("UTF-8", kCodePage);
+  Converter conv("UTF-8", CodePageName().constData());
   if (!conv.ok()) return QString::fromLatin1(bytes);
   const QByteArray utf8 = Convert(conv.get(), bytes, [](unsigned char *, size_t, QByteArray &out) -> size_t {
     out.append("\xEF\xBF\xBD");
@@ -71,7 +74,7 @@ QString FromCp949(const QByteArray &bytes) {
 
 QByteArray ToCp949(const QString &text, bool *lossy) {
   if (lossy) *lossy = false;
-  Converter conv(kCodePage, "UTF-8");
+  Converter conv(CodePageName().constData(), "UTF-8");
   const QByteArray utf8 = text.toUtf8();
   if (!conv.ok()) return utf8;
   return Convert(conv.get(), utf8, [lossy](unsigned char *src, size_t left, QByteArray &out) -> size_t {
@@ -80,4 +83,28 @@ QByteArray ToCp949(const QString &text, bool *lossy) {
     const size_t n = static_cast<size_t>(Utf8Length(src[0]));
     return n <= left ? n : left;
   });
+}
+
+bool Cp949Available() {
+  Converter to(CodePageName().constData(), "UTF-8");
+  Converter from("UTF-8", CodePageName().constData());
+  return to.ok() && from.ok();
+}
+
+QString Cp949MissingText() {
+  return QStringLiteral("This system cannot convert text to or from the Korean code page CP949, in which "
+                        "the files are stored, so the file was neither read nor written. Install the "
+                        "system's character-set conversion modules (glibc's gconv).");
+}
+
+void SetCp949NameForTests(const QByteArray &name) { CodePageName() = name.isEmpty() ? QByteArray("CP949") : name; }
+
+QStringList Cp949LossyFields(const QList<QPair<QString, QString>> &fields) {
+  QStringList lossyLabels;
+  for (const auto &[label, text] : fields) {
+    bool lossy = false;
+    (void)ToCp949(text, &lossy);
+    if (lossy) lossyLabels.append(label);
+  }
+  return lossyLabels;
 }

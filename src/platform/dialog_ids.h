@@ -1,5 +1,5 @@
-// End codes of dialogs and answers of message boxes, with the values the old program's
-// windows compare against.
+// End codes of dialogs and answers of message boxes. The windows compare end codes and
+// answers by these numbers, so they stay fixed.
 #pragma once
 
 constexpr int IDOK = 1;

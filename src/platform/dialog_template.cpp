@@ -9,7 +9,8 @@ struct Scale {
   double y;
 };
 
-// Base units of the two template fonts of the old program at 96 dpi, as pixels per unit.
+// Base units of the two template fonts at 96 dpi, as pixels per unit: the templates'
+// positions are given in these units.
 Scale ScaleOf(const DialogFont &font) {
   if (font.pointSize <= 8) return {1.5, 1.625};
   return {1.75, 1.75};

@@ -1,4 +1,4 @@
-// Open and save file dialogs behind a seam. Filters come in the old program's form,
+// Open and save file dialogs behind a seam. Filters are written in one string,
 // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", and are converted for Qt here.
 // Tests install ScriptedFileDialogs, which records every request and answers from a queue.
 #pragma once

@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/codepage.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -115,4 +117,13 @@ int ScriptedMessageBoxes::Show(const MessageBoxRequest &request) {
   const int answer = m_answers.front();
   m_answers.pop_front();
   return answer;
+}
+
+bool ConfirmCp949Loss(QWidget *parent, const QList<QPair<QString, QString>> &fields) {
+  const QStringList lossy = Cp949LossyFields(fields);
+  if (lossy.isEmpty()) return true;
+  const QString text = QStringLiteral("The file's Korean code page (CP949) cannot store some characters of: %1.\r\n"
+                                      "They would be saved as '?'.\r\n\r\nSave anyway?")
+                           .arg(lossy.join(QStringLiteral(", ")));
+  return PlatformMessageBox(parent, text, kCp949LossCaption, MbButtons::YesNo, MbIcon::Warning) == IDYES;
 }

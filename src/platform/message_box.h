@@ -1,9 +1,11 @@
-// Message boxes behind a seam. The windows pass the old program's texts unchanged ("\r\n"
-// included); the real presenter shows "\r\n" as a line break and an empty caption as the
+// Message boxes behind a seam. The windows pass their texts with "\r\n" line breaks
+// as the texts are given; the real presenter shows "\r\n" as a line break and an empty caption as the
 // application's name. Tests install ScriptedMessageBoxes, which records every box and
 // answers from a queue.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <deque>
 #include <vector>
@@ -36,6 +38,12 @@ class IMessageBoxPresenter {
 
 // nullptr restores the real presenter (QMessageBox). The caller keeps ownership.
 void SetMessageBoxPresenter(IMessageBoxPresenter *presenter);
+
+// Before a save: when some fields hold characters that the files' code page cannot store,
+// names those fields, says they would be saved as '?', and asks whether to save anyway.
+// Returns true to go on (nothing to tell, or Yes). `fields` holds (label, text) pairs.
+bool ConfirmCp949Loss(QWidget *parent, const QList<QPair<QString, QString>> &fields);
+inline const QString kCp949LossCaption = QStringLiteral("Characters that cannot be saved");
 
 // The id of the first button of a set (IDOK for Ok and OkCancel, IDYES, IDRETRY).
 int FirstButtonAnswer(MbButtons buttons);

@@ -34,9 +34,9 @@ IPlatformClock &PlatformClock();
 // Installs `clock` (nullptr = the real clock again). The caller keeps ownership.
 void SetPlatformClock(IPlatformClock *clock);
 
-// Blocking sleep of the calling thread (Sleep of the old program).
+// Blocking sleep of the calling thread: the pauses between frames that the devices need.
 void PlatformSleep(int ms);
-// Monotonic milliseconds (the old program's tick count).
+// Monotonic milliseconds, from the clock in force (virtual in tests).
 int64_t PlatformTickMs();
 // Waits `ms` while windows still repaint and move (used with the splash on screen during
 // start-up); user input and timers wait until it returns. `keepAlive`, when given, is

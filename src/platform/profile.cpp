@@ -16,10 +16,6 @@ QString TrimBlanks(const QString &s) {
   return s.mid(b, e - b);
 }
 
-bool SameName(const QString &a, const QString &b) {
-  return TrimBlanks(a).compare(TrimBlanks(b), Qt::CaseInsensitive) == 0;
-}
-
 QString Unquote(const QString &v) {
   if (v.size() >= 2) {
     const QChar q = v.front();
@@ -33,6 +29,14 @@ QString OneLine(QString s) {
   s.replace(QLatin1Char('\r'), QLatin1Char(' '));
   s.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return s;
+}
+
+// A value that reading would change (blanks at its ends, or wholly in quotes) is written
+// inside one more pair of double quotes, which reading takes off again: a client's name
+// comes back as it was typed.
+QString StoredValue(const QString &value) {
+  const QString v = OneLine(value);
+  return Unquote(TrimBlanks(v)) == v ? v : QLatin1Char('"') + v + QLatin1Char('"');
 }
 
 }  // namespace
@@ -79,6 +83,7 @@ IniProfile::Line IniProfile::ParseLine(const QString &text) {
 FileStatus IniProfile::Load(const QString &path) {
   path_ = path;
   lines_.clear();
+  if (FileStatus st = RequireCp949(path, false); !st) return st;
   if (!QFileInfo::exists(path)) return FileStatus::Success();
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
@@ -92,8 +97,11 @@ void IniProfile::Parse(const QByteArray &bytes) {
 }
 
 int IniProfile::FindSection(const QString &section) const {
+  // Names in lines_ are stored trimmed: trim the one looked for once, not at every line.
+  const QString name = TrimBlanks(section);
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section)) return static_cast<int>(i);
+    if (lines_[i].kind == Kind::Section && lines_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -105,9 +113,10 @@ int IniProfile::SectionEnd(int header) const {
 
 int IniProfile::FindKey(int header, const QString &key) const {
   const int end = SectionEnd(header);
+  const QString name = TrimBlanks(key);
   for (int i = header + 1; i < end; ++i) {
     const Line &l = lines_[static_cast<size_t>(i)];
-    if (l.kind == Kind::Key && SameName(l.name, key)) return i;
+    if (l.kind == Kind::Key && l.name.compare(name, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
 }
@@ -133,7 +142,7 @@ int IniProfile::GetInt(const QString &section, const QString &key, int def) cons
 
 void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {
   const QString keyName = TrimBlanks(OneLine(key));
-  const Line keyLine = ParseLine(keyName + QLatin1Char('=') + OneLine(value));
+  const Line keyLine = ParseLine(keyName + QLatin1Char('=') + StoredValue(value));
   int header = FindSection(section);
   if (header < 0) {
     lines_.push_back(ParseLine(QLatin1Char('[') + TrimBlanks(OneLine(section)) + QLatin1Char(']')));
@@ -165,5 +174,6 @@ QByteArray IniProfile::Serialize() const {
 
 FileStatus IniProfile::Save() const {
   if (path_.isEmpty()) return FileStatus::Failure(QStringLiteral("No file name was given."));
+  if (FileStatus st = RequireCp949(path_, true); !st) return st;
   return WriteFileAtomic(path_, Serialize());
 }

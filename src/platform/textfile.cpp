@@ -156,7 +156,14 @@ FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> 
   return FileStatus::Success();
 }
 
+FileStatus RequireCp949(const QString &path, bool writing) {
+  if (Cp949Available()) return FileStatus::Success();
+  return FileStatus::Failure(
+      Describe(path, writing ? QStringLiteral("Cannot write") : QStringLiteral("Cannot read"), Cp949MissingText()));
+}
+
 FileStatus ReadTextLines(const QString &path, QStringList *lines) {
+  if (FileStatus st = RequireCp949(path, false); !st) return st;
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
   *lines = DecodeTextLines(bytes);
@@ -187,5 +194,6 @@ QByteArray EncodeTextLines(const QStringList &lines) {
 }
 
 FileStatus WriteTextLines(const QString &path, const QStringList &lines) {
+  if (FileStatus st = RequireCp949(path, true); !st) return st;
   return WriteFileAtomic(path, EncodeTextLines(lines));
 }

@@ -32,6 +32,8 @@ FileStatus CheckFileTarget(const QString &path);
 // first, and only when all are written are the targets replaced. Any failure leaves every
 // target as it was (a replaced one is put back) and says which file could not be written.
 FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files);
+// Success when the system can convert CP949; otherwise the refusal to read or write `path`.
+FileStatus RequireCp949(const QString &path, bool writing);
 // Reads a CP949 text file as lines. Lines end at LF; a CR before the LF is dropped, so files
 // with LF alone read the same. A last line without an end is kept; nothing is added after a
 // final line end.

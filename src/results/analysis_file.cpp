@@ -37,6 +37,14 @@ ClientInfo CurrentClientInfo() {
                     g_strClientSex,   g_strTestDateTime, g_strTransducer, g_strContact};
 }
 
+QList<QPair<QString, QString>> TypedIdentityFields(const ClientInfo &info) {
+  return {{QStringLiteral("ID"), info.id},
+          {QStringLiteral("NAME"), info.name},
+          {QStringLiteral("AGE"), info.age},
+          {QStringLiteral("BIRTH DAY"), info.birth},
+          {QStringLiteral("SEX"), info.gender}};
+}
+
 QString AnalysisKeyName(int n, int semitone, AnalysisKeyGroup group) {
   const char *suffix = group == AnalysisKeyGroup::FreqOpt ? "RV FREQ_OPT"
                        : group == AnalysisKeyGroup::Class ? "ANALYSIS"
@@ -78,16 +86,7 @@ QString AnalysisSavePath(const QString &chosen) {
   return stem + QLatin1Char('.') + kAnalysisExtension;
 }
 
-FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
-  QByteArray bytes;
-  if (FileStatus st = AnalysisFileBytes(path, tables, &bytes); !st) return st;
-  return WriteFileAtomic(path, bytes);
-}
-
-FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes) {
-  if (FileStatus st = CheckFileTarget(path); !st) return st;
-  IniProfile ini;
-  if (FileStatus st = ini.Load(path); !st) return st;
+void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables) {
   ini.SetString(kAnalysisTagSection, kAnalysisTagKey, kAnalysisTagValue);
   for (int k = 0; k < kUserInfoKeys.size(); ++k)
     ini.SetString(kUserInfoSection, kUserInfoKeys[k], tables.info.*kUserInfoFields[k]);
@@ -105,17 +104,26 @@ FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, 
                     QString::number(tables.level[static_cast<size_t>(BandIndexOfRow(row, s))]));
     ini.SetString(section, QString::number(n), kAnalysisSeparatorValue);
   }
+}
+
+FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes) {
+  if (FileStatus st = CheckFileTarget(path); !st) return st;
+  if (FileStatus st = RequireCp949(path, true); !st) return st;
+  IniProfile ini;
+  if (FileStatus st = ini.Load(path); !st) return st;
+  FillAnalysisProfile(ini, tables);
   *bytes = ini.Serialize();
   return FileStatus::Success();
 }
 
-FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
-  IniProfile ini;
-  // An unreadable file reads as one without keys, and so fails the tag check below.
-  if (!QFileInfo(path).isFile() || !ini.Load(path)) return FileStatus::Failure(AnalysisNotTaggedMessage(path));
-  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) != kAnalysisTagValue)
-    return FileStatus::Failure(AnalysisNotTaggedMessage(path));
+FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
+  QByteArray bytes;
+  if (FileStatus st = AnalysisFileBytes(path, tables, &bytes); !st) return st;
+  return WriteFileAtomic(path, bytes);
+}
 
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables) {
+  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) != kAnalysisTagValue) return false;
   AnalysisTables t;
   for (int k = 0; k < kUserInfoKeys.size(); ++k)
     t.info.*kUserInfoFields[k] = ini.GetString(kUserInfoSection, kUserInfoKeys[k], kUserInfoDefault);
@@ -132,6 +140,14 @@ FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
     }
   }
   *tables = t;
+  return true;
+}
+
+FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
+  IniProfile ini;
+  // An unreadable file reads as one without keys, and so fails the tag check.
+  if (!QFileInfo(path).isFile() || !ini.Load(path) || !ParseAnalysisProfile(ini, tables))
+    return FileStatus::Failure(AnalysisNotTaggedMessage(path));
   return FileStatus::Success();
 }
 

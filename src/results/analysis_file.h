@@ -26,6 +26,9 @@ struct ClientInfo {
 
 // A snapshot of the process-wide identity strings (g_strClientId .. g_strContact).
 ClientInfo CurrentClientInfo();
+// The fields the operator typed, labelled as the main window labels them, for the warning
+// before a save about characters the files' code page cannot hold.
+QList<QPair<QString, QString>> TypedIdentityFields(const ClientInfo &info);
 
 // Content of one analysis file.
 struct AnalysisTables {
@@ -92,6 +95,12 @@ FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
 // The bytes WriteAnalysisFile would write to `path` (the file's other lines kept), for a
 // caller that writes it together with another file. Fails on a folder or an unreadable file.
 FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes);
+
+class IniProfile;
+// The analysis keys of `tables` set into `ini`, keeping every line the layout does not name.
+void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables);
+// The tables of a parsed analysis file; false (and `tables` untouched) without the tag.
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables);
 
 // Reads an analysis file. A file that cannot be read, or whose tag is not exactly
 // "ANALYSIS", is refused with AnalysisNotTaggedMessage. Missing keys take the defaults:

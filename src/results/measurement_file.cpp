@@ -186,8 +186,10 @@ QStringList ExistingTargets(const MeasurementTargets &targets) {
 
 FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
                                   const AnalysisTables &analysis) {
-  for (const QString &path : {targets.textPath, targets.analysisPath})
+  for (const QString &path : {targets.textPath, targets.analysisPath}) {
     if (FileStatus st = CheckFileTarget(path); !st) return st;
+    if (FileStatus st = RequireCp949(path, true); !st) return st;
+  }
   QByteArray analysisBytes;
   if (FileStatus st = AnalysisFileBytes(targets.analysisPath, analysis, &analysisBytes); !st) return st;
   return WriteFilesTogether({{targets.textPath, EncodeTextLines(MeasurementFileLines(data))},

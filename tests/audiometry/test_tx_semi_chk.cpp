@@ -574,6 +574,40 @@ TEST_F(SemiSaveTest, FolderUnderATargetNameIsAnErrorAndWritesNothing) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// A name the files' code page cannot hold is not turned into '?' without a word: the operator
+// is told which field and may keep the results unsaved.
+TEST_F(SemiSaveTest, CharactersOutsideTheCodePageAreNamedBeforeSaving) {
+  Activate();
+  g_strClientName = QStringLiteral("José 김");
+  g_bSemiModified = 1;
+
+  boxes_.Push(IDNO);
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kCp949LossCaption);
+  EXPECT_TRUE(boxes_.Last().text.contains("NAME"));
+  EXPECT_FALSE(boxes_.Last().text.contains("ID"));
+  EXPECT_EQ(files_.Count(), 0);  // no save dialog, nothing written
+  EXPECT_EQ(g_bSemiModified, 1);
+
+  boxes_.Push(IDYES);
+  files_.Push(Base());
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(g_bSemiModified, 0);
+  MeasurementData text;
+  ASSERT_TRUE(ReadMeasurementFile(Base() + ".txt", &text));
+  EXPECT_EQ(text.name, QStringLiteral("Jos? 김"));
+
+  // A name the code page holds asks nothing.
+  g_strClientName = QStringLiteral("김 Straße");
+  g_bSemiModified = 1;
+  boxes_.Clear();
+  files_.Push(Base("second"));
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(boxes_.Count(), 0);
+  EXPECT_EQ(g_bSemiModified, 0);
+}
+
 TEST_F(SemiSaveTest, ClosePromptAnswers) {
   const QString unwritable = dir_.filePath("missing-folder/result");
   struct Case {

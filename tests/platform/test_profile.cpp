@@ -153,6 +153,32 @@ TEST(ProfileWrite, UpdateInPlaceKeepsForeignLines) {
   EXPECT_EQ(again.GetString(QStringLiteral("tail"), QStringLiteral("LAST")), QStringLiteral("line"));
 }
 
+// Found by fuzzing: values with blanks at their ends or wholly in quotes came back changed.
+TEST(ProfileWrite, TypedValuesComeBackAsTyped) {
+  struct Case {
+    QString value;
+    QByteArray line;  // as written
+  } cases[] = {
+      {QStringLiteral("Ann Lee"), "NAME=Ann Lee"},
+      {QStringLiteral(" Ann "), "NAME=\" Ann \""},
+      {QStringLiteral("\t"), "NAME=\"\t\""},
+      {QStringLiteral("\"Q\""), "NAME=\"\"Q\"\""},
+      {QStringLiteral("'Q'"), "NAME=\"'Q'\""},
+      {QStringLiteral("Ann \"Q\" Lee"), "NAME=Ann \"Q\" Lee"},
+      {QStringLiteral("\""), "NAME=\""},
+      {QString(), "NAME="},
+  };
+  for (const Case &c : cases) {
+    IniProfile ini;
+    ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NAME"), c.value);
+    const QByteArray bytes = ini.Serialize();
+    EXPECT_TRUE(bytes.contains("\r\n" + c.line + "\r\n")) << bytes.constData();
+    IniProfile back;
+    back.Parse(bytes);
+    EXPECT_EQ(back.GetString(QStringLiteral("USER INFO"), QStringLiteral("NAME")), c.value) << c.line.constData();
+  }
+}
+
 TEST(ProfileWrite, FailedWriteIsReportedAndLeavesNoFile) {
   QTemporaryDir dir;
   // Tests run as root, so a read-only folder would not stop them: use a parent that is a
@@ -233,6 +259,49 @@ TEST(CodePage, UnmappableAndInvalidTextIsSubstituted) {
   // A lone lead byte in the middle and at the end.
   EXPECT_EQ(FromCp949(QByteArray("a\xC8") + "\x01" + "b\xC8"), QStringLiteral("a\uFFFD\u0001b\uFFFD"));
   EXPECT_EQ(FromCp949(kHongCp949), kHong);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a CP949 converter no file is read or written: nothing falls back to another code
+// page without a word.
+TEST(CodePage, MissingConverterRefusesEveryFileOperation) {
+  QTemporaryDir dir;
+  const QString txt = dir.filePath(QStringLiteral("a.txt"));
+  const QString ini = dir.filePath(QStringLiteral("a.ini"));
+  WriteRaw(txt, "ID : 1\r\n");
+  WriteRaw(ini, "[A]\r\nk=" + kHongCp949 + "\r\n");
+
+  SetCp949NameForTests("NO-SUCH-CODEPAGE");
+  EXPECT_FALSE(Cp949Available());
+  QStringList lines;
+  const FileStatus read = ReadTextLines(txt, &lines);
+  EXPECT_FALSE(read.ok);
+  EXPECT_TRUE(read.error.contains(QStringLiteral("CP949"))) << read.error.toStdString();
+  EXPECT_FALSE(WriteTextLines(dir.filePath(QStringLiteral("b.txt")), {QStringLiteral("x")}).ok);
+  IniProfile profile;
+  EXPECT_FALSE(profile.Load(ini).ok);
+  profile.setPath(dir.filePath(QStringLiteral("b.ini")));
+  profile.SetString(QStringLiteral("A"), QStringLiteral("k"), kHong);
+  EXPECT_FALSE(profile.Save().ok);
+  SetCp949NameForTests({});
+
+  EXPECT_TRUE(Cp949Available());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.txt"))));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.ini"))));
+  EXPECT_EQ(ReadAll(ini), "[A]\r\nk=" + kHongCp949 + "\r\n");
+}
+
+TEST(CodePage, LossyFieldsAreNamed) {
+  const QStringList lossy = Cp949LossyFields({{QStringLiteral("ID"), QStringLiteral("A-1")},
+                                              {QStringLiteral("Name"), QStringLiteral("José")},
+                                              {QStringLiteral("Note"), kHong},
+                                              {QStringLiteral("Comment"), QStringLiteral("Straße")},
+                                              {QStringLiteral("Remark"), QStringLiteral("ok 😀")}});
+  // Korean and the few Latin letters of the code page are kept; é and the emoji are not.
+  EXPECT_EQ(lossy, (QStringList{QStringLiteral("Name"), QStringLiteral("Remark")}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/pdf_helpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -99,4 +101,12 @@ std::optional<QRectF> FindPdfPhraseIn(const std::vector<PdfWord> &words, const Q
 
 std::optional<QRectF> FindPdfPhrase(const std::vector<PdfWord> &words, const QString &phrase) {
   return FindPdfPhraseIn(words, phrase, -1e9, 1e9);
+}
+
+void KeepPdfForLook(const QString &path, const QString &fileName) {
+  const QString dir = qEnvironmentVariable("RIDIRI_GRAB_DIR");
+  if (dir.isEmpty()) return;
+  const QString target = QDir(dir).filePath(fileName);
+  QFile::remove(target);
+  QFile::copy(path, target);
 }

@@ -33,3 +33,7 @@ std::optional<QRectF> FindPdfPhrase(const std::vector<PdfWord> &words, const QSt
 // Same, only among the words whose top lies within [yFrom, yTo).
 std::optional<QRectF> FindPdfPhraseIn(const std::vector<PdfWord> &words, const QString &phrase,
                                       double yFrom, double yTo);
+
+// Copies a printed page to RIDIRI_GRAB_DIR under `fileName` when that variable is set, for a
+// look at it (pdftoppm -png); ordinary runs keep nothing.
+void KeepPdfForLook(const QString &path, const QString &fileName);

@@ -1,0 +1,39 @@
+// The analysis file reader. A file it accepts writes back and reads again to the same
+// identity and tables.
+#include <QByteArray>
+#include <cstdint>
+
+#include "fuzz_check.h"
+#include "platform/profile.h"
+#include "results/analysis_file.h"
+
+namespace {
+bool SameTables(const AnalysisTables &a, const AnalysisTables &b) {
+  return a.info == b.info && a.freqOpt == b.freqOpt && a.mark == b.mark && a.level == b.level;
+}
+AnalysisTables RoundTrip(const AnalysisTables &t) {
+  IniProfile out;
+  FillAnalysisProfile(out, t);
+  IniProfile in;
+  in.Parse(out.Serialize());
+  AnalysisTables back;
+  FUZZ_CHECK(ParseAnalysisProfile(in, &back));
+  return back;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  IniProfile ini;
+  ini.Parse(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+  AnalysisTables first;
+  if (!ParseAnalysisProfile(ini, &first)) return 0;
+  const AnalysisTables second = RoundTrip(first);
+  const ClientInfo &i = first.info;
+  const bool lossy = QString(i.id + i.name + i.age + i.birth + i.gender + i.date + i.transducer + i.contact)
+                         .contains(QChar(0xFFFD));
+  if (lossy)
+    FUZZ_CHECK(SameTables(second, RoundTrip(second)));
+  else
+    FUZZ_CHECK(SameTables(first, second));
+  return 0;
+}

@@ -1,0 +1,415 @@
+// The comparison form: loading both file kinds (and refusing bad ones), the Compare check,
+// the octave choice, the value cells, the picture and the printed page.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "reports/compare_data.h"
+#include "reports/print_form.h"
+#include "reports/print_job.h"
+#include "results/analysis_file.h"
+#include "results/band_tables.h"
+#include "shared/globals.h"
+#include "support/file_helpers.h"
+#include "support/pdf_helpers.h"
+#include "../app/window_shot.h"
+
+namespace {
+
+using namespace PrintFormIds;
+
+// A measurement file as the 6-band tests write it; `rows` are the value rows of each ear.
+QByteArray MeasurementText(const QString &name, const QString &type, const QStringList &leftRows,
+                           const QStringList &rightRows) {
+  QStringList lines;
+  if (!name.isNull()) lines << QStringLiteral("Name : %1\t").arg(name);
+  lines << QStringLiteral("Date : 14:07 05/03/2021\t");
+  if (!type.isNull()) lines << QStringLiteral("Type : %1\t").arg(type);
+  lines << QString() << QStringLiteral("Left Ear") << leftRows << QString() << QStringLiteral("Right Ear") << rightRows;
+  return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+QStringList Rows(std::initializer_list<int> codes) {
+  static const int hz[] = {250, 500, 1000, 2000, 4000, 8000};
+  QStringList out;
+  int i = 0;
+  for (int c : codes) out << QStringLiteral("%1\t%2.000000").arg(hz[i++]).arg(c, 2, 10, QLatin1Char('0'));
+  return out;
+}
+
+// An analysis file with the given USER INFO keys and level/class values by BandIndex;
+// every other band is left out (the loader's defaults apply).
+QByteArray AnalysisText(const std::map<QString, QString> &info, const std::map<int, QString> &levels,
+                        const std::map<int, int> &marks = {}, const QString &tag = QStringLiteral("ANALYSIS")) {
+  QString s = QStringLiteral("[Roduziza]\r\nZOLK=%1\r\n[USER INFO]\r\n").arg(tag);
+  for (const auto &[k, v] : info) s += k + QLatin1Char('=') + v + QStringLiteral("\r\n");
+  for (int ear = 0; ear < 2; ++ear) {
+    s += ear == 0 ? QStringLiteral("[LEFT]\r\n") : QStringLiteral("[RIGHT]\r\n");
+    for (int row = ear * 7; row < ear * 7 + 7; ++row) {
+      const int n = row - ear * 7 + 1;
+      for (int k = 0; k < 12; ++k) {
+        const int i = row * 12 + k;
+        if (auto it = levels.find(i); it != levels.end())
+          s += AnalysisKeyName(n, k, AnalysisKeyGroup::Level) + QLatin1Char('=') + it->second + QStringLiteral("\r\n");
+        if (auto it = marks.find(i); it != marks.end())
+          s += AnalysisKeyName(n, k, AnalysisKeyGroup::Class) + QLatin1Char('=') + QString::number(it->second) +
+               QStringLiteral("\r\n");
+      }
+    }
+  }
+  return s.toUtf8();
+}
+
+class PrintFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    g_bGraphViewCreated = 1;
+    g_nDeviceEdition = 0xA3;
+    g_bandRow = 0;
+    printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
+    printers.SetDefault(QStringLiteral("Archive"));
+    ASSERT_TRUE(form.Create());
+  }
+  void TearDown() override {
+    if (form.IsOpen()) form.DestroyWindow();
+  }
+
+  QString File(const char *name, const QByteArray &bytes) {
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    WriteRaw(path, bytes);
+    return path;
+  }
+  void Load(const QString &path) {
+    dialogs.Push(path);
+    form.Button(kLoadFile)->click();
+  }
+  void SetCompare(bool on) {
+    if (form.IsDlgButtonChecked(kCompare) != on) form.Button(kCompare)->click();
+  }
+
+  QTemporaryDir dir;
+  PdfPrinters printers{dir.path()};
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs dialogs;
+  CPRINT_FORM form;
+};
+
+const QString kSixBandPath = QStringLiteral("six.txt");
+
+TEST_F(PrintFormTest, OpensEmptyAndShowsDashesEverywhere) {
+  const CompareFormData &d = form.Data();
+  EXPECT_FALSE(d.loaded);
+  EXPECT_FALSE(form.IsItemVisible(kOctave));
+  EXPECT_FALSE(form.IsItemVisible(kCompare));
+  EXPECT_EQ(form.GetWindowText(), g_strTitlePrefix + g_strTitleSuffix);
+  EXPECT_EQ(form.ComboGetCurSel(kPrinterCombo), 0);
+  const FormValueTable t = ComputeValueTable(d);
+  for (const auto *row : {&t.head, &t.leftValue, &t.leftMark, &t.rightValue, &t.rightMark})
+    for (const QString &cell : *row) EXPECT_EQ(cell, QStringLiteral("-"));
+  for (const QString *s : {&d.result.name, &d.result.date, &d.result.transducerText, &d.result.contactText,
+                           &d.compare.name, &d.compare.date})
+    EXPECT_EQ(*s, QStringLiteral("-"));
+}
+
+TEST_F(PrintFormTest, MeasurementFileLoadsWithTheMeanAt6kHz) {
+  Load(File("kim.txt", MeasurementText(QStringLiteral("Kim"), QStringLiteral("H"), Rows({5, 15, 30, 45, 10, 25}),
+                                       Rows({0, 10, 20, 30, 40, 103}))));
+  ASSERT_EQ(boxes.Count(), 0);
+  EXPECT_EQ(dialogs.Last().title, QStringLiteral("file Open"));
+  EXPECT_EQ(dialogs.Last().filter, QStringLiteral("Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||"));
+  const CompareFormData &d = form.Data();
+  EXPECT_TRUE(d.loaded);
+  EXPECT_EQ(d.result.kind, LoadedResultSet::kMeasurement);
+  EXPECT_EQ(d.result.txtText[5], QStringLiteral("17.50"));  // (10 + 25) / 2
+  EXPECT_EQ(d.result.txtText[12], QStringLiteral("71.50"));  // (40 + 103) / 2
+  EXPECT_EQ(d.result.txtText[6], QStringLiteral("25.00"));
+  EXPECT_EQ(d.result.txtText[13], QStringLiteral("103.0"));
+  EXPECT_EQ(d.result.name, QStringLiteral("Kim"));
+  EXPECT_EQ(d.result.transducerText, QStringLiteral("HEAD PHONES"));
+  EXPECT_EQ(d.result.contactText, QStringLiteral("AIR"));
+  EXPECT_FALSE(form.IsItemVisible(kOctave));
+  EXPECT_TRUE(form.IsItemVisible(kCompare));
+  const FormValueTable t = ComputeValueTable(d);
+  const QStringList heads = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "6KHz", "8KHz", "-", "-", "-", "-", "-"};
+  const QStringList left = {"0 ", "10 ", "25 ", "40 ", "5 ", "12 ", "20 ", "-", "-", "-", "-", "-"};
+  const QStringList right = {"-5 ", "5 ", "15 ", "25 ", "35 ", "66 ", "98 ", "-", "-", "-", "-", "-"};
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(t.head[k], heads[k]) << k;
+    EXPECT_EQ(t.leftValue[k], left[k]) << k;
+    EXPECT_EQ(t.rightValue[k], right[k]) << k;
+    EXPECT_EQ(t.leftMark[k], QStringLiteral("-"));
+  }
+}
+
+TEST_F(PrintFormTest, KindComesFromTheContentAndBadFilesAreRefused) {
+  const QByteArray good = MeasurementText(QStringLiteral("Lee"), QStringLiteral("E"), Rows({5, 5, 5, 5, 5, 5}),
+                                          Rows({5, 5, 5, 5, 5, 5}));
+  QStringList missing8k = Rows({5, 5, 5, 5, 5, 5});
+  missing8k.removeLast();
+  QStringList extraRow = Rows({5, 5, 5, 5, 5, 5});
+  extraRow.insert(2, QStringLiteral("3000\t05.000000"));
+  struct Case {
+    const char *file;
+    QByteArray bytes;
+    int kind;  // 0: refused with "Not a supported file."
+  } cases[] = {
+      {"measure-named.dgs", good, LoadedResultSet::kMeasurement},
+      {"analysis-named.txt", AnalysisText({{"NAME", "Park"}}, {}), LoadedResultSet::kAnalysis},
+      {"lower-tag.dgs", AnalysisText({{"NAME", "Park"}}, {}, {}, QStringLiteral("analysis")), 0},
+      {"left-without-8k.txt", MeasurementText("Lee", "E", missing8k, Rows({5, 5, 5, 5, 5, 5})), 0},
+      {"right-without-8k.txt", MeasurementText("Lee", "E", Rows({5, 5, 5, 5, 5, 5}), missing8k), 0},
+      {"3k-before-the-sixth.txt", MeasurementText("Lee", "E", Rows({5, 5, 5, 5, 5, 5}), extraRow), 0},
+      {"empty.txt", QByteArray(), 0},
+      {"infinite-level.dgs", AnalysisText({}, {{3, "inf"}}), 0},
+      {"nan-level.dgs", AnalysisText({}, {{90, "nan"}}), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    form.DestroyWindow();
+    ASSERT_TRUE(form.Create());
+    boxes.Clear();
+    Load(File(c.file, c.bytes));
+    if (c.kind == 0) {
+      ASSERT_EQ(boxes.Count(), 1);
+      EXPECT_EQ(boxes.Last().text, QStringLiteral("Not a supported file."));
+      EXPECT_EQ(boxes.Last().caption, QStringLiteral("Please choose again."));
+      EXPECT_FALSE(form.Data().loaded);
+      EXPECT_EQ(form.Data().result.kind, LoadedResultSet::kNone);
+    } else {
+      EXPECT_EQ(boxes.Count(), 0);
+      EXPECT_EQ(form.Data().result.kind, c.kind);
+      EXPECT_EQ(form.IsItemVisible(kOctave), c.kind == LoadedResultSet::kAnalysis);
+    }
+  }
+}
+
+TEST_F(PrintFormTest, EveryLoadStartsEmptyAndAFailedLoadLeavesTheSetAlone) {
+  Load(File("a.dgs", AnalysisText({{"NAME", "Kim"}, {"DATE", "09:30 17/11/2022"}, {"TRANSDUCER", "H"},
+                                   {"CONTACT", "BONE"}},
+                                  {{0, "40"}, {84, "60"}}, {{0, 2}})));
+  const LoadedResultSet &r = form.Data().result;
+  EXPECT_EQ(r.name, QStringLiteral("Kim"));
+  EXPECT_EQ(r.transducerText, QStringLiteral("HEAD PHONES"));
+  EXPECT_EQ(r.contactText, QStringLiteral("BONE"));  // what the file says, not "AIR"
+  EXPECT_EQ(r.level[0], 40);
+  EXPECT_EQ(r.mark[0], 2);
+
+  // A refused file changes nothing.
+  Load(File("bad.txt", QByteArray("no result here\r\n")));
+  EXPECT_EQ(form.Data().result.name, QStringLiteral("Kim"));
+  EXPECT_EQ(form.Data().result.level[0], 40);
+
+  // A file without identity, levels or classes does not inherit the previous client's.
+  Load(File("b.dgs", AnalysisText({}, {})));
+  EXPECT_EQ(r.name, QStringLiteral("-"));
+  EXPECT_EQ(r.date, QStringLiteral("-"));
+  EXPECT_EQ(r.transducerText, QStringLiteral("-"));
+  EXPECT_EQ(r.contactText, QStringLiteral("AIR"));
+  EXPECT_EQ(r.level[0], 5);
+  EXPECT_EQ(r.level[84], 5);
+  EXPECT_EQ(r.mark[0], 0);
+
+  Load(File("c.txt", MeasurementText(QString(), QString(), Rows({5, 5, 5, 5, 5, 5}), Rows({5, 5, 5, 5, 5, 5}))));
+  EXPECT_EQ(r.name, QStringLiteral("-"));
+  EXPECT_EQ(r.transducerText, QStringLiteral("-"));
+}
+
+TEST_F(PrintFormTest, AnalysisCellsFollowTheFormsOwnOctave) {
+  std::map<int, QString> levels = {{0, "5"}, {1, "103"}, {84, "25"}, {24, "45"}, {84 + 24 + 11, "7"}};
+  Load(File("a.dgs", AnalysisText({}, levels, {{0, 1}, {1, 2}, {84, 3}, {85, 4}, {86, 5}, {87, 9}})));
+  g_bandRow = 13;  // the 72-band window's row; the form must not read past its tables with it
+  FormValueTable t = ComputeValueTable(form.Data());
+  EXPECT_EQ(t.head[0], g_strFreqLabels[0]);
+  EXPECT_EQ(t.leftValue[0], QStringLiteral("0 "));
+  EXPECT_EQ(t.leftValue[1], QStringLiteral("98 "));
+  EXPECT_EQ(t.leftValue[2], QStringLiteral("0 "));  // missing key: 5
+  EXPECT_EQ(t.rightValue[0], QStringLiteral("20 "));
+  EXPECT_EQ(t.leftMark[0], QStringLiteral("G"));
+  EXPECT_EQ(t.leftMark[1], QStringLiteral("S"));
+  EXPECT_EQ(t.leftMark[2], QStringLiteral("-"));
+  EXPECT_EQ(t.rightMark[0], QStringLiteral("N"));
+  EXPECT_EQ(t.rightMark[1], QStringLiteral("T"));
+  EXPECT_EQ(t.rightMark[2], QStringLiteral("T"));
+  EXPECT_EQ(t.rightMark[3], QStringLiteral("-"));
+  // Colours by class with edition 0xA3 only.
+  CompareFormData d = form.Data();
+  d.deviceEdition = 0xA3;
+  EXPECT_EQ(CompareColorRgb(d, 0, 1), 0x1890FFu);
+  EXPECT_EQ(ComparePenRgb(d, 7, 0), 0x660066u);
+  d.deviceEdition = 0xA2;
+  EXPECT_EQ(CompareColorRgb(d, 0, 1), 0u);
+  EXPECT_EQ(ComparePenRgb(d, 0, 1), 0u);
+
+  // "3 OCTAVE": heads 1,050 Hz .. 1,980 Hz and that octave's values.
+  form.Combo(kOctave)->setCurrentIndex(2);
+  QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 2));
+  EXPECT_EQ(form.Data().octave, 2);
+  t = ComputeValueTable(form.Data());
+  EXPECT_EQ(t.head[0], g_strFreqLabels[24]);
+  EXPECT_EQ(t.head[11], g_strFreqLabels[35]);
+  EXPECT_EQ(t.leftValue[0], QStringLiteral("40 "));
+  EXPECT_EQ(t.rightValue[11], QStringLiteral("2 "));
+  EXPECT_EQ(g_bandRow, 13);  // the 72-band window's row is not the form's to change
+}
+
+TEST_F(PrintFormTest, CompareFillsTheSecondSetAndUntickingClearsAndRepaints) {
+  Load(File("a.dgs", AnalysisText({{"NAME", "Kim"}}, {{0, "40"}})));
+  form.Combo(kOctave)->setCurrentIndex(1);
+  QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 1));
+  SetCompare(true);
+  Load(File("b.txt", MeasurementText(QStringLiteral("Lee"), QStringLiteral("E"), Rows({20, 20, 20, 20, 20, 20}),
+                                     Rows({30, 30, 30, 30, 30, 30}))));
+  const CompareFormData &d = form.Data();
+  EXPECT_EQ(d.result.name, QStringLiteral("Kim"));
+  EXPECT_EQ(d.result.kind, LoadedResultSet::kAnalysis);
+  EXPECT_EQ(d.octave, 1);  // a compare load leaves the octave alone
+  EXPECT_EQ(d.compare.kind, LoadedResultSet::kMeasurement);
+  EXPECT_EQ(d.compare.name, QStringLiteral("Lee"));
+  EXPECT_EQ(d.compare.transducerText, QStringLiteral("EAR PHONES"));
+
+  int paints = 0;
+  struct Counter : QObject {
+    int *n;
+    explicit Counter(int *c) : n(c) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  form.installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  paints = 0;
+  SetCompare(false);
+  QCoreApplication::processEvents();
+  EXPECT_GE(paints, 1);
+  EXPECT_EQ(d.compare.kind, LoadedResultSet::kNone);
+  EXPECT_EQ(d.compare.name, QStringLiteral("-"));
+  EXPECT_EQ(d.compare.date, QStringLiteral("-"));
+  EXPECT_EQ(d.compare.transducerText, QStringLiteral("-"));
+  EXPECT_EQ(d.compare.contactText, QStringLiteral("AIR"));
+  form.removeEventFilter(&counter);
+}
+
+TEST_F(PrintFormTest, HugeLevelsDrawWithoutOverflow) {
+  Load(File("huge.dgs", AnalysisText({}, {{0, "1e300"}, {1, "-1e300"}, {84, "99999999999"}})));
+  ASSERT_EQ(boxes.Count(), 0);
+  EXPECT_TRUE(form.Data().loaded);
+  const QImage img = form.RenderPicture();
+  EXPECT_EQ(img.size(), QSize(750, 700));
+  QImage page(4800, 7000, QImage::Format_RGB32);
+  QPainter p(&page);
+  DrawComparePage(p, form.Data());
+}
+
+TEST_F(PrintFormTest, EscapeAndEnterDoNotCloseTheForm) {
+  QTest::keyClick(&form, Qt::Key_Escape);
+  QTest::keyClick(&form, Qt::Key_Return);
+  EXPECT_TRUE(form.IsOpen());
+  form.SendClose();
+  EXPECT_FALSE(form.IsOpen());
+  EXPECT_EQ(g_bGraphViewCreated, 0);
+}
+
+TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPaint) {
+  if (!HavePdfTools()) GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) not installed";
+  std::map<int, QString> levels;
+  for (int k = 0; k < 12; ++k) {
+    levels[24 + k] = QString::number(30 + k);
+    levels[84 + 24 + k] = QString::number(60 + k);
+  }
+  Load(File("a.dgs", AnalysisText({{"NAME", "Kim & Co"}, {"DATE", "09:30 17/11/2022"}, {"TRANSDUCER", "H"}},
+                                  levels, {{24, 2}, {84 + 24, 1}})));
+  SaveWindowShot(form, QStringLiteral("print_form_analysis.png"));
+  // The octave changes without a repaint in between: the page computes its own tables.
+  form.Combo(kOctave)->setCurrentIndex(2);
+  QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 2));
+  form.Button(kPrint)->click();
+  ASSERT_EQ(boxes.Count(), 0);
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+  const QString pdf = printers.Jobs()[0].pdfPath;
+  KeepPdfForLook(pdf, QStringLiteral("compare_page_analysis.pdf"));
+  const PdfInfo info = ReadPdfInfo(pdf);
+  EXPECT_EQ(info.pages, 1);
+  EXPECT_EQ(info.title, QStringLiteral("Untitle"));
+  const auto words = ReadPdfWords(pdf);
+  const QString text = ReadPdfText(pdf);
+  struct Expect {
+    const char *phrase;
+    int x, yTop, yBottom;  // the text's rectangle on the page
+  } expects[] = {
+      {"NAME: Kim & Co", 1600, 150, 250},
+      {"TRANSDUCER TYPE: HEAD PHONES", 3200, 150, 250},
+      {"DATE OF EVALUATION: 09:30 17/11/2022", 1600, 275, 375},
+      {"3 OCTAVE", 3900, 3100, 3300},
+      {"- HEARING LEVEL IN DECIBELS -", 300, 3100, 3300},
+      {"RoduZiza", -1, 250, 450},
+  };
+  for (const Expect &e : expects) {
+    SCOPED_TRACE(e.phrase);
+    const auto box = FindPdfPhraseIn(words, QString::fromUtf8(e.phrase), e.yTop - 60, e.yBottom);
+    ASSERT_TRUE(box.has_value()) << text.toStdString();
+    if (e.x >= 0) {
+      EXPECT_NEAR(box->left(), e.x, 30);
+    }
+  }
+  // Values of the chosen octave in the left value row and "RESULT" beside the letters.
+  const auto v30 = FindPdfPhraseIn(words, QStringLiteral("25"), 3500, 3800);
+  ASSERT_TRUE(v30.has_value()) << text.toStdString();
+  EXPECT_NEAR(v30->center().x(), (1322 + 1578) / 2.0, 40);
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("66"), 4400, 4700).has_value());
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("RESULT"), 3800, 4100).has_value());
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("S"), 3800, 4100).has_value());
+  EXPECT_TRUE(FindPdfPhrase(words, QString(g_strFreqLabels[24]).trimmed()).has_value()) << text.toStdString();
+  EXPECT_FALSE(FindPdfPhrase(words, QStringLiteral("COMPARE")).has_value());
+
+  // Compare ticked, no compare set yet: the second row of each ear stays empty.
+  SetCompare(true);
+  form.Button(kPrint)->click();
+  ASSERT_EQ(printers.Jobs().size(), 2u);
+  const auto second = ReadPdfWords(printers.Jobs()[1].pdfPath);
+  EXPECT_TRUE(FindPdfPhraseIn(second, QStringLiteral("25"), 3500, 3800).has_value());
+  for (const char *absent : {"RESULT", "COMPARE", "S"})
+    EXPECT_FALSE(FindPdfPhraseIn(second, QString::fromLatin1(absent), 3800, 4100).has_value()) << absent;
+}
+
+TEST_F(PrintFormTest, MeasurementPagePrintsSixColumnsAndCompareRows) {
+  if (!HavePdfTools()) GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) not installed";
+  Load(File("r.txt", MeasurementText(QStringLiteral("Kim"), QStringLiteral("E"), Rows({10, 20, 30, 40, 50, 60}),
+                                     Rows({15, 25, 35, 45, 55, 65}))));
+  SetCompare(true);
+  Load(File("c.txt", MeasurementText(QStringLiteral("Lee"), QStringLiteral("H"), Rows({12, 22, 32, 42, 52, 62}),
+                                     Rows({17, 27, 37, 47, 57, 67}))));
+  SaveWindowShot(form, QStringLiteral("print_form_measurement.png"));
+  form.Button(kPrint)->click();
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+  const QString pdf = printers.Jobs()[0].pdfPath;
+  KeepPdfForLook(pdf, QStringLiteral("compare_page_measurement.pdf"));
+  const auto words = ReadPdfWords(pdf);
+  const QString text = ReadPdfText(pdf);
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("NAME: Lee"), 400, 550).has_value()) << text.toStdString();
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("TRANSDUCER TYPE: HEAD PHONES"), 400, 550).has_value());
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("TRANSDUCER TYPE: EAR PHONES"), 100, 250).has_value());
+  EXPECT_FALSE(FindPdfPhrase(words, QStringLiteral("6KHz")).has_value());  // not printed
+  const auto head8k = FindPdfPhraseIn(words, QStringLiteral("8KHz"), 3250, 3500);
+  ASSERT_TRUE(head8k.has_value()) << text.toStdString();
+  EXPECT_NEAR(head8k->center().x(), (3887 + 4400) / 2.0, 40);
+  EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text == "COMPARE"; }), 2);
+  // Compare values: left 12 - 5 at 250 Hz, right 67 - 5 at 8 kHz.
+  const auto c250 = FindPdfPhraseIn(words, QStringLiteral("7"), 3800, 4100);
+  ASSERT_TRUE(c250.has_value());
+  EXPECT_NEAR(c250->center().x(), (1322 + 1835) / 2.0, 40);
+  EXPECT_TRUE(FindPdfPhraseIn(words, QStringLiteral("62"), 4700, 5000).has_value());
+}
+
+}  // namespace
