@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/connection.h"
-#include "app/mode_windows.h"
 #include "audiometry/tx_checktone_test.h"
 #include "audiometry/tx_full_chk.h"
 #include "audiometry/automeasure.h"
 #include "fitting/crv_manage.h"
 #include "fitting/rv2_manage.h"
+#include "fitting/wv_mirfit.h"
 #include "reports/preview2_print.h"
 #include "link/comport.h"
 #include "platform/dialog.h"

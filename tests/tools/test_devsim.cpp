@@ -220,15 +220,14 @@ TEST_F(DevsimTest, HearingAidReportsVersionAndAppliedBands) {
   o.device = DeviceKind::HearingAid;
   o.periodMs = 40;
   Connect(o);
-  Query(0xAA);  // not in fitting mode: no answer
   uint8_t coeffs[20];
   for (int i = 0; i < 20; ++i) coeffs[i] = static_cast<uint8_t>(0xF0 + i);
   ASSERT_TRUE(SendFrame(0x00, coeffs, kLongFrameLen));
   ASSERT_TRUE(SendFrame(0x08, coeffs, kLongFrameLen));
   ASSERT_TRUE(SendFrame(0x5A, Bytes(20, 0).data(), kLongFrameLen));
-  ASSERT_TRUE(device->WaitForFrames(4, kWaitMs));
+  ASSERT_TRUE(device->WaitForFrames(3, kWaitMs));
   FrameRecorder::Pump(100);
-  EXPECT_TRUE(recorder.frames.empty());
+  EXPECT_TRUE(recorder.frames.empty()) << "nothing is said unasked before the first query";
 
   Query(0x55);
   ASSERT_TRUE(recorder.WaitForFrames(3, kWaitMs));
@@ -239,11 +238,33 @@ TEST_F(DevsimTest, HearingAidReportsVersionAndAppliedBands) {
   EXPECT_EQ(device->BandMask(), 0x0101);
 
   const auto received = device->ReceivedFrames();
-  ASSERT_EQ(received.size(), 5u);
-  EXPECT_EQ(received[1].size(), 23u);
-  EXPECT_EQ(received[3].size(), 23u) << "the begin frame is a long frame too";
-  EXPECT_EQ(received[4].size(), 8u);
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[0].size(), 23u);
+  EXPECT_EQ(received[2].size(), 23u) << "the begin frame is a long frame too";
+  EXPECT_EQ(received[3].size(), 8u);
   EXPECT_EQ(device->BadCheckCount(), 0u);
+}
+
+// Connect and the closing of the fitting window send the query with p1 0xAA: the aid then
+// answers as an audiometer does, before its fitting mode and again after it.
+TEST_F(DevsimTest, HearingAidAnswersAsAnAudiometerOutsideItsFittingMode) {
+  devsim::Options o;
+  o.device = DeviceKind::HearingAid;
+  o.periodMs = 60000;
+  Connect(o);
+  Query(0xAA);
+  ASSERT_TRUE(recorder.WaitForFrames(1, kWaitMs));
+  EXPECT_EQ(recorder.frames[0].bytes, Hex("5A 20 00 A2 12 B2"));
+
+  g_nRxFrameLen = 5;
+  Query(0x55);
+  ASSERT_TRUE(recorder.WaitForFrames(2, kWaitMs));
+  EXPECT_EQ(recorder.frames[1].bytes, Hex("5B 01 02 03 21"));
+
+  g_nRxFrameLen = 6;
+  Query(0xAA);
+  ASSERT_TRUE(recorder.WaitForFrames(3, kWaitMs));
+  EXPECT_EQ(recorder.frames[2].bytes, Hex("5A 20 00 A2 12 B2"));
 }
 
 // The hearing manager answers the query as an audiometer until its fitting mode; then it is

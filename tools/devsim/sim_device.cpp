@@ -128,6 +128,7 @@ bool SimDevice::Start() {
   m_partial.clear();
   m_expected = 0;
   m_periodicOn = false;
+  m_aidFitting = false;
   m_badCheckLeft = m_options.badCheck;
   m_managerFitting = false;
   m_managerConfirmedQueries = 0;
@@ -268,7 +269,10 @@ void SimDevice::SendReply(Bytes reply) {
 
 Bytes SimDevice::PeriodicReply() const {
   switch (m_options.device) {
-    case DeviceKind::HearingAid: return AidValueReply(BandMask());
+    case DeviceKind::HearingAid:
+      // Outside its fitting mode the aid answers as an audiometer, as the connection expects.
+      if (!m_aidFitting) break;
+      return AidValueReply(BandMask());
     case DeviceKind::Manager:
       if (m_managerFitting) return ManagerReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch);
       break;  // outside its fitting mode it answers as an audiometer
@@ -307,13 +311,21 @@ void SimDevice::HandleFrame(const Bytes &frame, int64_t nowMs) {
     m_bandMask = static_cast<uint16_t>(m_bandMask | (1u << command));
     return;
   }
-  // Only the query is answered; the hearing aid and the manager answer it only in fitting mode.
+  // Only the query is answered.
   if (command != kCmdQuery) return;
-  if (m_options.device != DeviceKind::Audiometer && frame[2] != kQueryConfirmed) return;
-  if (m_options.device == DeviceKind::HearingAid)
-    SendReply(AidVersionReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
-  else
+  if (m_options.device == DeviceKind::HearingAid) {
+    // The hearing aid: p1 0x55 enters its fitting mode (answered with its version), anything
+    // else leaves it (answered as an audiometer answers, so Connect and the closing of the
+    // fitting window find a device that keeps the link up).
+    m_aidFitting = frame[2] == kQueryConfirmed;
+    if (m_aidFitting) {
+      SendReply(AidVersionReply(m_options.versionMajor, m_options.versionMinor, m_options.versionPatch));
+    } else {
+      SendReply(PeriodicReply());
+    }
+  } else {
     SendReply(PeriodicReply());
+  }
   // The first answer starts the unasked replies.
   if (!m_periodicOn) {
     m_periodicOn = true;

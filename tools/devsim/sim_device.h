@@ -120,6 +120,7 @@ class SimDevice {
   Bytes m_partial;       // command frame being collected
   size_t m_expected = 0; // its length once the command byte is known
   bool m_periodicOn = false;
+  bool m_aidFitting = false;  // hearing aid: in its fitting mode since a query with p1 0x55
   int64_t m_nextPeriodicMs = 0;
   int m_badCheckLeft = 0;
   // Hearing manager: in fitting mode since the first query with p1 0x55, and how many of

@@ -1,0 +1,49 @@
+#include "fitting/eq_bands.h"
+
+#include <cmath>
+
+const std::array<EqBandDefault, kEqBands> kEqBandDefaults = {{
+    {"Band1", "400", "0.71", "High Pass"},
+    {"Band6", "6000", "1.0", "Peaking"},
+    {"Band3", "1000", "1.0", "Peaking"},
+    {"Band9", "8000", "0.71", "Low Pass"},
+    {"Band4", "2000", "1.0", "Peaking"},
+    {"Band5", "4000", "1.0", "Peaking"},
+    {"Band2", "500", "1.0", "Peaking"},
+    {"Band7", "750", "1.0", "Peaking"},
+    {"Band8", "1500", "1.0", "Peaking"},
+}};
+
+EqBandTexts EqDefaultBand(int k) {
+  const EqBandDefault &d = kEqBandDefaults[static_cast<size_t>(k)];
+  return {QString::fromLatin1(d.fc), QString::fromLatin1(d.q), kEqDefaultGain, QString::fromLatin1(d.type)};
+}
+
+EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
+  // Written as "inside the range" so that NaN, which fails every comparison, fails here too.
+  const double f0 = ParseCDouble(texts.fc);
+  if (!(f0 >= 100.0 && f0 <= 9000.0)) return EqBandCheck::Frequency;
+  const double gain = ParseCDouble(texts.gain);
+  if (!(std::isfinite(gain) && gain <= 10.0)) return EqBandCheck::Gain;
+  const double q = ParseCDouble(texts.q);
+  if (!(q >= 0.5 && q <= 20.0)) return EqBandCheck::Q;
+  const double fs = ParseCDouble(sampleRate);
+  if (!(f0 < fs * 0.5)) return EqBandCheck::Nyquist;
+  if (!EqBandWords(texts, sampleRate, bandIndex)) return EqBandCheck::Unsendable;
+  return EqBandCheck::Ok;
+}
+
+QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate) {
+  switch (check) {
+    case EqBandCheck::Ok: break;
+    case EqBandCheck::Frequency: return QStringLiteral("The Frequency value between(100Hz ~ 9kHz)");
+    case EqBandCheck::Gain: return QStringLiteral("Gain range is less than +10 dB.");
+    case EqBandCheck::Q: return QStringLiteral("Q ranges from 0.5 to 20.");
+    case EqBandCheck::Nyquist:
+      return QStringLiteral("The Frequency value must be below half the sample rate (%1 Hz).")
+          .arg(QString::number(ParseCDouble(sampleRate) * 0.5, 'g', 10));
+    case EqBandCheck::Unsendable:
+      return QStringLiteral("These values give coefficients the hearing aid cannot take.");
+  }
+  return QString();
+}

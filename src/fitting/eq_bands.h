@@ -1,0 +1,36 @@
+// The nine equaliser bands of the fitting window: their internal order, screen labels and
+// reset values, and the checks a band must pass before it is sent. Window-free.
+#pragma once
+
+#include "fitting/eq_math.h"
+
+#include <QString>
+#include <array>
+
+// One band by internal index (the band frame's command, the LED bit and the setting file's
+// "BAND<index+1>"); the screen shows them in label order Band1..Band9.
+struct EqBandDefault {
+  const char *label;  // "Band1" .. "Band9"
+  const char *fc;
+  const char *q;
+  const char *type;
+};
+extern const std::array<EqBandDefault, kEqBands> kEqBandDefaults;
+inline const QString kEqDefaultGain = QStringLiteral("0");
+
+// The reset texts of band k.
+EqBandTexts EqDefaultBand(int bandIndex);
+
+// Why a band may not be sent, in the order the checks run.
+enum class EqBandCheck {
+  Ok,
+  Frequency,   // FC not a finite number in 100..9000
+  Gain,        // gain not finite or above +10 dB
+  Q,           // Q not a finite number in 0.5..20
+  Nyquist,     // FC at or above half the sample rate
+  Unsendable,  // coefficients not finite or too large for the aid's words
+};
+EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
+// The message of a failed check ("Please again." is its caption).
+QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate);
+inline const QString kEqCheckCaption = QStringLiteral("Please again.");

@@ -1,0 +1,219 @@
+#include "fitting/eq_math.h"
+
+#include <QByteArray>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kQ823 = 8388608.0;
+
+locale_t CLocale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// cos and sin of θ and 2θ for every hertz up to 12000, for one sample rate. The nine bands
+// share them, so a repaint computes them once instead of nine times; kept while the rate
+// stays the same.
+struct TrigTable {
+  double fs = std::nan("");
+  std::vector<double> c1, s1, c2, s2;
+};
+
+const TrigTable &TrigFor(double fs) {
+  static TrigTable t;
+  if (t.c1.empty() || !(t.fs == fs)) {
+    t.fs = fs;
+    t.c1.resize(kEqTotalPoints);
+    t.s1.resize(kEqTotalPoints);
+    t.c2.resize(kEqTotalPoints);
+    t.s2.resize(kEqTotalPoints);
+    for (int n = 0; n < kEqTotalPoints; ++n) {
+      const double th = n * -kTwoPi / fs;
+      t.c1[n] = std::cos(th);
+      t.s1[n] = std::sin(th);
+      t.c2[n] = std::cos(th * 2.0);
+      t.s2[n] = std::sin(th * 2.0);
+    }
+  }
+  return t;
+}
+
+// |N|^2 and |D|^2 of one band at one point.
+inline void Magnitudes(const EqBiquad &b, double c1, double s1, double c2, double s2, double *num, double *den) {
+  const double nr = b.b2 * c2 + b.b1 * c1 + b.b0;
+  const double ni = b.b2 * s2 + b.b1 * s1;
+  const double dr = b.a2 * c2 + b.a1 * c1 + 1.0;
+  const double di = b.a2 * s2 + b.a1 * s1;
+  *num = nr * nr + ni * ni;
+  *den = dr * dr + di * di;
+}
+
+inline double BandDb(double num, double den) { return 20.0 * std::log10(std::sqrt(num) / std::sqrt(den)); }
+
+}  // namespace
+
+double ParseCDouble(const QString &text) {
+  const QByteArray bytes = text.toUtf8();
+  return strtod_l(bytes.constData(), nullptr, CLocale());
+}
+
+const QStringList kEqFilterTypeTexts = {
+    QStringLiteral("Peaking"),      QStringLiteral("Low Pass"),      QStringLiteral("High Pass"),
+    QStringLiteral("Band Pass"),    QStringLiteral("Notch"),         QStringLiteral("Shelving Low"),
+    QStringLiteral("Shelving High"), QStringLiteral("All Pass"),
+};
+
+std::optional<EqFilterType> EqFilterTypeFromText(const QString &text) {
+  const qsizetype i = kEqFilterTypeTexts.indexOf(text);
+  if (i < 0) return std::nullopt;
+  return static_cast<EqFilterType>(i);
+}
+
+EqBandParams EqParamsFromTexts(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
+  EqBandParams p;
+  p.f0 = ParseCDouble(texts.fc);
+  p.q = ParseCDouble(texts.q);
+  p.gainDb = ParseCDouble(texts.gain);
+  p.type = texts.type;
+  p.fs = ParseCDouble(sampleRate);
+  if (bandIndex == 0 && p.f0 == 210.0) p.f0 = 211.0;
+  return p;
+}
+
+std::optional<EqBiquad> CalcBiquadCoeffs(const EqBandParams &p) {
+  const std::optional<EqFilterType> type = EqFilterTypeFromText(p.type);
+  if (!type) return std::nullopt;
+  const double w0 = (p.f0 / p.fs) * kTwoPi;
+  const double s = std::sin(w0);
+  const double c = std::cos(w0);
+  const double alpha = s / (p.q * 2.0);
+  const double m2c = c * -2.0;
+  EqBiquad r;
+  switch (*type) {
+    case EqFilterType::Peaking: {
+      const double A = std::pow(10.0, p.gainDb / 40.0);
+      r = {A * alpha + 1.0, m2c, 1.0 - A * alpha, alpha / A + 1.0, m2c, 1.0 - alpha / A};
+      break;
+    }
+    case EqFilterType::LowPass:
+      r = {(1.0 - c) * 0.5, 1.0 - c, (1.0 - c) * 0.5, alpha + 1.0, m2c, 1.0 - alpha};
+      break;
+    case EqFilterType::HighPass:
+      r = {(c + 1.0) * 0.5, -(c + 1.0), (c + 1.0) * 0.5, alpha + 1.0, m2c, 1.0 - alpha};
+      break;
+    case EqFilterType::BandPass: r = {alpha, 0.0, -alpha, alpha + 1.0, m2c, 1.0 - alpha}; break;
+    case EqFilterType::Notch: r = {1.0, m2c, 1.0, alpha + 1.0, m2c, 1.0 - alpha}; break;
+    case EqFilterType::ShelvingLow: {
+      const double A = std::pow(10.0, p.gainDb / 40.0);
+      const double beta = (std::sqrt(A) / p.q) * s;
+      const double am1 = A - 1.0, ap1 = A + 1.0;
+      r.b0 = A * ((ap1 - am1 * c) + beta);
+      r.b1 = (A + A) * (am1 - ap1 * c);
+      r.b2 = A * ((ap1 - am1 * c) - beta);
+      r.a0 = (ap1 + am1 * c) + beta;
+      r.a1 = (ap1 * c + am1) * -2.0;
+      r.a2 = (ap1 + am1 * c) - beta;
+      break;
+    }
+    case EqFilterType::ShelvingHigh: {
+      const double A = std::pow(10.0, p.gainDb / 40.0);
+      const double beta = (std::sqrt(A) / p.q) * s;
+      const double am1 = A - 1.0, ap1 = A + 1.0;
+      r.b0 = A * ((ap1 + am1 * c) + beta);
+      r.b1 = (A * -2.0) * (ap1 * c + am1);
+      r.b2 = A * ((ap1 + am1 * c) - beta);
+      r.a0 = (ap1 - am1 * c) + beta;
+      r.a1 = (am1 - ap1 * c) * 2.0;
+      r.a2 = (ap1 - am1 * c) - beta;
+      break;
+    }
+    case EqFilterType::AllPass: r = {1.0 - alpha, m2c, 1.0 + alpha, alpha + 1.0, m2c, 1.0 - alpha}; break;
+  }
+  r.b0 /= r.a0;
+  r.b1 /= r.a0;
+  r.b2 /= r.a0;
+  r.a1 /= r.a0;
+  r.a2 /= r.a0;
+  return r;
+}
+
+std::optional<int32_t> ToQ823(double v) {
+  // 256 * 2^23 = 2^31: from there on the word would overflow (and NaN has no word at all).
+  if (!std::isfinite(v) || std::fabs(v) >= 256.0) return std::nullopt;
+  return static_cast<int32_t>(v * kQ823);
+}
+
+std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq) {
+  const auto b0 = ToQ823(bq.b0), b1 = ToQ823(bq.b1), b2 = ToQ823(bq.b2);
+  // The aid takes the feedback terms negated; negating the product equals the negated
+  // multiplier of the original rule bit for bit.
+  const auto a1 = ToQ823(-bq.a1), a2 = ToQ823(-bq.a2);
+  if (!b0 || !b1 || !b2 || !a1 || !a2) return std::nullopt;
+  return EqCoeffWords{*b0, *b1, *b2, *a1, *a2};
+}
+
+std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
+  const std::optional<EqBiquad> bq = CalcBiquadCoeffs(EqParamsFromTexts(texts, sampleRate, bandIndex));
+  if (!bq) return std::nullopt;
+  return ToFixedPoint(*bq);
+}
+
+std::vector<double> CalcMagnitudeResponse(const EqBiquad &bq, double fs, int count) {
+  std::vector<double> out(static_cast<size_t>(count > 0 ? count : 0));
+  for (int n = 0; n < count; ++n) {
+    const double th = n * -kTwoPi / fs;
+    double num = 0, den = 0;
+    Magnitudes(bq, std::cos(th), std::sin(th), std::cos(th * 2.0), std::sin(th * 2.0), &num, &den);
+    out[static_cast<size_t>(n)] = BandDb(num, den);
+  }
+  return out;
+}
+
+void RunEqPass(const std::array<EqBandTexts, kEqBands> &bands, const QString &sampleRate, EqPassResult *out) {
+  std::array<EqBiquad, kEqBands> bq{};
+  int used = 0;
+  for (int k = 0; k < kEqBands; ++k) {
+    const std::optional<EqBiquad> c = CalcBiquadCoeffs(EqParamsFromTexts(bands[k], sampleRate, k));
+    out->words[k] = c ? ToFixedPoint(*c) : std::nullopt;
+    if (c) bq[used++] = *c;
+  }
+  const double fs = ParseCDouble(sampleRate);
+  const TrigTable &t = TrigFor(fs);
+  // The power ratios of the nine bands multiplied point by point, band after band (a loop
+  // the compiler vectorises), then one logarithm per point instead of nine. Where the
+  // product leaves the normal range, the bands are summed one by one as dB.
+  static std::vector<double> num, den;
+  num.assign(kEqTotalPoints, 1.0);
+  den.assign(kEqTotalPoints, 1.0);
+  for (int k = 0; k < used; ++k) {
+    const EqBiquad b = bq[k];
+    for (int n = 0; n < kEqTotalPoints; ++n) {
+      const double nr = b.b2 * t.c2[n] + b.b1 * t.c1[n] + b.b0;
+      const double ni = b.b2 * t.s2[n] + b.b1 * t.s1[n];
+      const double dr = b.a2 * t.c2[n] + b.a1 * t.c1[n] + 1.0;
+      const double di = b.a2 * t.s2[n] + b.a1 * t.s1[n];
+      num[n] *= nr * nr + ni * ni;
+      den[n] *= dr * dr + di * di;
+    }
+  }
+  for (int n = 0; n < kEqTotalPoints; ++n) {
+    const double ratio = num[n] / den[n];
+    if (std::isnormal(num[n]) && std::isnormal(den[n]) && std::isnormal(ratio)) {
+      out->total[n] = 10.0 * std::log10(ratio);
+      continue;
+    }
+    double sum = 0.0;
+    for (int k = 0; k < used; ++k) {
+      double bn, bd;
+      Magnitudes(bq[k], t.c1[n], t.s1[n], t.c2[n], t.s2[n], &bn, &bd);
+      sum += BandDb(bn, bd);
+    }
+    out->total[n] = sum;
+  }
+}

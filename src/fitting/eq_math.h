@@ -1,0 +1,98 @@
+// Equaliser maths of the hearing aid's nine biquad sections: the band texts read as numbers,
+// the cookbook coefficients of the eight filter types, the Q8.23 words the aid receives and
+// the magnitude responses the graph draws. Window-free: the fitting window, its frames and
+// its graph all call these with the band texts as they stand.
+// This folder may use src/results, src/controls, src/platform, src/link and src/shared.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+constexpr int kEqBands = 9;
+// The sample rate after every reset; a setting file may carry another.
+inline const QString kEqDefaultSampleRate = QStringLiteral("24000");
+
+// A number read from a text as C's strtod reads it in the C locale: the value of the leading
+// numeric part (blanks, sign, digits, fraction, exponent, "inf", "nan", hex), 0.0 when there
+// is none. Never depends on the process locale.
+double ParseCDouble(const QString &text);
+
+enum class EqFilterType {
+  Peaking = 0,
+  LowPass = 1,
+  HighPass = 2,
+  BandPass = 3,
+  Notch = 4,
+  ShelvingLow = 5,
+  ShelvingHigh = 6,
+  AllPass = 7,
+};
+// The eight type texts in code order, as the TYPE combos list them.
+extern const QStringList kEqFilterTypeTexts;
+// Exact text match; nullopt for any other text.
+std::optional<EqFilterType> EqFilterTypeFromText(const QString &text);
+
+// One band as the window holds it: its four texts.
+struct EqBandTexts {
+  QString fc;
+  QString q;
+  QString gain;
+  QString type;
+};
+
+// The numbers of one band for the maths.
+struct EqBandParams {
+  double f0 = 0;
+  double q = 0;
+  double gainDb = 0;
+  QString type;
+  double fs = 0;
+};
+
+// Coefficients after normalisation: b0, b1, b2, a1, a2 divided by a0; a0 kept undivided.
+struct EqBiquad {
+  double b0 = 0, b1 = 0, b2 = 0, a0 = 0, a1 = 0, a2 = 0;
+};
+
+// The five Q8.23 words of a band frame: b0, b1, b2, then -a1 and -a2.
+struct EqCoeffWords {
+  int32_t b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  bool operator==(const EqCoeffWords &) const = default;
+};
+
+// The band's numbers from its texts and the sample-rate text. Band index 0 at exactly 210 Hz
+// is computed at 211 Hz (the aid's first section misbehaves at 210); its text keeps 210.
+EqBandParams EqParamsFromTexts(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
+
+// Cookbook coefficients of the band, normalised. nullopt for an unknown type text.
+std::optional<EqBiquad> CalcBiquadCoeffs(const EqBandParams &p);
+
+// trunc(v * 2^23) toward zero, or nullopt when v is not finite or |v| >= 256, where the
+// 32-bit word cannot hold it.
+std::optional<int32_t> ToQ823(double v);
+// The five words of a band frame; nullopt when any of them cannot be formed.
+std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq);
+
+// The words of band `bandIndex` from its texts: nullopt when the band cannot be sent (unknown
+// type, a coefficient that is not finite or too large). A pure function of the texts.
+std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
+
+// Magnitude response in dB at n = 0 .. count-1 Hz, the cookbook formula point by point.
+// Points where the response is zero or infinite come out as -inf, +inf or NaN.
+std::vector<double> CalcMagnitudeResponse(const EqBiquad &bq, double fs, int count);
+
+// The summed response of the nine bands at 0 .. 12000 Hz.
+constexpr int kEqTotalPoints = 12001;
+using EqTotalResponse = std::array<double, kEqTotalPoints>;
+
+// The coefficient pass: every band's words (nullopt where a band cannot be sent) and the
+// summed response. A band without coefficients (unknown type) adds nothing to the sum.
+struct EqPassResult {
+  std::array<std::optional<EqCoeffWords>, kEqBands> words;
+  EqTotalResponse total{};
+};
+void RunEqPass(const std::array<EqBandTexts, kEqBands> &bands, const QString &sampleRate, EqPassResult *out);

@@ -1,0 +1,30 @@
+// The fitting setting file (.ini): the marker "WV Wizard"="YES" in section "Ruvidoz", the
+// sample rate "FS" in section "WV Wizard" and the four texts of each band in "BAND1" ..
+// "BAND9" (internal band index + 1). Written and read through the INI layer, so an
+// existing file keeps its other lines and its keys are updated in place. Window-free.
+#pragma once
+
+#include "fitting/eq_math.h"
+#include "platform/textfile.h"
+
+#include <QString>
+#include <array>
+
+inline const QString kEqSettingMarkerSection = QStringLiteral("Ruvidoz");
+inline const QString kEqSettingMarkerKey = QStringLiteral("WV Wizard");
+inline const QString kEqSettingRateSection = QStringLiteral("WV Wizard");
+inline const QString kEqSettingRateKey = QStringLiteral("FS");
+
+struct EqSettings {
+  QString sampleRate = kEqDefaultSampleRate;
+  std::array<EqBandTexts, kEqBands> bands;
+};
+
+// Writes the marker, FS and every band's FC, Q, GAIN, TYPE in that order. A failure comes
+// back in words.
+FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
+
+// Reads a setting file; missing keys take the reset values. Refused (with the message
+// "<file name> The file is not an environment file.") unless the marker is exactly "YES"
+// and FS is a finite number above 0; `out` is then left alone.
+FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);

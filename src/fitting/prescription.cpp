@@ -1,0 +1,135 @@
+#include "fitting/prescription.h"
+
+#include "fitting/eq_math.h"
+#include "platform/profile.h"
+#include "platform/textfile.h"
+#include "results/analysis_file.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Level codes run 0..103; anything else in a stored file is damage, not a threshold.
+bool ValidLevel(double v) { return std::isfinite(v) && v >= 0.0 && v <= 103.0; }
+
+int HzIndex(double freq) {
+  if (!std::isfinite(freq) || std::fabs(freq) > 1e9) return -1;
+  const int hz = static_cast<int>(freq);
+  for (size_t i = 0; i < kEqAudiogramHz.size(); ++i)
+    if (kEqAudiogramHz[i] == hz) return static_cast<int>(i);
+  return -1;
+}
+
+std::optional<EqAudiogram> ReadAnalysis(const IniProfile &ini) {
+  // 250 Hz is the first semitone of row 1; the others the twelfth of rows 1..5 (8 kHz row 5).
+  struct Key { int index, row, semitone; };
+  static constexpr Key kKeys[] = {{0, 1, 0}, {1, 1, 11}, {2, 2, 11}, {3, 3, 11}, {4, 4, 11}, {6, 5, 11}};
+  EqAudiogram a;
+  for (const Key &k : kKeys) {
+    const QString key = AnalysisKeyName(k.row, k.semitone, AnalysisKeyGroup::Level);
+    const double l = ParseCDouble(ini.GetString(kLeftSection, key, QStringLiteral("5")));
+    const double r = ParseCDouble(ini.GetString(kRightSection, key, QStringLiteral("5")));
+    if (!ValidLevel(l) || !ValidLevel(r)) return std::nullopt;
+    a.left[static_cast<size_t>(k.index)] = l;
+    a.right[static_cast<size_t>(k.index)] = r;
+  }
+  return a;
+}
+
+std::optional<EqAudiogram> ReadMeasurementText(const QStringList &lines) {
+  EqAudiogram a;
+  int state = 0;
+  int rightRows = 0;  // an int: a long file must not wrap back to six
+  for (const QString &line : lines) {
+    const QString marker = state == 1 ? QStringLiteral("Right Ear") : QStringLiteral("Left Ear");
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    if (state != 0 && tab >= 0) {
+      const int i = HzIndex(ParseCDouble(line.left(tab)));
+      if (i >= 0) {
+        const double level = ParseCDouble(line.mid(tab + 1, 5));
+        if (!ValidLevel(level)) return std::nullopt;
+        (state == 1 ? a.left : a.right)[static_cast<size_t>(i)] = level;
+      }
+      if (state == 2) ++rightRows;
+    }
+    if (line.contains(marker)) state = state == 1 ? 2 : 1;
+  }
+  if (rightRows != 6) return std::nullopt;
+  return a;
+}
+
+}  // namespace
+
+std::optional<EqAudiogram> ReadEqAudiogram(const QString &path) {
+  QByteArray bytes;
+  if (!ReadFileBytes(path, &bytes)) return std::nullopt;
+  IniProfile ini;
+  ini.Parse(bytes);
+  std::optional<EqAudiogram> a;
+  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue)
+    a = ReadAnalysis(ini);
+  else
+    a = ReadMeasurementText(DecodeTextLines(bytes));
+  if (a) Interpolate6kHz(&*a);
+  return a;
+}
+
+void Interpolate6kHz(EqAudiogram *a) {
+  a->right[5] = (a->right[4] + a->right[6]) * 0.5;
+  a->left[5] = (a->left[4] + a->left[6]) * 0.5;
+}
+
+EqThresholds CalcPrescription(const EqThresholds &t) {
+  static constexpr double kOffset[7] = {17.0, 7.5, 7.0, 7.0, 2.5, 16.5, 21.0};
+  static constexpr double kSubtrahend[7] = {4.800000000000001, 2.4000000000000004, 0.0, 2.0, 6.0, 6.4, 3.6};
+  EqThresholds s = t;
+  std::sort(s.begin(), s.end(), [](double x, double y) { return x > y; });
+  const double hi = (s[0] + s[1]) * 0.5;
+  const double lo = (s[5] + s[6]) * 0.5;
+  const double r = (hi - lo) * 0.5 + lo;
+  EqThresholds raw{};
+  for (size_t i = 0; i < 7; ++i) raw[i] = ((t[i] + kOffset[i]) - r) * 0.4 - kSubtrahend[i];
+  const double c = raw[2] * 0.4;
+  EqThresholds target{};
+  for (size_t i = 0; i < 7; ++i) target[i] = std::min(raw[i] - c, 6.0);
+  return target;
+}
+
+EqEarFit ApplyPrescriptionForEar(const EqThresholds &targets) {
+  EqEarFit fit;
+  std::array<double, 6> a{};
+  std::copy_n(targets.begin(), 6, a.begin());
+  double m = *std::max_element(a.begin(), a.end());
+  if (a[0] == m) m -= 3.0;
+  m = std::fabs(m);
+  const double lift0 = m < 6.0 ? 6.0 - m : 0.0;
+  for (size_t i = 0; i < 6; ++i) fit.plot[i] = a[i] + lift0;
+
+  auto sign = [](double v) { return v >= 0.0 ? 1.0 : -1.0; };
+  for (size_t i = 0; i + 1 < 6; ++i) {
+    const double x = std::fabs(a[i]), y = std::fabs(a[i + 1]);
+    const double si = sign(a[i]), sj = sign(a[i + 1]);
+    const double m2 = x - y > 0 ? y : x;
+    const double t = std::min(3.0, m2 / 3.0);
+    const double h = t * 0.5;
+    if (x - y > 0) {
+      a[i + 1] -= si * t;
+      a[i] -= sj * h;
+    } else {
+      a[i] -= sj * t;
+      a[i + 1] -= si * h;
+    }
+  }
+  const double q = std::fabs(a[4] - a[5]) / 3.0;
+  a[5] = a[4] >= 0.0 ? a[5] - q : a[5] + q;
+  if (a[0] > 4.0) a[0] -= 3.0;
+  const double n = *std::max_element(a.begin(), a.end());
+  const double lift = n < 6.0 ? (6.0 - n) * 0.5 : 1.414;
+  for (size_t i = 0; i < 6; ++i) fit.gain[i] = std::min(8.0, a[i] + lift);
+  return fit;
+}
+
+QString FormatEqGain(double gain) { return QString::asprintf("%.1f", gain); }

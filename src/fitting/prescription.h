@@ -1,0 +1,45 @@
+// The prescription from a stored audiogram: the thresholds of both ears read from an
+// analysis file (.dgs) or a measurement text (.txt), and the gains of the five peaking bands
+// at 500 Hz .. 6 kHz computed from one ear. Reads the files with its own tolerances (rows of
+// other frequencies are skipped) through the shared INI and text readers. Window-free.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+// Frequencies in the order of the threshold arrays.
+constexpr std::array<int, 7> kEqAudiogramHz = {250, 500, 1000, 2000, 4000, 6000, 8000};
+
+// Thresholds as the files store them (level codes, dB HL + 5), 250 .. 8000 Hz.
+using EqThresholds = std::array<double, 7>;
+
+struct EqAudiogram {
+  EqThresholds left{};
+  EqThresholds right{};
+};
+
+inline const QString kEqAudiogramLoadTitle = QStringLiteral("MEASURE FILE LOAD");
+inline const QString kEqAudiogramFilter =
+    QStringLiteral("Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||");
+
+// Reads a file of either kind; the "ZOLK" tag of section "Roduziza" decides which. nullopt
+// when it cannot be read, when a text file does not hold exactly six right-ear rows, or when
+// a threshold is not a number within 0..103. The 6 kHz thresholds are interpolated.
+std::optional<EqAudiogram> ReadEqAudiogram(const QString &path);
+
+// The 6 kHz threshold of each ear becomes the mean of 4 and 8 kHz.
+void Interpolate6kHz(EqAudiogram *a);
+
+// The seven targets of one ear (250 .. 8000 Hz), none above 6 dB.
+EqThresholds CalcPrescription(const EqThresholds &thresholds);
+
+// What one ear's targets give: the drawn target and the final gains, 250 .. 6000 Hz.
+struct EqEarFit {
+  std::array<double, 6> plot{};
+  std::array<double, 6> gain{};
+};
+EqEarFit ApplyPrescriptionForEar(const EqThresholds &targets);
+
+// A gain as the GAIN edits show it: "%.1f" (a small negative value stays "-0.0").
+QString FormatEqGain(double gain);

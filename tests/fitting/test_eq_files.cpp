@@ -1,0 +1,222 @@
+// The prescription (its two worked audiograms, the file reading and its refusals) and the
+// fitting setting file (round trip, layout, refusals).
+#include "fitting/eq_bands.h"
+#include "fitting/eq_setting_file.h"
+#include "fitting/prescription.h"
+#include "platform/profile.h"
+#include "results/measurement_file.h"
+#include "support/file_helpers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QStringList Gains(const EqEarFit &fit) {
+  QStringList out;
+  for (size_t i = 1; i < 6; ++i) out << FormatEqGain(fit.gain[i]);
+  return out;
+}
+
+EqThresholds Audiogram(double t250, double t500, double t1k, double t2k, double t4k, double t8k) {
+  return {t250, t500, t1k, t2k, t4k, (t4k + t8k) * 0.5, t8k};
+}
+
+TEST(Prescription, FlatAudiogramsAllGiveTheSameGains) {
+  for (double level : {5.0, 30.0, 103.0}) {
+    const EqThresholds t = CalcPrescription(Audiogram(level, level, level, level, level, level));
+    const double expected[7] = {0.88, -0.52, 1.68, -0.32, -6.12, -0.92, 3.68};
+    for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(t[i], expected[i], 1e-9) << level << " " << i;
+    const EqEarFit fit = ApplyPrescriptionForEar(t);
+    EXPECT_EQ(Gains(fit), QStringList({"1.2", "3.9", "1.8", "-3.8", "3.2"})) << level;
+    // Drawn target: the targets lifted by L = 6 - |1.68| = 4.32.
+    EXPECT_NEAR(fit.plot[2], 1.68 + 4.32, 1e-9);
+  }
+}
+
+TEST(Prescription, SlopingAudiogramPushesOppositeSignsApart) {
+  const EqThresholds t = CalcPrescription(Audiogram(5, 10, 20, 30, 40, 60));
+  const double expected[7] = {-7.82, -7.22, -1.02, 0.98, -0.82, 6.0, 6.0};
+  for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(t[i], expected[i], 1e-9) << i;
+  const EqEarFit fit = ApplyPrescriptionForEar(t);
+  EXPECT_EQ(Gains(fit), QStringList({"-3.2", "0.5", "2.6", "-0.0", "8.0"}));
+  EXPECT_LT(fit.gain[4], 0.0);
+  EXPECT_EQ(fit.gain[5], 8.0);
+}
+
+TEST(Prescription, LoudestAt250HzLowersTheLiftBase) {
+  // 250 Hz target the largest of the six: M is taken 3 lower before L is formed.
+  const EqThresholds targets = {5.0, 1.0, 0.0, -1.0, -2.0, -3.0, 0.0};
+  const EqEarFit fit = ApplyPrescriptionForEar(targets);
+  EXPECT_NEAR(fit.plot[0] - targets[0], 6.0 - 2.0, 1e-12);
+}
+
+class EqFileTest : public ::testing::Test {
+ protected:
+  QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+  QString WriteText(const char *name, const QString &text) {
+    const QString p = Path(name);
+    WriteRaw(p, text.toLatin1());
+    return p;
+  }
+  // A measurement file as the 6-band window writes it, different ears.
+  QString SavedMeasurement() {
+    MeasurementData d;
+    const int left[6] = {5, 10, 20, 30, 40, 60};
+    const int right[6] = {30, 30, 30, 30, 30, 30};
+    for (int b = 0; b < kSemiBands; ++b) {
+      d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
+      d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = static_cast<LevelCode>(right[b]);
+    }
+    const MeasurementTargets targets = MeasurementSaveTargets(Path("kim.txt"));
+    EXPECT_TRUE(WriteMeasurementResult(targets, d, SixBandAnalysisTables(ClientInfo{}, d.levels)));
+    return targets.textPath;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(EqFileTest, TextAndAnalysisFilesOfOneSaveGiveTheSameThresholds) {
+  const QString txt = SavedMeasurement();
+  QString dgs = txt;
+  dgs.replace(QStringLiteral(".txt"), QStringLiteral(".dgs"));
+  for (const QString &path : {txt, dgs}) {
+    const std::optional<EqAudiogram> a = ReadEqAudiogram(path);
+    ASSERT_TRUE(a) << path.toStdString();
+    EXPECT_EQ(a->left, Audiogram(5, 10, 20, 30, 40, 60)) << path.toStdString();
+    EXPECT_EQ(a->right, Audiogram(30, 30, 30, 30, 30, 30)) << path.toStdString();
+  }
+  // Renamed, the kind still follows the content.
+  ASSERT_TRUE(QFile::copy(dgs, Path("analysis.txt")));
+  EXPECT_EQ(ReadEqAudiogram(Path("analysis.txt"))->left, Audiogram(5, 10, 20, 30, 40, 60));
+}
+
+TEST_F(EqFileTest, AnalysisFileWithTheTagAlwaysLoadsMissingKeysAsFive) {
+  const QString p = WriteText("bare.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[RIGHT]\r\n2 B# OCTAVE=40\r\n");
+  const auto a = ReadEqAudiogram(p);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->left, Audiogram(5, 5, 5, 5, 5, 5));
+  EXPECT_EQ(a->right, Audiogram(5, 5, 40, 5, 5, 5));
+}
+
+TEST_F(EqFileTest, TextReadingKeepsItsOwnTolerances) {
+  // Rows of other frequencies are skipped (the 6-band reader would stop there); a 6 kHz row
+  // counts as one of the six and is then replaced by the interpolation.
+  const QString p = WriteText("odd.txt",
+                              "Left Ear\r\n250\t10.000000\r\n3000\t99.000000\r\n8000\t50.000000\r\n"
+                              "Right Ear\r\n250\t20.000000\r\n500\t21.000000\r\n1000\t22.000000\r\n"
+                              "4000\t24.000000\r\n6000\t90.000000\r\n8000\t28.000000\r\n");
+  const auto a = ReadEqAudiogram(p);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->left, (EqThresholds{10, 0, 0, 0, 0, 25, 50}));
+  EXPECT_EQ(a->right, (EqThresholds{20, 21, 22, 0, 24, 26, 28}));
+  // "Left Ear" straight into "Right Ear": loads, the left ear stays at zero.
+  const auto b = ReadEqAudiogram(WriteText("noleft.txt",
+                                           "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n"
+                                           "2000\t4\r\n4000\t5\r\n8000\t6\r\n"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->left, EqThresholds{});
+}
+
+TEST_F(EqFileTest, TextFilesThatAreNotAudiogramsAreRefused) {
+  QString rows;
+  for (int i = 0; i < 262; ++i) rows += QStringLiteral("250\t10.000000\r\n");
+  const struct {
+    const char *name;
+    QString text;
+  } cases[] = {
+      {"noleft.txt", "Right Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
+      {"seven.txt",
+       "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n6000\t5\r\n8000\t6\r\n"},
+      // 262 rows: a one-byte counter would wrap to 6.
+      {"long.txt", "Left Ear\r\nRight Ear\r\n" + rows},
+      {"level.txt", "Left Ear\r\n250\t104.00\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
+      {"nan.txt", "Left Ear\r\nRight Ear\r\n250\tnan\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
+      {"neg.txt", "Left Ear\r\nRight Ear\r\n250\t-1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
+      {"empty.txt", ""},
+  };
+  for (const auto &c : cases) EXPECT_FALSE(ReadEqAudiogram(WriteText(c.name, c.text))) << c.name;
+  EXPECT_FALSE(ReadEqAudiogram(Path("missing.txt")));
+  const QString badDgs = WriteText("bad.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[LEFT]\r\n1 C  OCTAVE=250\r\n");
+  EXPECT_FALSE(ReadEqAudiogram(badDgs));
+}
+
+EqSettings DefaultSettings() {
+  EqSettings s;
+  for (int k = 0; k < kEqBands; ++k) s.bands[static_cast<size_t>(k)] = EqDefaultBand(k);
+  return s;
+}
+
+TEST_F(EqFileTest, SettingFileRoundTripsWithItsLayout) {
+  EqSettings s = DefaultSettings();
+  s.bands[6].gain = QStringLiteral("-3.2");
+  s.bands[1].fc = QStringLiteral("5800");
+  s.bands[0].gain = QStringLiteral("5");
+  ASSERT_TRUE(WriteEqSettingFile(Path("fit.ini"), s));
+  const QByteArray bytes = ReadAll(Path("fit.ini"));
+  EXPECT_TRUE(bytes.startsWith("[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n[BAND1]\r\nFC=400\r\nQ=0.71\r\n"
+                               "GAIN=5\r\nTYPE=High Pass\r\n[BAND2]\r\nFC=5800\r\n"))
+      << bytes.toStdString();
+  EXPECT_TRUE(bytes.endsWith("[BAND9]\r\nFC=1500\r\nQ=1.0\r\nGAIN=0\r\nTYPE=Peaking\r\n")) << bytes.toStdString();
+  EqSettings back;
+  ASSERT_TRUE(ReadEqSettingFile(Path("fit.ini"), &back));
+  EXPECT_EQ(back.sampleRate, QStringLiteral("24000"));
+  for (int k = 0; k < kEqBands; ++k) {
+    EXPECT_EQ(back.bands[static_cast<size_t>(k)].fc, s.bands[static_cast<size_t>(k)].fc);
+    EXPECT_EQ(back.bands[static_cast<size_t>(k)].gain, s.bands[static_cast<size_t>(k)].gain);
+  }
+}
+
+TEST_F(EqFileTest, SettingFileUpdatesKeysInPlaceAndKeepsOtherLines) {
+  const QString p = WriteText("old.ini", "; written by hand\r\n[BAND3]\r\nGAIN=2\r\nNOTE=keep\r\n");
+  EqSettings s = DefaultSettings();
+  s.bands[2].gain = QStringLiteral("4.5");
+  ASSERT_TRUE(WriteEqSettingFile(p, s));
+  const QByteArray bytes = ReadAll(p);
+  EXPECT_TRUE(bytes.startsWith("; written by hand\r\n[BAND3]\r\nGAIN=4.5\r\nNOTE=keep\r\nFC=1000\r\n")) << bytes.toStdString();
+}
+
+TEST_F(EqFileTest, SettingFileOnlyMarkerGivesResetValuesAndOtherRatesLoad) {
+  EqSettings s;
+  ASSERT_TRUE(ReadEqSettingFile(WriteText("m.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n"), &s));
+  EXPECT_EQ(s.sampleRate, QStringLiteral("24000"));
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts d = EqDefaultBand(k);
+    EXPECT_EQ(s.bands[static_cast<size_t>(k)].fc, d.fc);
+    EXPECT_EQ(s.bands[static_cast<size_t>(k)].q, d.q);
+    EXPECT_EQ(s.bands[static_cast<size_t>(k)].type, d.type);
+  }
+  ASSERT_TRUE(ReadEqSettingFile(WriteText("r.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=16000\r\n"), &s));
+  EXPECT_EQ(s.sampleRate, QStringLiteral("16000"));
+}
+
+TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadRateAreRefusedWhole) {
+  const struct {
+    const char *name;
+    const char *text;
+  } cases[] = {
+      {"lower.ini", "[Ruvidoz]\r\nWV Wizard=yes\r\n[BAND1]\r\nFC=900\r\n"},
+      {"none.ini", "[BAND1]\r\nFC=900\r\n"},
+      {"zero.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=0\r\n[BAND1]\r\nFC=900\r\n"},
+      {"nan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=nan\r\n"},
+      {"neg.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=-24000\r\n"},
+      {"inf.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=inf\r\n"},
+  };
+  for (const auto &c : cases) {
+    EqSettings s = DefaultSettings();
+    s.bands[0].fc = QStringLiteral("untouched");
+    const FileStatus st = ReadEqSettingFile(WriteText(c.name, QString::fromLatin1(c.text)), &s);
+    EXPECT_FALSE(st) << c.name;
+    EXPECT_EQ(st.error, QString::fromLatin1(c.name) + " The file is not an environment file.");
+    EXPECT_EQ(s.bands[0].fc, QStringLiteral("untouched")) << c.name;
+  }
+}
+
+TEST_F(EqFileTest, SettingFileSaveReportsAFailure) {
+  const FileStatus st = WriteEqSettingFile(Path("no/such/dir/fit.ini"), DefaultSettings());
+  EXPECT_FALSE(st);
+  EXPECT_FALSE(st.error.isEmpty());
+}
+
+}  // namespace

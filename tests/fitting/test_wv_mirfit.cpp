@@ -1,0 +1,668 @@
+// The fitting window driven as an operator would: Apply and Coeff. Trans with their checks
+// and pauses, the settings frame, the LEDs, the link watch, setting files, the prescription,
+// the graph cursor and closing. Frames are captured at the frame writer, boxes and file
+// dialogs through their scripted seams, time on the virtual clock.
+#include "controls/led_button.h"
+#include "fitting/eq_bands.h"
+#include "fitting/eq_graph.h"
+#include "fitting/eq_setting_file.h"
+#include "fitting/wv_mirfit.h"
+#include "link/frame.h"
+#include "results/measurement_file.h"
+#include "shared/globals.h"
+#include "support/file_helpers.h"
+#include "support/frame_recorder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using W = CWV_MIRFIT;
+constexpr size_t kBegin = 0x5A;
+
+Frame Hex(const char *text) {
+  Frame out;
+  for (const QString &b : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    out.push_back(static_cast<uint8_t>(b.toUInt(nullptr, 16)));
+  return out;
+}
+
+// The band frame of band k as the aid should receive it for these texts.
+Frame BandFrame(int k, const EqBandTexts &t, const QString &fs = kEqDefaultSampleRate) {
+  const auto words = EqBandWords(t, fs, k);
+  EXPECT_TRUE(words);
+  const auto p = BandFrameParams(*words);
+  Frame f{0xA5, static_cast<uint8_t>(k)};
+  f.insert(f.end(), p.begin(), p.end());
+  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
+  return f;
+}
+
+std::vector<uint8_t> Commands(const std::vector<Frame> &frames) {
+  std::vector<uint8_t> c;
+  for (const Frame &f : frames) c.push_back(f[1]);
+  return c;
+}
+
+void MouseClick(QWidget *to, QPoint pos) {
+  const QPointF local(pos), global(to->mapToGlobal(pos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(to, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(to, &release);
+}
+
+class FittingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    g_nDeviceMode = kModeAidFitting;
+    g_nRxFrameLen = 5;
+    g_bModeConfirmed = 1;
+    g_bAidValueReady = 0;
+    g_AidValue = 0;
+    g_bButtonsDirty = 0;
+    g_bTestDialogOpen = 1;
+    g_strDeviceVersion = QStringLiteral("WV-20 1. 2. 3");
+    g_strClientName = QStringLiteral("KIM");
+    dlg_ = std::make_unique<CWV_MIRFIT>();
+    ASSERT_TRUE(dlg_->Open());
+  }
+  void TearDown() override {
+    if (dlg_->IsOpen()) {
+      boxes_.Push(IDYES);
+      dlg_->SendClose();
+    }
+    dlg_.reset();
+    g_bTxError = 0;
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+  }
+  // The first tick of the link watch brings the controls alive.
+  void Activate() {
+    clock_->Advance(1000);
+    recorder_.frames.clear();
+    clock_->ClearSleeps();
+  }
+  void Click(int id) { dlg_->Button(id)->click(); }
+  void SetText(int id, const char *text) { dlg_->SetDlgItemText(id, QString::fromUtf8(text)); }
+  QString Text(int id) const { return dlg_->GetDlgItemText(id); }
+  QString Fc(int k) const { return Text(W::kFcIds[static_cast<size_t>(k)]); }
+  QString Q(int k) const { return Text(W::kQIds[static_cast<size_t>(k)]); }
+  QString Gain(int k) const { return Text(W::kGainIds[static_cast<size_t>(k)]); }
+  void Apply(int k) { Click(W::kApplyIds[static_cast<size_t>(k)]); }
+  QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+  ScopedVirtualClock clock_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  RecordingFrameWriter recorder_;
+  QTemporaryDir dir_;
+  std::unique_ptr<CWV_MIRFIT> dlg_;  // last: destroyed before the seams it uses
+};
+
+TEST_F(FittingWindowTest, OpensWithTheTemplateTheDefaultsAndItsControlsAsleep) {
+  EXPECT_EQ(dlg_->GetWindowText(), "RoduZiza");
+  EXPECT_EQ(dlg_->Template().id, 164);
+  const DialogFont font{9, QStringLiteral("MS Shell Dlg")};
+  EXPECT_EQ(dlg_->size(), MapDialogSize(531, 338, font));
+  // Screen column c holds the band of index kScreenOrder[c]: Band9 (index 3) is rightmost.
+  EXPECT_EQ(dlg_->ItemRect(W::kFcIds[0]), MapDialogRect(QRect(47, 22, 27, 13), font));
+  EXPECT_EQ(dlg_->ItemRect(W::kFcIds[6]), MapDialogRect(QRect(101, 22, 27, 13), font));
+  EXPECT_EQ(dlg_->ItemRect(W::kApplyIds[3]), MapDialogRect(QRect(468, 94, 34, 15), font));
+  EXPECT_EQ(dlg_->ItemRect(W::kLedIds[8]), MapDialogRect(QRect(414 + 37, 97, 10, 10), font));
+  EXPECT_EQ(dlg_->ItemRect(W::IDC_COEFF_TRANS), MapDialogRect(QRect(416, 126, 45, 17), font));
+  EXPECT_EQ(dlg_->ItemRect(W::IDC_PRE_ATT).topLeft(), MapDialogRect(QRect(470, 302, 29, 30), font).topLeft());
+
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts d = EqDefaultBand(k);
+    EXPECT_EQ(dlg_->ReadBand(k).fc, d.fc) << k;
+    EXPECT_EQ(dlg_->ReadBand(k).q, d.q) << k;
+    EXPECT_EQ(dlg_->ReadBand(k).gain, "0") << k;
+    EXPECT_EQ(dlg_->ReadBand(k).type, d.type) << k;
+    EXPECT_EQ(dlg_->Combo(W::kTypeIds[static_cast<size_t>(k)])->count(), 8);
+  }
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kGainIds[0]));
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kGainIds[3]));
+  EXPECT_TRUE(dlg_->IsItemEnabled(W::kGainIds[1]));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_LEFT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_NEURAL));
+  EXPECT_FALSE(dlg_->IsItemVisible(W::IDC_STREAMING));
+  EXPECT_FALSE(dlg_->IsItemVisible(W::IDC_MODE_TEXT));
+  EXPECT_EQ(Text(W::IDC_VERSION), "00.00.00");
+  EXPECT_EQ(dlg_->ComboGetCurSel(W::IDC_PRE_ATT), 0);
+
+  // The begin frame before anything else, then half a second's pause.
+  ASSERT_EQ(recorder_.frames.size(), 1u);
+  EXPECT_EQ(recorder_.frames[0][1], kBegin);
+  EXPECT_EQ(clock_->Sleeps(), std::vector<int>{500});
+
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[0]));
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+  clock_->Advance(1000);
+  for (int id : W::kApplyIds) EXPECT_TRUE(dlg_->IsItemEnabled(id));
+  for (int id : {int(W::IDC_COEFF_TRANS), int(W::IDC_GRAPH_CLEAR), int(W::IDC_FILE_LOAD), int(W::IDC_MEASURE_LOAD),
+                 int(W::IDC_RADIO_RIGHT), int(W::IDC_SENSORY), int(W::IDC_VOICE_PROMPT), int(W::IDC_PRE_ATT)})
+    EXPECT_TRUE(dlg_->IsItemEnabled(id)) << id;
+  for (int id : W::kTypeIds) EXPECT_FALSE(dlg_->IsItemEnabled(id));
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_STREAMING));
+  EXPECT_EQ(Text(W::IDC_VERSION), "WV-20 1. 2. 3");
+}
+
+TEST_F(FittingWindowTest, ApplySendsTheBeginFrameAtOnceAndTheBandAfter100ms) {
+  Activate();
+  Apply(0);
+  ASSERT_EQ(recorder_.frames.size(), 1u);
+  EXPECT_EQ(recorder_.frames[0][1], kBegin);
+  clock_->Advance(99);
+  EXPECT_EQ(recorder_.frames.size(), 1u);
+  clock_->Advance(1);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], Hex("A5 00 00 76 E5 AE FF 12 34 A4 00 76 E5 AE 00 ED 24 29 FF 91 8D 71 8A"));
+  EXPECT_EQ(boxes_.Count(), 0);
+}
+
+TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
+  Activate();
+  struct Case {
+    int band;
+    const char *fc, *q, *gain;
+    const char *message;
+    int resetId;  // the edit that returns to its default
+    const char *resetTo;
+  } const cases[] = {
+      {2, "99", "50", "40", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
+      {2, "9001", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
+      {2, "1000", "1.0", "10.5", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "-inf", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "nan", "nan", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {3, "8000", "30", "0", "Q ranges from 0.5 to 20.", W::kQIds[3], "0.71"},
+      {1, "6000", "0.4", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+      {1, "6000", "nan", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fc << " " << c.q << " " << c.gain);
+    const size_t i = static_cast<size_t>(c.band);
+    SetText(W::kFcIds[i], c.fc);
+    SetText(W::kQIds[i], c.q);
+    SetText(W::kGainIds[i], c.gain);
+    boxes_.Clear();
+    Apply(c.band);
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text, c.message);
+    EXPECT_EQ(boxes_.Last().caption, "Please again.");
+    EXPECT_EQ(Text(c.resetId), c.resetTo);
+    for (int id : {W::kFcIds[i], W::kQIds[i], W::kGainIds[i]})
+      if (id != c.resetId) EXPECT_NE(Text(id), QString()) << id;
+    clock_->Advance(200);
+    EXPECT_TRUE(recorder_.frames.empty());
+    const EqBandTexts d = EqDefaultBand(c.band);
+    SetText(W::kFcIds[i], d.fc.toLatin1().constData());
+    SetText(W::kQIds[i], d.q.toLatin1().constData());
+    SetText(W::kGainIds[i], "0");
+  }
+  // The limits themselves pass.
+  SetText(W::kFcIds[2], "100");
+  SetText(W::kQIds[2], "20");
+  SetText(W::kGainIds[2], "10");
+  boxes_.Clear();
+  Apply(2);
+  clock_->Advance(100);
+  EXPECT_EQ(boxes_.Count(), 0);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(2, {"100", "20", "10", "Peaking"}));
+}
+
+TEST_F(FittingWindowTest, ARejectedApplyNeitherSendsItsBandNorLosesAnAcceptedOne) {
+  Activate();
+  SetText(W::kGainIds[2], "4");
+  Apply(2);  // accepted: pending
+  SetText(W::kQIds[6], "0.1");
+  clock_->Advance(50);
+  Apply(6);  // refused within the 100 ms
+  clock_->Advance(50);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(2, {"1000", "1.0", "4", "Peaking"}));
+
+  // Two accepted bands within 100 ms both go out, in band order.
+  recorder_.frames.clear();
+  SetText(W::kGainIds[5], "-6");
+  Apply(5);
+  clock_->Advance(30);
+  Apply(2);
+  clock_->Advance(100);
+  EXPECT_EQ(Commands(recorder_.frames), (std::vector<uint8_t>{0x5A, 0x5A, 0x02, 0x05}));
+  EXPECT_EQ(recorder_.frames[3], BandFrame(5, {"4000", "1.0", "-6", "Peaking"}));
+}
+
+TEST_F(FittingWindowTest, TheBandFrameCarriesWhatApplyChecked) {
+  Activate();
+  SetText(W::kGainIds[4], "4");
+  Apply(4);
+  SetText(W::kGainIds[4], "40");  // typed within the 100 ms: never checked, never sent
+  clock_->Advance(100);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(4, {"2000", "1.0", "4", "Peaking"}));
+}
+
+TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
+  Activate();
+  const QString ini = Path("r.ini");
+  WriteRaw(ini, "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=16000\r\n");
+  files_.Push(ini);
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(dlg_->SampleRate(), "16000");
+  Apply(3);  // 8000 Hz low pass at 16 kHz
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "The Frequency value must be below half the sample rate (8000 Hz).");
+  EXPECT_EQ(Fc(3), "8000");
+  clock_->Advance(200);
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
+TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
+  Activate();
+  SetText(W::kGainIds[2], "6");
+  SetText(W::kFcIds[1], "5000");
+  // Never painted: the words still come from the texts as they stand.
+  Click(W::IDC_COEFF_TRANS);
+  EXPECT_EQ(Commands(recorder_.frames), (std::vector<uint8_t>{0x5A, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  for (int k = 0; k < kEqBands; ++k)
+    EXPECT_EQ(recorder_.frames[static_cast<size_t>(k + 1)], BandFrame(k, dlg_->ReadBand(k))) << k;
+  // Band index 2, Peaking 1000 Hz Q 1 gain 6: B0 = 9089295 = 0x008AB10F.
+  EXPECT_EQ(Frame(recorder_.frames[3].begin() + 2, recorder_.frames[3].begin() + 6), Hex("00 8A B1 0F"));
+  EXPECT_EQ(clock_->Sleeps(), std::vector<int>(10, 50));
+  EXPECT_TRUE(dlg_->TransLocked());
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[0]));
+  clock_->Advance(3000);  // three healthy link ticks: still locked
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[0]));
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+  clock_->Advance(299);
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+  clock_->Advance(1);
+  EXPECT_FALSE(dlg_->TransLocked());
+  EXPECT_TRUE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+  EXPECT_TRUE(dlg_->IsItemEnabled(W::kApplyIds[8]));
+  EXPECT_EQ(recorder_.frames.size(), 10u);
+}
+
+TEST_F(FittingWindowTest, CoeffTransChecksEveryBandFirstAndSendsNothingOnAFailure) {
+  Activate();
+  SetText(W::kQIds[3], "0.2");    // Band9, index 3
+  SetText(W::kGainIds[8], "12");  // Band8, index 8: found after index 3
+  Click(W::IDC_COEFF_TRANS);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "Band9: Q ranges from 0.5 to 20.");
+  EXPECT_EQ(Q(3), "0.2");  // kept for the operator to correct
+  EXPECT_TRUE(recorder_.frames.empty());
+  EXPECT_TRUE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+  EXPECT_FALSE(dlg_->TransLocked());
+}
+
+TEST_F(FittingWindowTest, AfterCoeffTransALostLinkKeepsTheControlsDisabled) {
+  for (int lost = 0; lost < 2; ++lost) {
+    SCOPED_TRACE(lost ? "device gone" : "check errors");
+    g_bDeviceSeen = 1;
+    g_bRxCheckError = 0;
+    dlg_->SendClose();  // Yes by default
+    ASSERT_TRUE(dlg_->Open());
+    Activate();
+    Click(W::IDC_COEFF_TRANS);
+    if (lost) g_bDeviceSeen = 0; else g_bRxCheckError = 1;
+    clock_->Advance(3300);
+    EXPECT_FALSE(dlg_->TransLocked());
+    EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+    EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[0]));
+    if (!lost) {
+      // Healthy again: the next link tick brings them back.
+      g_bRxCheckError = 0;
+      clock_->Advance(1000);
+      EXPECT_TRUE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+    } else {
+      clock_->Advance(5000);
+      EXPECT_FALSE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
+      EXPECT_FALSE(dlg_->IsTimerRunning(W::kTimerLinkWatch));
+    }
+  }
+}
+
+TEST_F(FittingWindowTest, LinkWatchFollowsCheckErrorsAndTheAidsBandMask) {
+  Activate();
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[4]));
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->IsItemEnabled(W::kApplyIds[4]));
+
+  g_AidValue = 0x0105;  // bands 0, 2 and 8
+  g_bAidValueReady = 1;
+  clock_->Advance(1000);
+  EXPECT_EQ(g_bAidValueReady, 0);
+  for (int k = 0; k < kEqBands; ++k) EXPECT_EQ(dlg_->Led(k)->GetState(), (k == 0 || k == 2 || k == 8) ? 1u : 0u) << k;
+  g_AidValue = 0x0000;  // not ready: the LEDs stay
+  clock_->Advance(1000);
+  EXPECT_EQ(dlg_->Led(0)->GetState(), 1u);
+  g_AidValue = 0x0010;
+  g_bAidValueReady = 1;
+  clock_->Advance(1000);
+  for (int k = 0; k < kEqBands; ++k) EXPECT_EQ(dlg_->Led(k)->GetState(), k == 4 ? 1u : 0u) << k;
+
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->IsItemEnabled(W::kApplyIds[4]));
+  EXPECT_FALSE(dlg_->IsTimerRunning(W::kTimerLinkWatch));
+  EXPECT_TRUE(dlg_->IsOpen());
+}
+
+TEST_F(FittingWindowTest, SettingsFrameCarriesModePromptAndPreAttenuation) {
+  Activate();
+  Click(W::IDC_VOICE_PROMPT);   // step 0 straight after the reset, as the combo shows
+  Click(W::IDC_CONDUCTIVE);
+  EXPECT_EQ(Text(W::IDC_MODE_TEXT), "Noise Max Removal Mode");
+  dlg_->Combo(W::IDC_PRE_ATT)->setCurrentIndex(5);
+  dlg_->Combo(W::IDC_PRE_ATT)->activated(5);
+  Click(W::IDC_SENSORY);
+  EXPECT_EQ(Text(W::IDC_MODE_TEXT), "Impact Sound Reduction Mode");
+  Click(W::IDC_VOICE_PROMPT);
+  Click(W::IDC_NEURAL);
+  EXPECT_EQ(Text(W::IDC_MODE_TEXT), "Distance Extention Mode");
+  const char *const expected[] = {"A5 25 01 00 01 00", "A5 25 00 00 00 00", "A5 25 00 00 00 05",
+                                  "A5 25 02 00 00 05", "A5 25 02 00 01 05", "A5 25 01 00 00 05"};
+  ASSERT_EQ(recorder_.frames.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const Frame &f = recorder_.frames[i];
+    ASSERT_EQ(f.size(), 23u);
+    EXPECT_EQ(Frame(f.begin(), f.begin() + 6), Hex(expected[i])) << i;
+    EXPECT_EQ(Frame(f.begin() + 6, f.end() - 1), Frame(16, 0)) << i;
+    EXPECT_EQ(f.back(), CheckByte(f.data(), 22, kSeedDefault));
+  }
+}
+
+TEST_F(FittingWindowTest, GraphClearResetsEverythingButSendsOnlyTheBeginFrame) {
+  Activate();
+  Click(W::IDC_RADIO_RIGHT);
+  Click(W::IDC_CONDUCTIVE);
+  SetText(W::kFcIds[2], "1234");
+  recorder_.frames.clear();
+  Click(W::IDC_GRAPH_CLEAR);
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_LEFT));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_RIGHT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_NEURAL));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(W::IDC_CONDUCTIVE));
+  EXPECT_EQ(Fc(2), "1000");
+  EXPECT_EQ(Commands(recorder_.frames), std::vector<uint8_t>{0x5A});
+}
+
+TEST_F(FittingWindowTest, AFailedWriteIsToldOncePerAction) {
+  Activate();
+  recorder_.fail = true;
+  Click(W::IDC_COEFF_TRANS);  // ten frames, none written
+  EXPECT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  clock_->Advance(3300);
+  Apply(2);  // begin frame now and the band frame later: one action, one message
+  clock_->Advance(100);
+  EXPECT_EQ(boxes_.Count(), 2);
+  Click(W::IDC_VOICE_PROMPT);
+  EXPECT_EQ(boxes_.Count(), 3);
+  EXPECT_EQ(g_bTxError, 1);
+}
+
+TEST_F(FittingWindowTest, SettingFileSaveAndLoadThroughTheWindow) {
+  Activate();
+  SetText(W::kGainIds[6], "-2.5");
+  SetText(W::kFcIds[7], "800");
+  files_.Push(Path("fit"));
+  Click(W::IDC_FILE_SAVE);
+  ASSERT_EQ(files_.Count(), 1);
+  EXPECT_TRUE(files_.Last().save);
+  EXPECT_EQ(files_.Last().title, "Setting file save");
+  EXPECT_EQ(files_.Last().filter, "setting file  (*.ini)|*.ini|");
+  EXPECT_EQ(files_.Last().initialName, g_strFileBase + ".ini");
+  EXPECT_EQ(files_.Last().defaultExt, "ini");
+  ASSERT_TRUE(QFile::exists(Path("fit.ini")));
+
+  // A hand-edited copy: another type is not applied, a gain reaches a disabled edit.
+  QByteArray bytes = ReadAll(Path("fit.ini"));
+  bytes.replace("[BAND2]\r\nFC=6000\r\nQ=1.0\r\nGAIN=0\r\nTYPE=Peaking", "[BAND2]\r\nFC=6000\r\nQ=1.0\r\nGAIN=0\r\nTYPE=Notch");
+  bytes.replace("[BAND1]\r\nFC=400\r\nQ=0.71\r\nGAIN=0", "[BAND1]\r\nFC=400\r\nQ=0.71\r\nGAIN=5");
+  WriteRaw(Path("edited.ini"), bytes);
+  Click(W::IDC_GRAPH_CLEAR);
+  recorder_.frames.clear();
+  files_.Push(Path("edited.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(files_.Last().title, "File Open");
+  EXPECT_EQ(files_.Last().filter, "Setting file  (*.ini)|*.ini|");
+  EXPECT_EQ(Gain(6), "-2.5");
+  EXPECT_EQ(Fc(7), "800");
+  EXPECT_EQ(Gain(0), "5");
+  EXPECT_EQ(dlg_->ReadBand(1).type, "Peaking");
+  EXPECT_TRUE(recorder_.frames.empty());
+  EXPECT_EQ(boxes_.Count(), 0);
+
+  // A refused file changes nothing and says why.
+  WriteRaw(Path("bad.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=0\r\n[BAND3]\r\nFC=300\r\n");
+  files_.Push(Path("bad.ini"));
+  Click(W::IDC_FILE_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "bad.ini The file is not an environment file.");
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(Fc(2), "1000");
+  EXPECT_EQ(dlg_->SampleRate(), "24000");
+
+  // A save that fails is reported, and the texts stay.
+  files_.Push(Path("no/such/dir/fit.ini"));
+  Click(W::IDC_FILE_SAVE);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(Gain(6), "-2.5");
+}
+
+TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
+  Activate();
+  MeasurementData d;
+  const int left[6] = {5, 10, 20, 30, 40, 60};
+  for (int b = 0; b < kSemiBands; ++b) {
+    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
+    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+  }
+  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
+  SetText(W::kGainIds[0], "2");
+  files_.Push(Path("m.txt"));
+  Click(W::IDC_MEASURE_LOAD);
+  EXPECT_EQ(files_.Last().title, "MEASURE FILE LOAD");
+  EXPECT_EQ(files_.Last().filter, "Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||");
+  ASSERT_TRUE(dlg_->AudiogramLoaded());
+  const int peak[5] = {6, 2, 4, 5, 1};
+  const char *const fcs[5] = {"500", "1000", "2000", "4000", "6000"};
+  const char *const leftGains[5] = {"-3.2", "0.5", "2.6", "-0.0", "8.0"};
+  const char *const rightGains[5] = {"1.2", "3.9", "1.8", "-3.8", "3.2"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Fc(peak[i]), fcs[i]);
+    EXPECT_EQ(Q(peak[i]), "1.0");
+    EXPECT_EQ(Gain(peak[i]), leftGains[i]) << fcs[i];
+  }
+  EXPECT_EQ(Fc(7), "750");
+  EXPECT_EQ(Q(8), "2.0");
+  EXPECT_EQ(Gain(8), "0.0");
+  EXPECT_EQ(Gain(0), "2");  // bands 0 and 3 are left alone
+  EXPECT_EQ(Fc(3), "8000");
+  EXPECT_TRUE(dlg_->GraphModel().prescriptionShown);
+
+  Click(W::IDC_RADIO_RIGHT);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Gain(peak[i]), rightGains[i]) << fcs[i];
+  Click(W::IDC_RADIO_LEFT);
+  EXPECT_EQ(Gain(6), "-3.2");
+  EXPECT_TRUE(recorder_.frames.empty()) << "nothing goes to the aid";
+
+  // After Graph Clear the radios recompute nothing.
+  Click(W::IDC_GRAPH_CLEAR);
+  Click(W::IDC_RADIO_RIGHT);
+  EXPECT_EQ(Gain(6), "0");
+  EXPECT_FALSE(dlg_->GraphModel().prescriptionShown);
+}
+
+TEST_F(FittingWindowTest, AnUnreadableAudiogramIsRefusedAndTheBandsStay) {
+  Activate();
+  SetText(W::kGainIds[6], "1.5");
+  for (const char *name : {"missing.txt", "bad.txt"}) {
+    if (QString::fromLatin1(name) == "bad.txt") WriteRaw(Path("bad.txt"), "Left Ear\r\nRight Ear\r\n250\t1\r\n");
+    boxes_.Clear();
+    files_.Push(Path(name));
+    Click(W::IDC_MEASURE_LOAD);
+    ASSERT_EQ(boxes_.Count(), 1) << name;
+    EXPECT_EQ(boxes_.Last().text, "Not a supported file.");
+    EXPECT_EQ(boxes_.Last().caption, "Please choose again.");
+    EXPECT_EQ(Gain(6), "1.5") << name;
+    EXPECT_EQ(Fc(7), "750") << name;
+    EXPECT_FALSE(dlg_->AudiogramLoaded());
+  }
+}
+
+TEST_F(FittingWindowTest, ClosingAsksAndSendsTheClosingFrames) {
+  Activate();
+  for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(dlg_->GetDlgItem(W::kFcIds[0]), &press);
+    QKeyEvent press2(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(dlg_.get(), &press2);
+  }
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_EQ(boxes_.Count(), 0);
+
+  boxes_.Push(IDNO);
+  dlg_->SendClose();
+  EXPECT_TRUE(dlg_->IsOpen());
+  EXPECT_EQ(boxes_.Last().text, "종료 하시겠습니까?\r\nAre you sure you want to quit?");
+  EXPECT_EQ(boxes_.Last().caption, "EXIT");
+  EXPECT_EQ(boxes_.Last().buttons, MbButtons::YesNo);
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  g_AidValue = 0x1FF;
+  g_bAidValueReady = 1;
+  clock_->Advance(1000);
+  boxes_.Push(IDYES);
+  dlg_->SendClose();
+  EXPECT_FALSE(dlg_->IsOpen());
+  ASSERT_EQ(recorder_.frames.size(), 3u);
+  EXPECT_EQ(recorder_.frames[0][1], kBegin);
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(recorder_.frames[i].size(), 8u);
+    EXPECT_EQ(recorder_.frames[i][1], 0x12);
+    EXPECT_EQ(recorder_.frames[i][2], 0xAA);
+  }
+  EXPECT_EQ(clock_->Sleeps(), std::vector<int>{20});
+  EXPECT_EQ(g_nDeviceMode, kModeSixBand);
+  EXPECT_EQ(g_nRxFrameLen, 6);
+  EXPECT_EQ(g_bModeConfirmed, 0);
+  EXPECT_EQ(g_bButtonsDirty, 1);
+  EXPECT_EQ(g_bTestDialogOpen, 0);
+}
+
+TEST_F(FittingWindowTest, CursorFollowsClicksAndSurvivesReopening) {
+  Activate();
+  MouseClick(dlg_->GraphWidget(), QPoint(420, 300) - eqgraph::kGraphRect.topLeft());
+  EXPECT_TRUE(dlg_->Cursor().on);
+  EXPECT_EQ(dlg_->Cursor().hz, 1000u);
+  Click(W::IDC_GRAPH_CLEAR);
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
+  EXPECT_TRUE(dlg_->Cursor().on);
+  EXPECT_EQ(dlg_->Cursor().hz, 1000u);
+  MouseClick(dlg_.get(), QPoint(800, 100));  // outside the graph
+  EXPECT_FALSE(dlg_->Cursor().on);
+}
+
+TEST(EqGraphClick, TheClickTableMapsPixelsToFrequencyAndLevel) {
+  struct Case {
+    int x, y;
+    bool on;
+    uint32_t hz;
+    int db;
+    int readout;
+  } const cases[] = {
+      {50, 219, true, 19, 15, 26},     {201, 300, true, 96, 5, 96},      {202, 301, true, 100, 4, 100},
+      {420, 555, true, 1000, -29, 1000}, {639, 556, true, 10000, -30, 10000}, {659, 557, true, 13000, -30, 13000},
+      {660, 400, true, 13000, -9, 13000}, {661, 400, true, 13300, -9, 13000}, {704, 400, true, 19700, -9, 13000},
+      {49, 400, false, 0, 0, 0},       {705, 400, false, 0, 0, 0},       {300, 558, false, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EqCursor cur;
+    EqGraphClick(&cur, c.x, c.y);
+    EXPECT_EQ(cur.on, c.on) << c.x << "," << c.y;
+    if (!c.on) continue;
+    EXPECT_EQ(cur.hz, c.hz) << c.x << "," << c.y;
+    EXPECT_EQ(cur.db, c.db) << c.x << "," << c.y;
+    EXPECT_EQ(EqCursorReadoutHz(cur.hz), c.readout) << c.x;
+  }
+  // y 218 matches no row: the previous row stays (none yet: row 0, +15 dB).
+  EqCursor cur;
+  EqGraphClick(&cur, 300, 218);
+  EXPECT_EQ(cur.db, 15);
+  EqGraphClick(&cur, 300, 400);
+  EqGraphClick(&cur, 300, 218);
+  EXPECT_EQ(cur.db, -9);
+}
+
+TEST(EqGraphPaint, TheCurveBreaksOutsideItsRangeAndAtNonFinitePoints) {
+  EqTotalResponse total{};
+  total.fill(0.0);
+  for (int n = 3000; n < 4000; ++n) total[static_cast<size_t>(n)] = 20.0;  // above 14.8
+  for (int n = 6000; n < 6100; ++n) total[static_cast<size_t>(n)] = std::nan("");
+  EqGraphModel m;
+  m.total = &total;
+  QImage img(eqgraph::kGraphRect.size(), QImage::Format_RGB32);
+  QPainter p(&img);
+  p.translate(-eqgraph::kGraphRect.topLeft());
+  PaintEqGraph(p, m);
+  p.end();
+  auto blueAt = [&](double hz, double db) {
+    const QPointF c = eqgraph::ToClient(eqgraph::LogicalX(hz), 10 * db) - eqgraph::kGraphRect.topLeft();
+    for (int dy = -2; dy <= 2; ++dy)
+      if (img.pixelColor(static_cast<int>(std::round(c.x())), static_cast<int>(std::round(c.y())) + dy) == QColor(0, 50, 255))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(blueAt(1000, 0));
+  EXPECT_FALSE(blueAt(3500, 0));
+  EXPECT_FALSE(blueAt(3500, 20));  // out of range: not drawn either
+  EXPECT_TRUE(blueAt(5000, 0));
+  EXPECT_FALSE(blueAt(6050, 0));
+  EXPECT_TRUE(blueAt(8000, 0));
+}
+
+TEST_F(FittingWindowTest, GrabWithAPrescriptionDrawn) {
+  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "grabs only when RIDIRI_GRAB_DIR is set";
+  Activate();
+  MeasurementData d;
+  const int left[6] = {5, 10, 20, 30, 40, 60};
+  for (int b = 0; b < kSemiBands; ++b) {
+    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
+    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+  }
+  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
+  files_.Push(Path("m.txt"));
+  Click(W::IDC_MEASURE_LOAD);
+  g_AidValue = 0x0045;
+  g_bAidValueReady = 1;
+  clock_->Advance(1000);
+  MouseClick(dlg_->GraphWidget(), QPoint(500, 330) - eqgraph::kGraphRect.topLeft());
+  dlg_->grab().save(QDir(qEnvironmentVariable("RIDIRI_GRAB_DIR")).filePath("fitting_window.png"));
+}
+
+}  // namespace
