@@ -147,6 +147,10 @@ TEST(LineFaults, SeededSequenceOfDeviceFaults) {
         std::this_thread::sleep_for(std::chrono::milliseconds(devsim::kSplitGapMs));
         ASSERT_TRUE(device->SendRaw(Bytes(g.begin() + static_cast<long>(cut), g.end())));
         ASSERT_TRUE(WaitFor(tap, before + 1));
+        // Replies to the handshake's queries after a reconnect may still be on their way and
+        // arrive first: wait for this frame itself, not merely for any frame.
+        for (int waited = 0; waited < kDeliveryWaitMs && g_nDeviceEdition != kEditionRudovu; waited += 5)
+          devsim::FrameRecorder::Pump(5);
         EXPECT_EQ(g_nDeviceEdition, kEditionRudovu);
         bad = 0;
         break;

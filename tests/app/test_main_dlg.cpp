@@ -455,10 +455,21 @@ TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   // client who answers every tone, until the test has ended.
   bool pumping = true, started = false, ended = false;
   std::array<uint8_t, 12> result{};
+  // A loaded machine may starve the device's thread: virtual time then waits for its
+  // replies (the watchdog would otherwise drop it), and a run that cannot end is ended here
+  // rather than left pumping for good.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::function<void()> step = [&] {
     if (!pumping) return;
     QTimer::singleShot(1, &dlg, step);
     CAUTOMEASURE &autoDlg = dlg.m_dlgAuto;
+    if (std::chrono::steady_clock::now() > giveUpAt) {
+      pumping = false;
+      if (autoDlg.IsOpen()) autoDlg.DestroyWindow();
+      if (dlg.m_dlgPicture->IsOpen()) dlg.m_dlgPicture->DestroyWindow();
+      return;
+    }
+    if (dlg.Connection().WatchdogCount() >= 2) return;  // a reply is due first
     if (autoDlg.IsOpen()) {
       if (!started && autoDlg.IsItemVisible(CAUTOMEASURE::IDC_BTN_START)) {
         autoDlg.Button(CAUTOMEASURE::IDC_BTN_START)->click();
