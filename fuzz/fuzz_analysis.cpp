@@ -29,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!ParseAnalysisProfile(ini, &first)) return 0;
   const AnalysisTables second = RoundTrip(first);
   const ClientInfo &i = first.info;
-  const bool lossy = QString(i.id + i.name + i.age + i.birth + i.gender + i.date + i.transducer + i.contact)
-                         .contains(QChar(0xFFFD));
+  // Bytes outside the code page read as U+FFFD and are written as '?'; a lone CR inside a
+  // line is written as a blank so that it cannot split the line. Neither comes from an
+  // edit; such a file must still come back the same from its second writing on.
+  const QString all = i.id + i.name + i.age + i.birth + i.gender + i.date + i.transducer + i.contact;
+  const bool lossy = all.contains(QChar(0xFFFD)) || all.contains(QLatin1Char('\r'));
   if (lossy)
     FUZZ_CHECK(SameTables(second, RoundTrip(second)));
   else

@@ -97,6 +97,9 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
   ReadState state = ReadState::Header;
 
   for (const QString &line : lines) {
+    // A header value that happens to hold "Left Ear" (a name, say) must not start the
+    // levels: the file would then be refused on reading back.
+    bool headerField = false;
     if (state == ReadState::Header) {
       const qsizetype colon = line.indexOf(QLatin1Char(':'));
       const QString key = colon < 0 ? QString() : line.left(colon);
@@ -112,6 +115,7 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
       long long elapsed = 0;
       if (key == QLatin1String("ElapsedTime ") && ParseTruncated(HeaderValue(line, colon), &elapsed))
         d.elapsedSeconds = static_cast<int>(elapsed);
+      headerField = field != nullptr || key == QLatin1String("ElapsedTime ");
     } else {
       const qsizetype tab = line.indexOf(QLatin1Char('\t'));
       if (tab >= 0) {
@@ -133,7 +137,7 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
     }
     if (state == ReadState::Left) {
       if (line.contains(QLatin1String("Right Ear"))) state = ReadState::Right;
-    } else if (line.contains(QLatin1String("Left Ear"))) {
+    } else if (!headerField && line.contains(QLatin1String("Left Ear"))) {
       state = ReadState::Left;
     }
   }

@@ -122,6 +122,21 @@ TEST(MeasurementFile, HeaderValuesAreReadWholeAndNothingCarriesOver) {
   EXPECT_EQ(d.levels, (SixBandLevels{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
+// Found by fuzzing: a header value holding "Left Ear" started the levels, so the file that
+// was written could not be read back.
+TEST(MeasurementFile, HeaderValueHoldingTheBlockNameReadsBack) {
+  MeasurementData d;
+  ASSERT_TRUE(ParseMeasurementLines(FileWith(Rows({5, 6, 7, 8, 9, 10}), Rows({11, 12, 13, 14, 15, 16})), &d));
+  d.name = QStringLiteral("Left Ear Clinic");
+  d.id = QStringLiteral("Right Ear 7");
+  MeasurementData back;
+  ASSERT_TRUE(ParseMeasurementLines(MeasurementFileLines(d), &back));
+  EXPECT_EQ(back.name, d.name);
+  EXPECT_EQ(back.id, d.id);
+  EXPECT_EQ(back.type, d.type);
+  EXPECT_EQ(back.levels, d.levels);
+}
+
 TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
   const QList<int> six = {5, 6, 7, 8, 9, 10};
   struct Case {

@@ -1,0 +1,39 @@
+// The fitting setting-file reader. A file it accepts has a finite sample rate above 0, and
+// writing it back and reading it again gives the same texts.
+#include <QString>
+#include <cmath>
+#include <cstdint>
+
+#include "fitting/eq_setting_file.h"
+#include "fuzz_check.h"
+#include "fuzz_input_file.h"
+
+namespace {
+bool Same(const EqSettings &a, const EqSettings &b) {
+  if (a.sampleRate != b.sampleRate) return false;
+  for (size_t i = 0; i < a.bands.size(); ++i) {
+    const EqBandTexts &x = a.bands[i], &y = b.bands[i];
+    if (x.fc != y.fc || x.q != y.q || x.gain != y.gain || x.type != y.type) return false;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const QString path = WriteFuzzInput(data, size, QStringLiteral("in.ini"));
+  EqSettings first;
+  if (!ReadEqSettingFile(path, &first)) return 0;
+  const double fs = ParseCDouble(first.sampleRate);
+  FUZZ_CHECK(std::isfinite(fs) && fs > 0);
+
+  const QString out = WriteFuzzInput(nullptr, 0, QStringLiteral("out.ini"));
+  FUZZ_CHECK(WriteEqSettingFile(out, first));
+  EqSettings second;
+  FUZZ_CHECK(ReadEqSettingFile(out, &second));
+  // Bytes outside the code page read as U+FFFD and are written as '?'; a lone CR inside a
+  // line is written as a blank so that it cannot split the line. Neither comes from an edit.
+  QString all = first.sampleRate;
+  for (const auto &b : first.bands) all += b.fc + b.q + b.gain + b.type;
+  if (!all.contains(QChar(0xFFFD)) && !all.contains(QLatin1Char('\r'))) FUZZ_CHECK(Same(first, second));
+  return 0;
+}
