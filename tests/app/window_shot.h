@@ -2,11 +2,19 @@
 // names a directory, so a person can look at them and ordinary test runs write nothing.
 #pragma once
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
+#include <QRadioButton>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 inline void SaveImageShot(const QImage &image, const QString &fileName) {
@@ -54,4 +62,51 @@ inline int DistinctColours(const QImage &image, const QRect &area) {
       }
     }
   return static_cast<int>(seen.size());
+}
+
+// Shown captions of `window`'s labels, buttons and combo boxes that do not fit their control
+// in its font: a line wider than the room for text, or lines taller than the control. Each as
+// "class at x,y wxh: text". Word-wrapped labels and pictures are left out.
+inline QStringList ClippedCaptions(const QWidget &window) {
+  QStringList out;
+  for (const QWidget *w : window.findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(&window)) continue;
+    const QFontMetrics fm(w->font());
+    const QStyle *style = w->style();
+    QStringList lines;
+    int room = w->width();
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+      if (label->wordWrap() || !label->pixmap().isNull() || label->textFormat() == Qt::RichText) continue;
+      lines = label->text().split(QLatin1Char('\n'));
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+      QString text = button->text();
+      text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+      lines = text.split(QLatin1Char('\n'));
+      if (qobject_cast<const QCheckBox *>(w))
+        room -= style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+      else if (qobject_cast<const QRadioButton *>(w))
+        room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+      else
+        room -= 4;  // the button's frame
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+      for (int i = 0; i < combo->count(); ++i) lines << combo->itemText(i);
+      room -= 20;  // the frame and the drop-down arrow
+      if (lines.isEmpty()) continue;
+      for (const QString &item : lines)
+        if (fm.horizontalAdvance(item) > room) out << QStringLiteral("QComboBox at %1,%2 %3x%4: %5").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(item);
+      continue;
+    } else {
+      continue;
+    }
+    for (QString &line : lines) line.remove(QLatin1Char('\r'));
+    if (lines.join(QString()).trimmed().isEmpty()) continue;
+    const QString name = QStringLiteral("%1 at %2,%3 %4x%5")
+                             .arg(QLatin1String(w->metaObject()->className()))
+                             .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height());
+    for (const QString &line : lines)
+      if (fm.horizontalAdvance(line) > room) out << QStringLiteral("%1: %2").arg(name, line);
+    if (fm.height() * lines.size() > w->height() + 2) out << QStringLiteral("%1 (height): %2").arg(name, lines.join(QLatin1Char('|')));
+  }
+  return out;
 }
