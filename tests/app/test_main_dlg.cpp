@@ -206,6 +206,7 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
     EXPECT_EQ(dlg.GetDlgItem(id)->font(), font) << id;
 
   SaveWindowShot(dlg, QStringLiteral("main_disconnected.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // The connected layout comes 1.8 s after Connect, with the LED lit and the model shown.
@@ -235,6 +236,7 @@ TEST_P(ConnectTest, ShowsTheConnectedLayoutAndTheModel) {
   EXPECT_EQ(dlg.GetDlgItemText(kEditBirthDay), QStringLiteral("01/02/1960"));
 
   if (GetParam().first == kEditionVador) SaveWindowShot(dlg, QStringLiteral("main_connected.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 
   dlg.Button(kBtnDisconnect)->click();
   EXPECT_FALSE(g_ComPort.IsOpen());

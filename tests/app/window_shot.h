@@ -64,7 +64,7 @@ inline int DistinctColours(const QImage &image, const QRect &area) {
   return static_cast<int>(seen.size());
 }
 
-// Shown captions of `window`'s labels, buttons and combo boxes that do not fit their control
+// Shown captions of `window`'s labels, buttons and combo boxes (their current item) that do not fit their control
 // in its font: a line wider than the room for text, or lines taller than the control. Each as
 // "class at x,y wxh: text". Word-wrapped labels and pictures are left out.
 inline QStringList ClippedCaptions(const QWidget &window) {
@@ -90,12 +90,9 @@ inline QStringList ClippedCaptions(const QWidget &window) {
       else
         room -= 4;  // the button's frame
     } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
-      for (int i = 0; i < combo->count(); ++i) lines << combo->itemText(i);
+      // The closed box shows the current item; the drop-down list widens itself to its items.
+      lines << combo->currentText();
       room -= 20;  // the frame and the drop-down arrow
-      if (lines.isEmpty()) continue;
-      for (const QString &item : lines)
-        if (fm.horizontalAdvance(item) > room) out << QStringLiteral("QComboBox at %1,%2 %3x%4: %5").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(item);
-      continue;
     } else {
       continue;
     }

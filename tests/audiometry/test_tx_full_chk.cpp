@@ -727,6 +727,7 @@ TEST_F(FullWindowTest, GrabDrawsEachEarsClassColoursInItsOwnPane) {
   Click(C::OctaveRadioId(2));
   Click(C::BandButtonId(5));
   SaveWindowShot(*dlg_, QStringLiteral("band72_window.png"));
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
 
   const QRect leftPane(35, 0, 360, dlg_->Graph()->height());
   const QRect rightPane(432, 0, 361, dlg_->Graph()->height());

@@ -654,6 +654,7 @@ TEST_F(SemiWindowTest, GrabShowsBothAudiogramsInTheirColours) {
   Click(1056);
   const QImage img = dlg_->grab().toImage();
   SaveImageShot(img, "semi_window.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
   ASSERT_EQ(img.size(), QSize(848, 471));
 
   // Centre of a mark in client pixels: logical (x(f), -10 * (c + 15)) through the chart's

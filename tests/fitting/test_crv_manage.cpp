@@ -154,7 +154,7 @@ TEST_F(CrvManageTest, GrabShowsEveryCaptionInFullAndTheChoices) {
   Choose(Cycle(1, 1), 4);
   Click(C::IDC_RADIO_TINNITUS_LEFT);
   const QImage shown = GrabShot(*dlg_, "crv_manage.png");
-  EXPECT_EQ(ClippedCaptions(*dlg_), QStringList());
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
   for (int ear = 0; ear < 2; ++ear) {
     for (int b = 1; b <= kManagerBands; ++b) EXPECT_GT(DistinctColours(shown, dlg_->ItemRect(Band(ear, b))), 2);
     for (int k = 1; k <= kManagerCycles; ++k) EXPECT_GT(DistinctColours(shown, dlg_->ItemRect(Cycle(ear, k))), 2);

@@ -332,6 +332,7 @@ TEST_F(Rv2ManageTest, GrabDrawsEachEarsCurveInItsColourThroughItsOwnLevels) {
   Click(R::IDC_BTN_LOAD);
   Click(R::IDC_BTN_SEND);
   SaveWindowShot(*dlg_, "rv2_manage.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
   const QImage graph = GrabShot(*dlg_->Graph(), "rv2_graph.png");
   const QColor blue(0, 0, 255), red(255, 0, 0);
   const auto around = [](int band, LevelCode level) {

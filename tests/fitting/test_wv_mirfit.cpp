@@ -665,6 +665,7 @@ TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   clock_->Advance(1000);
   MouseClick(dlg_->GraphWidget(), QPoint(500, 330) - eqgraph::kGraphRect.topLeft());
   SaveWindowShot(*dlg_, "fitting_window.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
   const QImage graph = GrabShot(*dlg_->GraphWidget(), "fitting_graph.png");
   const QPoint origin = eqgraph::kGraphRect.topLeft();
   const QRect plot = QRect(QPoint(50, 219), QPoint(703, 554)).translated(-origin);
