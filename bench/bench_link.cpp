@@ -170,6 +170,21 @@ int main(int argc, char **argv) {
 
   g_ComPort.ClosePort();
   g_hFrameTarget = nullptr;
+
+  // Closing right after a frame (Disconnect, the watchdog): the close waits for the frame
+  // to leave. Every frame written before a close must reach the device.
+  constexpr int kCloses = 200;
+  std::vector<int64_t> closeUs;
+  device.ClearReceived();
+  for (int i = 0; i < kCloses; ++i) {
+    if (!g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400)) break;
+    SendQueryFrame();
+    const int64_t c0 = NowUs();
+    g_ComPort.ClosePort();
+    closeUs.push_back(NowUs() - c0);
+  }
+  device.WaitForFrames(kCloses, 10000);
+  const int closeLost = kCloses - static_cast<int>(device.ReceivedCount());
   device.Stop();
 
   std::printf("handover_median %lld us\n", static_cast<long long>(Percentile(lat, 0.5)));
@@ -179,5 +194,8 @@ int main(int argc, char **argv) {
   std::printf("bare_line_median %lld us\n", static_cast<long long>(Percentile(bare, 0.5)));
   std::printf("bare_line_p99 %lld us\n", static_cast<long long>(Percentile(bare, 0.99)));
   std::printf("idle_cpu %.3f ms/s\n", idleMsPerS);
-  return lost == 0 ? 0 : 1;
+  std::printf("close_after_frame_median %lld us\n", static_cast<long long>(Percentile(closeUs, 0.5)));
+  std::printf("close_after_frame_max %lld us\n", static_cast<long long>(Percentile(closeUs, 1.0)));
+  std::printf("frames_lost_at_close %d count\n", closeLost);
+  return lost == 0 && closeLost == 0 ? 0 : 1;
 }

@@ -17,7 +17,12 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QAbstractItemView>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace MainIds;
 
@@ -283,6 +288,35 @@ void CRIDIRIDlg::EnumerateComPorts() {
     EnableItem(kBtnConnect, false);
   }
   EnableItem(kBtnDisconnect, false);
+  FitPortBox();
+}
+
+void CRIDIRIDlg::FitPortBox() {
+  // The box was sized for names like "COM3"; a path such as "/dev/ttyUSB0" must still show
+  // whole, or two ports that differ in their last characters look alike. The narrow stand-in
+  // of Arial at the window's text size, smaller only as far as the longest name needs.
+  QComboBox *box = Combo(kComboPort);
+  if (!box) return;
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = true;
+  opt.frame = true;
+  constexpr int kTextMarginsPx = 6;  // the edit's own margins around its text
+  const int room = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width() -
+                   kTextMarginsPx;
+  QFont font = m_fontControls.family().isEmpty() ? ControlsFont() : m_fontControls;
+  constexpr int kLargestPx = 12;  // the window's own text size
+  constexpr int kSmallestPx = 8;
+  for (int px = kLargestPx; px >= kSmallestPx; --px) {
+    font.setPixelSize(px);
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(box->itemText(i)));
+    if (widest <= room) break;
+  }
+  box->setFont(font);
+  // The list opens as wide as its longest name.
+  box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 2 * box->view()->frameWidth());
 }
 
 void CRIDIRIDlg::ReadIdentityFields() {

@@ -151,6 +151,7 @@ class CRIDIRIDlg : public CDialogBase, public IConnectionView {
   // EAR PHONE (code 2, "E") and HEAD PHONE (code 1, "H"): always by air; the device is told.
   void ChooseTransducer(uint8_t code, const QString &tag);
   void RunDevicePicture();
+  void FitPortBox();  // the port names show whole
   void RefreshTestButtons();  // timer 4
   void RefreshIdentity();     // timer 5
 

@@ -517,6 +517,13 @@ CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
   if (chosen.isEmpty()) return SaveOutcome::Cancelled;
 
   const MeasurementTargets targets = MeasurementSaveTargets(chosen);
+  // A folder under either name is no file to replace: say so before asking anything.
+  for (const QString &path : {targets.textPath, targets.analysisPath}) {
+    if (const FileStatus st = CheckFileTarget(path); !st) {
+      PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
+      return SaveOutcome::Failed;
+    }
+  }
   const QStringList existing = ExistingTargets(targets);
   if (!existing.isEmpty()) {
     QStringList names;

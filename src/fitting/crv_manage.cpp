@@ -1,4 +1,5 @@
 #include "fitting/crv_manage.h"
+#include "fitting/device_return.h"
 
 #include "link/frame.h"
 #include "shared/globals.h"
@@ -147,14 +148,5 @@ void CRV_MANAGE::OnClose() {
 }
 
 void CRV_MANAGE::OnDestroy() {
-  g_nDeviceMode = kModeSixBand;
-  g_nRxFrameLen = 6;
-  g_bModeConfirmed = 0;
-  SendQueryFrame();
-  PlatformSleep(20);
-  SendQueryFrame();
-  // Replies after closing come from the audiometer side again, checked with the default seed.
-  g_nCheckSeedSel = 0;
-  g_bButtonsDirty = 1;
-  g_bTestDialogOpen = 0;
+  ReturnDeviceToAudiometerMode();
 }

@@ -1,4 +1,5 @@
 #include "fitting/rv2_manage.h"
+#include "fitting/device_return.h"
 
 #include "fitting/user_band_graph.h"
 #include "link/frame.h"
@@ -278,14 +279,5 @@ void RV2_MANAGE::OnClose() {
 }
 
 void RV2_MANAGE::OnDestroy() {
-  // Back to the audiometer's replies and mode; the device leaves its fitting mode.
-  g_nDeviceMode = kModeSixBand;
-  g_nRxFrameLen = 6;
-  g_bModeConfirmed = 0;
-  SendQueryFrame();
-  PlatformSleep(20);
-  SendQueryFrame();
-  g_nCheckSeedSel = 0;
-  g_bButtonsDirty = 1;
-  g_bTestDialogOpen = 0;
+  ReturnDeviceToAudiometerMode();
 }

@@ -1,4 +1,5 @@
 #include "fitting/wv_mirfit.h"
+#include "fitting/device_return.h"
 
 #include "controls/led_button.h"
 #include "fitting/eq_bands.h"
@@ -444,13 +445,5 @@ void CWV_MIRFIT::OnDestroy() {
   SendEqBegin();
   for (int k = 0; k < kEqBands; ++k)
     if (CLedButton *led = Led(k)) led->SetState(0);
-  // Back to the audiometer's replies and mode, and tell the aid to leave its fitting mode.
-  g_nDeviceMode = kModeSixBand;
-  g_nRxFrameLen = 6;
-  g_bModeConfirmed = 0;
-  SendQueryFrame();
-  PlatformSleep(20);
-  SendQueryFrame();
-  g_bButtonsDirty = 1;
-  g_bTestDialogOpen = 0;
+  ReturnDeviceToAudiometerMode();
 }

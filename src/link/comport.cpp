@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +36,32 @@ std::atomic<uint64_t> CComPort::s_nFramesPosted{0};
 namespace {
 constexpr int kReadChunk = 32;
 constexpr int kWriteWaitMs = 2000;
+
+// Frames are a few bytes; at 38400 baud even a full 4 KB queue leaves in about a second.
+constexpr int kDrainWaitMs = 1500;
+
+// Waits up to `ms` for the bytes written to `fd` to leave (tcdrain). tcdrain has no time
+// limit and a wedged line (a stalled USB adapter, flow control held off) can block it for
+// good, so it runs on a thread of its own with a duplicate of the descriptor; a drain that
+// is given up on leaves that thread to end whenever the line lets it, touching nothing else.
+bool DrainOutput(int fd, int ms) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> drained = done->get_future();
+  try {
+    std::thread([copy, done] {
+      while (::tcdrain(copy) != 0 && errno == EINTR) {
+      }
+      ::close(copy);
+      done->set_value();
+    }).detach();
+  } catch (...) {
+    ::close(copy);
+    return false;
+  }
+  return drained.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
 
 std::function<void(const QString &)> &WatchErrorHandler() {
   static std::function<void(const QString &)> handler = [](const QString &text) {
@@ -144,7 +172,10 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
     ::close(fd);
     return false;
   }
-  ::tcflush(fd, TCIOFLUSH);
+  // Stale input goes. The output is left alone: nothing of ours is queued yet, and on a
+  // pseudo-terminal an output flush also drops the last frames of the session just closed
+  // that the kernel has not yet handed over to the device.
+  ::tcflush(fd, TCIFLUSH);
 
   int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
@@ -182,8 +213,11 @@ void CComPort::ClosePort() {
   if (m_pSessionLive) m_pSessionLive->store(false);
   m_pSessionLive.reset();
   if (m_hComm >= 0) {
-    // Unread replies go; frames already written still go out: the last one is often the
-    // tone-off of a closing window.
+    // The last frames (the watchdog's queries, the tone-off of a closing window) must reach
+    // the device: flushing the output, or closing a pseudo-terminal before the kernel has
+    // handed the bytes over, drops them. A line that does not drain in time is flushed, so
+    // that neither this wait nor the close hangs the window. Unread replies go.
+    if (!DrainOutput(m_hComm, kDrainWaitMs)) ::tcflush(m_hComm, TCOFLUSH);
     ::tcflush(m_hComm, TCIFLUSH);
     ::close(m_hComm);
     m_hComm = -1;

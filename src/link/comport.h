@@ -60,10 +60,11 @@ class CComPort {
   CComPort &operator=(const CComPort &) = delete;
 
   // Opens the port exclusively (a second open of the same port fails), raw, 8N1 at the
-  // given rate, purges both directions and starts the watch thread. A port that is open
+  // given rate, drops stale input and starts the watch thread. A port that is open
   // is closed first. Returns false on any failure, without a message.
   bool OpenPort(const QString &portName, uint32_t baudRate);
-  // Wakes the watch thread, waits for it to end, then closes the descriptor. Frames that
+  // Wakes the watch thread, waits for it to end, lets the bytes written so far leave (for
+  // at most about 1.5 s, else they are discarded), then closes the descriptor. Frames that
   // were on their way to the UI thread are dropped.
   void ClosePort();
   // Writes every byte (partial writes are retried); returns count, or 0 on failure.

@@ -223,10 +223,21 @@ void CDialogBase::EndDialog(int code) {
   m_nEndCode = code;
   m_bEndPending = true;
   if (m_pLoop) {
+    // The window goes from the screen now, even when another window's modal run above it
+    // keeps its own loop (and so DoModal) from returning until that run ends.
+    HideEnded();
     m_pLoop->exit(code);
     return;
   }
   if (m_nDispatchDepth == 0) Teardown(false);
+}
+
+void CDialogBase::HideEnded() {
+  if (!isVisible()) return;
+  hide();
+  // No longer blocks its owner: a window-modal window only blocks while shown, but make it
+  // explicit so the owner's input returns at once.
+  setWindowModality(Qt::NonModal);
 }
 
 void CDialogBase::DestroyWindow() {
@@ -548,22 +559,16 @@ bool CDialogBase::FilterKey(QKeyEvent *event) {
   return false;
 }
 
-// Enter presses the focused push button, else the default push button, else acts as IDOK.
+// Enter is the window's own key, never a button's: a push button that happens to hold the
+// focus (after a click on it, or because the control that had the focus was disabled) must
+// not take Enter from the window, or a key meant as "next tone" could open a save dialog.
+// Enter runs the default push button's command when the template has one (nothing while
+// that button is disabled or hidden), else the IDOK command (OnOK). Space and clicks
+// still press the focused button.
 void CDialogBase::HandleEnter() {
-  QWidget *focus = focusWidget();  // this window's focus, active or not
-  const Control *def = nullptr;
   for (const auto &c : m_controls) {
-    if (!c.widget) continue;
-    const ControlKind k = c.tpl->kind;
-    if ((k == ControlKind::PushButton || k == ControlKind::DefPushButton) && c.widget == focus) {
-      if (auto *b = qobject_cast<QAbstractButton *>(c.widget)) b->click();
-      return;
-    }
-    if (k == ControlKind::DefPushButton && !def) def = &c;
-  }
-  if (def) {
-    auto *b = qobject_cast<QAbstractButton *>(def->widget);
-    if (b && b->isEnabled() && b->isVisibleTo(this)) b->click();
+    if (!c.widget || c.tpl->kind != ControlKind::DefPushButton) continue;
+    if (c.widget->isEnabled() && c.widget->isVisibleTo(this)) OnCommand(c.tpl->id, Notify::Clicked);
     return;
   }
   OnCommand(IDOK, Notify::Clicked);

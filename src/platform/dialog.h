@@ -51,6 +51,13 @@
 //   CTX_SEMI_CHK dlg(mainWindow);   // lives as long as its owner
 //   int code = dlg.DoModal();       // OnInitDialog ... OnDestroy, controls rebuilt each time
 //
+// Keys: PreTranslateKey sees every key first. Enter then belongs to the window, never to
+// a push button: it runs the template's default push button's command if there is one
+// (nothing while that button is disabled or hidden), else OnOK (or a handler registered for
+// IDOK). A push button with the focus does not take Enter; Space or a click presses it.
+// SwallowEnter(true) makes Enter do nothing (PreTranslateKey still sees it); in a
+// multi-line edit Enter breaks the line. Escape runs OnCancel unless swallowed.
+//
 // In tests: dlg.Open() shows the window without a nested loop; clicks (QAbstractButton::
 // click, QTest::mouseClick) dispatch at once; EndDialog(code) closes it when the handler
 // that called it returns (at once when called from outside any handler). Timers run on the
@@ -88,7 +95,7 @@ class QPushButton;
 // What a control reports. Only user actions notify: code that changes a control through
 // the dialog's setters (or a QSignalBlocker around direct widget calls) notifies nothing.
 enum class Notify {
-  Clicked,        // buttons, check boxes, radio buttons (mouse, Space, Enter routing)
+  Clicked,        // buttons, check boxes, radio buttons (mouse, Space; Enter: see Keys above)
   DoubleClicked,  // list boxes
   SelChange,      // combo box entry chosen by the user, list row chosen, calendar day clicked
   EditChange,     // text typed into an edit or an editable combo
@@ -125,6 +132,8 @@ class CDialogBase : public QDialog {
   bool Create();
   // Ends the window with `code`. Inside a handler of this window, the window closes when
   // that handler returns, so the handler may still use its controls; OnDestroy runs then.
+  // A window run by DoModal leaves the screen at once, even while another window's modal
+  // run above it keeps DoModal from returning until that run ends.
   void EndDialog(int code);
   // Closes a modeless window (or any open window) with IDCANCEL at once.
   void DestroyWindow();
@@ -224,7 +233,7 @@ class CDialogBase : public QDialog {
   // At every close, before the timers stop and while the controls still exist.
   virtual void OnDestroy() {}
   virtual void OnTimer(int id) { (void)id; }
-  // Enter (not swallowed) with no push button focused, or a click on a button with id IDOK.
+  // Enter (not swallowed, no default push button), or a click on a button with id IDOK.
   virtual void OnOK() { EndDialog(IDOK); }
   // Escape (not swallowed), a click on a button with id IDCANCEL; default of OnClose.
   virtual void OnCancel() { EndDialog(IDCANCEL); }
@@ -262,6 +271,7 @@ class CDialogBase : public QDialog {
   void WireControl(Control &c);
   void Teardown(bool deleteNow);
   void HandleEnter();
+  void HideEnded();
   bool FilterKey(QKeyEvent *event);
   void ApplyRadioClick(int id);
   Control *Find(int id);

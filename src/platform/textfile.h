@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 // Outcome of a file operation: ok, or the reason it failed in words for the operator.
 struct FileStatus {
@@ -24,6 +26,12 @@ FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
 // disk or a refused rename never leaves a half-written file behind.
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
 
+// Fails with "Cannot write ...: a folder has that name" when `path` is a folder.
+FileStatus CheckFileTarget(const QString &path);
+// Writes several files as one result: each goes to a temporary file beside its target
+// first, and only when all are written are the targets replaced. Any failure leaves every
+// target as it was (a replaced one is put back) and says which file could not be written.
+FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files);
 // Success when the system can convert CP949; otherwise the refusal to read or write `path`.
 FileStatus RequireCp949(const QString &path, bool writing);
 // Reads a CP949 text file as lines. Lines end at LF; a CR before the LF is dropped, so files

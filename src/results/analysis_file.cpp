@@ -57,15 +57,26 @@ QString AnalysisNotTaggedMessage(const QString &path) {
 }
 
 QString FileNameSafe(const QString &base) {
+  // Besides the separators: what Windows refuses in a name (these files travel there), what
+  // the file dialog reads specially (quotes pick a name out of the text), control characters.
+  static const QString kUnsafe = QStringLiteral("/\\\"<>:|?*");
   QString safe = base;
-  safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-  safe.replace(QLatin1Char('\\'), QLatin1Char('_'));
+  for (QChar &c : safe)
+    if (kUnsafe.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
   return safe;
 }
 
 QString OfferedResultName(const QString &suffix) {
   RebuildFileBase();
-  return FileNameSafe(g_strFileBase) + suffix;
+  // g_strFileBase is name + date suffix + "_" + tag; only the name may be shortened.
+  const QString tail = FileNameSafe(g_strDateSuffix + QLatin1Char('_') + g_strTransducerTag + suffix);
+  QString name = FileNameSafe(g_strClientName);
+  const auto bytes = [&] { return (name + tail).toUtf8().size() + kLongestResultExtension; };
+  while (!name.isEmpty() && bytes() > kMaxFileNameBytes) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);  // never half a character
+  }
+  return name + tail;
 }
 
 QString AnalysisSavePath(const QString &chosen) {
@@ -95,11 +106,20 @@ void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables) {
   }
 }
 
-FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
+FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes) {
+  if (FileStatus st = CheckFileTarget(path); !st) return st;
+  if (FileStatus st = RequireCp949(path, true); !st) return st;
   IniProfile ini;
   if (FileStatus st = ini.Load(path); !st) return st;
   FillAnalysisProfile(ini, tables);
-  return ini.Save();
+  *bytes = ini.Serialize();
+  return FileStatus::Success();
+}
+
+FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) {
+  QByteArray bytes;
+  if (FileStatus st = AnalysisFileBytes(path, tables, &bytes); !st) return st;
+  return WriteFileAtomic(path, bytes);
 }
 
 bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables) {

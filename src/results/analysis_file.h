@@ -71,10 +71,18 @@ inline const QString kFileErrorCaption = QStringLiteral("File error!");
 // "<name.ext> The file is not an environment file." for a file without the tag.
 QString AnalysisNotTaggedMessage(const QString &path);
 
-// The name offered by a save dialog for a result file: g_strFileBase rebuilt, with any path
-// separator in it (from the client's name) replaced by '_', then `suffix`.
+// The longest file name the result files may have, in bytes of the file system's UTF-8
+// (Linux and most file systems take 255), and the longest extension added to an offered
+// name (".txt", ".dgs", ".ini").
+constexpr int kMaxFileNameBytes = 255;
+constexpr int kLongestResultExtension = 4;
+// The name offered by a save dialog for a result file: g_strFileBase rebuilt, made one safe
+// file name (FileNameSafe), then `suffix`. A client's name too long for the file system is
+// shortened so that the name with its extension fits; the date suffix, the transducer
+// letter and `suffix` are always kept whole.
 QString OfferedResultName(const QString &suffix);
-// `base` with '/' and '\' replaced by '_', so it stays one file name.
+// `base` with every character that cannot stand in a file name here or on Windows, or that
+// the file dialog reads specially, replaced by '_': / \ " < > : | ? * and control characters.
 QString FileNameSafe(const QString &base);
 
 // The path the 72-band window writes for the path the operator chose: the chosen folder and
@@ -84,6 +92,9 @@ QString AnalysisSavePath(const QString &chosen);
 // Writes `tables` to `path`, keeping lines of an existing file that the layout does not
 // name; a file that did not exist gets exactly the 531 lines of the layout.
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
+// The bytes WriteAnalysisFile would write to `path` (the file's other lines kept), for a
+// caller that writes it together with another file. Fails on a folder or an unreadable file.
+FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes);
 
 class IniProfile;
 // The analysis keys of `tables` set into `ini`, keeping every line the layout does not name.

@@ -184,12 +184,18 @@ MeasurementTargets MeasurementSaveTargets(const QString &chosen) {
 QStringList ExistingTargets(const MeasurementTargets &targets) {
   QStringList existing;
   for (const QString &p : {targets.textPath, targets.analysisPath})
-    if (QFileInfo::exists(p)) existing << p;
+    if (QFileInfo(p).isFile()) existing << p;
   return existing;
 }
 
 FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
                                   const AnalysisTables &analysis) {
-  if (FileStatus st = WriteMeasurementFile(targets.textPath, data); !st) return st;
-  return WriteAnalysisFile(targets.analysisPath, analysis);
+  for (const QString &path : {targets.textPath, targets.analysisPath}) {
+    if (FileStatus st = CheckFileTarget(path); !st) return st;
+    if (FileStatus st = RequireCp949(path, true); !st) return st;
+  }
+  QByteArray analysisBytes;
+  if (FileStatus st = AnalysisFileBytes(targets.analysisPath, analysis, &analysisBytes); !st) return st;
+  return WriteFilesTogether({{targets.textPath, EncodeTextLines(MeasurementFileLines(data))},
+                             {targets.analysisPath, analysisBytes}});
 }

@@ -87,10 +87,12 @@ struct MeasurementTargets {
 // (or the dialog's default suffix) put at the end is dropped first, so "abc.txt" gives
 // abc.txt and abc.dgs rather than abc.txt.txt and abc.txt.dgs.
 MeasurementTargets MeasurementSaveTargets(const QString &chosen);
-// Those of the two targets that exist already, for the window to ask before replacing them.
+// Those of the two targets that exist already as files, for the window to ask before
+// replacing them (a folder under a target's name is an error, not a file to replace).
 QStringList ExistingTargets(const MeasurementTargets &targets);
 
-// Writes the text file, then the analysis file. Stops at the first failure (nothing is
-// written to the analysis file after a failed text file) and returns its error.
+// Writes the text file and the analysis file as one result: both or neither. A failure
+// (a folder under either name, an unreadable analysis file, a full disk) leaves both
+// targets as they were and returns which file could not be written.
 FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
                                   const AnalysisTables &analysis);

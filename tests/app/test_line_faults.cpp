@@ -70,9 +70,12 @@ class WatchedWriter final : public IFrameWriter {
   ~WatchedWriter() override { SetFrameWriter(previous_); }
   int Write(const uint8_t *bytes, int count) override {
     if (!g_ComPort.IsOpen()) ++writesWhileClosed;
-    return g_ComPort.WriteComm(bytes, count);
+    const int n = g_ComPort.WriteComm(bytes, count);
+    if (n > 0) ++written;
+    return n;
   }
   int writesWhileClosed = 0;
+  size_t written = 0;  // frames that went out to the current device
 
  private:
   IFrameWriter *previous_ = nullptr;
@@ -123,6 +126,12 @@ TEST(LineFaults, SeededSequenceOfDeviceFaults) {
   };
   for (int step = 0; step < 40; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
+    // The device answers the connection's queries on its own thread: let it read them all
+    // (and so write its answers) and let the answers in, before this step's bytes go out;
+    // on a loaded machine the two would otherwise interleave on the line.
+    for (int waited = 0; waited < kDeliveryWaitMs && device->ReceivedCount() < writer.written; waited += 5)
+      devsim::FrameRecorder::Pump(5);
+    devsim::FrameRecorder::Pump(20);
     ASSERT_TRUE(conn.IsPortOpen());
     const size_t before = tap.delivered;
     const int kind = static_cast<int>(rng() % 7);
@@ -147,6 +156,10 @@ TEST(LineFaults, SeededSequenceOfDeviceFaults) {
         std::this_thread::sleep_for(std::chrono::milliseconds(devsim::kSplitGapMs));
         ASSERT_TRUE(device->SendRaw(Bytes(g.begin() + static_cast<long>(cut), g.end())));
         ASSERT_TRUE(WaitFor(tap, before + 1));
+        // Replies to the handshake's queries after a reconnect may still be on their way and
+        // arrive first: wait for this frame itself, not merely for any frame.
+        for (int waited = 0; waited < kDeliveryWaitMs && g_nDeviceEdition != kEditionRudovu; waited += 5)
+          devsim::FrameRecorder::Pump(5);
         EXPECT_EQ(g_nDeviceEdition, kEditionRudovu);
         bad = 0;
         break;
@@ -182,6 +195,7 @@ TEST(LineFaults, SeededSequenceOfDeviceFaults) {
         EXPECT_FALSE(conn.IsPortOpen());
         device = std::make_unique<devsim::SimDevice>(o);
         ASSERT_TRUE(device->Start()) << device->LastError();
+        writer.written = 0;
         g_bTxError = 0;
         reconnect();
         continue;

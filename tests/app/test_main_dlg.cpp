@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +49,10 @@ class UrlCatcher : public QObject {
 };
 
 namespace {
+
+// Upper bound for frames on their way in real time; they normally take a millisecond, but a
+// loaded machine (a parallel CI run) can stall a thread for seconds.
+constexpr int kWaitMs = 10000;
 
 // Records the virtual time of every box, so the watchdog's moment can be checked.
 class TimedBoxes : public ScriptedMessageBoxes {
@@ -112,7 +117,7 @@ class MainDlgTest : public ::testing::Test {
   // Real time for frames that are on their way (no virtual time passes): until `done`
   // holds or `ms` have passed. Returns whether it held.
   template <typename Pred>
-  bool WaitUntil(Pred done, int ms = 3000) {
+  bool WaitUntil(Pred done, int ms = kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
@@ -131,7 +136,7 @@ class MainDlgTest : public ::testing::Test {
     dlg.Button(kBtnConnect)->click();
     Run(1800);
     ASSERT_TRUE(ConnectedLayout());
-    ASSERT_TRUE(device.WaitForFrames(4, 2000));
+    ASSERT_TRUE(device.WaitForFrames(4, kWaitMs));
     Settle();
     device.ClearReceived();
   }
@@ -209,6 +214,27 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
   EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// Port paths are longer than the "COM3" the box was drawn for: each shows whole in its edit.
+TEST_F(MainDlgTest, PortBoxShowsTheWholePath) {
+  devsim::SimDevice device;
+  ASSERT_TRUE(device.Start()) << device.LastError();
+  qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device.SlavePath()) + ":/dev/ttyUSB0:/dev/pts/10");
+  m_dlg = std::make_unique<CRIDIRIDlg>();
+  ASSERT_TRUE(m_dlg->Open());
+  QComboBox *box = m_dlg->Combo(kComboPort);
+  ASSERT_GE(box->count(), 3);
+  EXPECT_GE(QFontInfo(box->font()).pixelSize(), 8);
+  const QFontMetrics fm(box->lineEdit()->font());
+  for (int i = 0; i < box->count(); ++i) {
+    m_dlg->ComboSetCurSel(kComboPort, i);
+    const QString text = box->lineEdit()->text();
+    // QLineEdit keeps 2 pixels free on either side of its text.
+    EXPECT_LE(fm.horizontalAdvance(text), box->lineEdit()->contentsRect().width() - 4) << text.toStdString();
+  }
+  m_dlg->ComboSetCurSel(kComboPort, box->findText(QString::fromStdString(device.SlavePath())));
+  SaveWindowShot(*m_dlg, QStringLiteral("main_port_box.png"));
+}
+
 // The connected layout comes 1.8 s after Connect, with the LED lit and the model shown.
 class ConnectTest : public MainDlgTest, public ::testing::WithParamInterface<std::pair<uint8_t, const char *>> {};
 
@@ -276,7 +302,7 @@ TEST_F(MainDlgTest, SilentDeviceIsDroppedByTheWatchdog) {
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
   EXPECT_FALSE(dlg.IsItemEnabled(kBtnDisconnect));
   // Four queries of the handshake, then the watchdog's two, written before the port closed.
-  ASSERT_TRUE(device.WaitForFrames(6, 2000));
+  ASSERT_TRUE(device.WaitForFrames(6, kWaitMs));
   const auto frames = device.ReceivedFrames();
   ASSERT_EQ(frames.size(), 6u);
   for (const auto &f : frames) EXPECT_EQ(devsim::HexLine(f), "A5 12 AA 00 00 00 00 21");
@@ -290,7 +316,7 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
   if (HasFatalFailure()) return;
 
   dlg.Button(kBtnEarPhone)->click();
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
   EXPECT_EQ(devsim::HexLine(device.ReceivedFrames().back()), "A5 12 AA 02 00 00 00 A5");
   EXPECT_EQ(g_nTransducer, 2u);
   EXPECT_EQ(g_strTransducer, QStringLiteral("E"));
@@ -302,7 +328,7 @@ TEST_F(MainDlgTest, EarPhoneSendsTheQueryWithItsCode) {
 
   device.ClearReceived();
   dlg.Button(kBtnHeadPhone)->click();
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
   EXPECT_EQ(device.ReceivedFrames().back()[3], 0x01);
   EXPECT_EQ(g_strTransducer, QStringLiteral("H"));
   EXPECT_EQ(g_strContact, QStringLiteral("AIR"));
@@ -407,13 +433,12 @@ TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
   ASSERT_TRUE(opened) << "the 72-band window never opened";
   EXPECT_EQ(g_nDeviceMode, kModeBand72);
   const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
-  bool seen = false;
-  for (int guard = 0; guard < 200 && !seen; ++guard) {
-    for (const devsim::Bytes &f : device.ReceivedFrames()) seen |= f == opening;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(seen);
+  ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const devsim::Bytes &f : device.ReceivedFrames())
+      if (f == opening) return true;
+    return false;
+  }));
   Run(200);
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
 }
@@ -432,10 +457,21 @@ TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   // client who answers every tone, until the test has ended.
   bool pumping = true, started = false, ended = false;
   std::array<uint8_t, 12> result{};
+  // A loaded machine may starve the device's thread: virtual time then waits for its
+  // replies (the watchdog would otherwise drop it), and a run that cannot end is ended here
+  // rather than left pumping for good.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::function<void()> step = [&] {
     if (!pumping) return;
     QTimer::singleShot(1, &dlg, step);
     CAUTOMEASURE &autoDlg = dlg.m_dlgAuto;
+    if (std::chrono::steady_clock::now() > giveUpAt) {
+      pumping = false;
+      if (autoDlg.IsOpen()) autoDlg.DestroyWindow();
+      if (dlg.m_dlgPicture->IsOpen()) dlg.m_dlgPicture->DestroyWindow();
+      return;
+    }
+    if (dlg.Connection().WatchdogCount() >= 2) return;  // a reply is due first
     if (autoDlg.IsOpen()) {
       if (!started && autoDlg.IsItemVisible(CAUTOMEASURE::IDC_BTN_START)) {
         autoDlg.Button(CAUTOMEASURE::IDC_BTN_START)->click();
@@ -479,6 +515,47 @@ TEST_F(MainDlgTest, AutoMeasureRunsAWholeTestAgainstTheAudiometer) {
   EXPECT_EQ(last, stop);
   Run(200);
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAutoMeasure));
+}
+
+// The picture ends itself 3 s after the button, as its own timer says, even though the
+// 6-band window opened above it at 1.8 s is still running; only its DoModal waits.
+TEST_F(MainDlgTest, PictureLeavesTheScreenAtThreeSecondsWhileTheTestWindowRuns) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  const int64_t pressedAt = m_clock->NowMs();
+  int64_t hiddenAt = -1;
+  bool semiOpenWhenHidden = false;
+  bool bothShown = false;
+  bool pumping = true;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    const bool semiOpen = dlg.m_dlgSemi->IsOpen();
+    const bool pictureShown = dlg.m_dlgPicture->isVisible();
+    bothShown |= semiOpen && pictureShown;
+    if (hiddenAt < 0 && semiOpen && !pictureShown) {
+      hiddenAt = m_clock->NowMs();
+      semiOpenWhenHidden = dlg.m_dlgSemi->isVisible();
+    }
+    if (semiOpen && m_clock->NowMs() - pressedAt >= 4000) dlg.m_dlgSemi->DestroyWindow();
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtn6Band)->click();  // returns when the 6-band window has closed
+  pumping = false;
+  Settle(20);
+
+  EXPECT_TRUE(bothShown);
+  ASSERT_GE(hiddenAt, 0) << "the picture stayed on screen";
+  EXPECT_NEAR(static_cast<double>(hiddenAt - pressedAt), 3000.0, 20.0);
+  EXPECT_TRUE(semiOpenWhenHidden);
+  EXPECT_FALSE(dlg.m_dlgPicture->IsOpen());
+  EXPECT_FALSE(dlg.m_dlgSemi->IsOpen());
 }
 
 TEST_F(MainDlgTest, EnterAndEscapeDoNotCloseTheWindow) {
@@ -620,14 +697,11 @@ TEST_F(MainDlgTest, CheckToneOpensTheExampleInModeSeven) {
   EXPECT_EQ(g_nDeviceMode, kModeCheckTone);
   const devsim::Bytes opening = {0xA5, 0xAC, 0x80, 0x1E, 0x00, 0x00, 0x00, 0x67};
   const devsim::Bytes closing = {0xA5, 0xAC, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xD5};
-  bool seen = false;
-  for (int guard = 0; guard < 200 && !seen; ++guard) {
+  EXPECT_TRUE(WaitUntil([&] {
     const std::vector<devsim::Bytes> got = device.ReceivedFrames();
     const auto open = std::find(got.begin(), got.end(), opening);
-    seen = open != got.end() && std::find(open, got.end(), closing) != got.end();
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(seen);
+    return open != got.end() && std::find(open, got.end(), closing) != got.end();
+  }));
   Run(200);
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
 }

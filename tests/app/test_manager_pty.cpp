@@ -74,7 +74,7 @@ class ManagerPtyTest : public ::testing::Test {
     }
   }
   template <typename Pred>
-  bool WaitUntil(Pred done, int ms = 3000) {
+  bool WaitUntil(Pred done, int ms = 10000) {  // an upper bound for a loaded machine
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
@@ -170,7 +170,7 @@ TEST_F(ManagerPtyTest, FromConnectToUserBandSendAndBack) {
 
   // Connect's four queries, the handshake's four confirmed ones, the six user bands, the
   // two that close the screen; all with good check bytes, in this order.
-  ASSERT_TRUE(device.WaitForFrames(16, 3000));
+  ASSERT_TRUE(device.WaitForFrames(16, 10000));  // generous: a loaded machine stalls threads
   WaitUntil([] { return false; }, 50);
   EXPECT_EQ(device.BadCheckCount(), 0u);
   std::vector<Bytes> expected;

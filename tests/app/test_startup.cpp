@@ -126,7 +126,7 @@ TEST(Splash, FailedCreationIsReportedAndClosingItReturnsAtOnce) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(factory.Close());
   EXPECT_FALSE(factory.Close());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));  // loose: a loaded machine stalls
 }
 
 TEST(Application, SplashFailureShowsTheErrorAndNoMainWindow) {

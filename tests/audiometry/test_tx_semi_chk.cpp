@@ -350,6 +350,49 @@ TEST_F(SemiWindowTest, ChartClicksSelectEarBandAndLevelWithoutChangingIt) {
   EXPECT_EQ(recorder_.frames[0], ToneFrame(1, 0x5B, 5, true));
 }
 
+// Enter is the window's "next tone" wherever the focus is: a push button that holds it (the
+// Save button, first in the tab order and where Qt puts the focus when the test controls
+// are disabled under it) must not take Enter and open the save dialog.
+TEST_F(SemiWindowTest, EnterAfterAChartClickOrALinkFaultStepsAndOpensNothing) {
+  Activate();
+  int x250 = -1;
+  for (int x = 0; x < 397 && x250 < 0; ++x)
+    if (HitTestChart(QPoint(x, 123)).sixBandColumn == 0) x250 = x;
+  ASSERT_GE(x250, 0);
+  dlg_->SetFocusItem(C::IDC_BTN_SAVE);
+  ClickChart(x250, 123);
+  ASSERT_EQ(g_nSemiFreq, 0);
+  ASSERT_TRUE(recorder_.frames.empty());
+  PressEnter();
+  ReleaseEnter();
+  ASSERT_EQ(recorder_.frames.size(), 1u);
+  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x1B, 5, true));
+  EXPECT_EQ(files_.Count(), 0);
+  EXPECT_EQ(boxes_.Count(), 0);
+
+  // A link fault disables the test controls under the focus, then they come back.
+  recorder_.frames.clear();
+  dlg_->SetFocusItem(C::IDC_SLIDER_LEVEL);
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  ASSERT_FALSE(dlg_->IsItemEnabled(C::IDC_SLIDER_LEVEL));
+  if (dlg_->focusWidget() == nullptr || !dlg_->focusWidget()->isEnabled()) dlg_->SetFocusItem(C::IDC_BTN_SAVE);
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  ASSERT_TRUE(dlg_->IsItemEnabled(C::IDC_SLIDER_LEVEL));
+  EXPECT_EQ(dlg_->focusWidget(), dlg_->GetDlgItem(C::IDC_BTN_SAVE));
+  PressEnter();
+  ReleaseEnter();
+  ASSERT_EQ(recorder_.frames.size(), 1u);
+  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x2B, 5, true));
+  EXPECT_EQ(files_.Count(), 0);
+  EXPECT_EQ(g_bSemiModified, 0);
+  // Space still presses the focused button: the save dialog opens (and is cancelled).
+  dlg_->SetFocusItem(C::IDC_BTN_SAVE);
+  KeyClick(dlg_->GetDlgItem(C::IDC_BTN_SAVE), Qt::Key_Space);
+  EXPECT_EQ(files_.Count(), 1);
+}
+
 TEST_F(SemiWindowTest, LinkWatchFollowsCheckErrorsAndDeviceLoss) {
   Activate();
   g_bRxCheckError = 1;
@@ -511,6 +554,25 @@ TEST_F(SemiSaveTest, SaveAsksBeforeReplacingEitherFile) {
   Click(C::IDC_BTN_SAVE);
   EXPECT_TRUE(boxes_.Last().text.contains("result.txt"));
   EXPECT_TRUE(boxes_.Last().text.contains("result.dgs"));
+}
+
+// A folder named like the analysis file: no question calls it a file, nothing is written,
+// the operator is told, and the results stay unsaved.
+TEST_F(SemiSaveTest, FolderUnderATargetNameIsAnErrorAndWritesNothing) {
+  Activate();
+  ASSERT_TRUE(QDir().mkpath(Base() + ".dgs"));
+  g_bSemiModified = 1;
+  files_.Push(Base());
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kFileErrorCaption);
+  EXPECT_EQ(boxes_.Last().buttons, MbButtons::Ok);
+  EXPECT_TRUE(boxes_.Last().text.startsWith("Cannot write")) << boxes_.Last().text.toStdString();
+  EXPECT_TRUE(boxes_.Last().text.contains("result.dgs"));
+  EXPECT_TRUE(boxes_.Last().text.contains("folder"));
+  EXPECT_FALSE(QFile::exists(Base() + ".txt"));
+  EXPECT_EQ(g_bSemiModified, 1);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
 // A name the files' code page cannot hold is not turned into '?' without a word: the operator

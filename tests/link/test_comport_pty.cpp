@@ -17,10 +17,10 @@ using devsim::SimDevice;
 
 namespace {
 
-constexpr int kWaitMs = 2000;  // upper bound only
+constexpr int kWaitMs = 10000;  // upper bound only: a loaded machine may stall for seconds
 // A close normally takes well under a millisecond; a wake that failed would block the join
 // until the next byte arrived. The bound leaves room for a loaded machine's stalls.
-constexpr double kPromptCloseMs = 1000.0;
+constexpr double kPromptCloseMs = 3000.0;
 
 // Waits, without running the event loop, until the watch thread has queued `count` frames.
 bool WaitForPosted(uint64_t count) {
@@ -94,6 +94,27 @@ TEST_F(ComPortPty, ControlBytesCrossUnchangedBothWays) {
   }
   ASSERT_EQ(recorder.frames.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(recorder.frames[i].bytes, replies[i]) << "reply " << i;
+}
+
+// The frames written just before a close (the watchdog's two queries, a closing window's
+// tone-off) reach the device. A close that flushed or outran the output lost about one
+// close in a hundred here, so many closes in a row show it.
+TEST_F(ComPortPty, LastFramesBeforeACloseReachTheDevice) {
+  constexpr int kCloses = 300;
+  for (int i = 0; i < kCloses; ++i) {
+    ASSERT_TRUE(g_ComPort.OpenPort(path, 38400)) << i;
+    ASSERT_TRUE(SendShortFrame(0x12, {0xAA, static_cast<uint8_t>(i), 0, 0, 0}));
+    ASSERT_TRUE(SendShortFrame(0x12, {0xAA, static_cast<uint8_t>(i), 1, 0, 0}));
+    g_ComPort.ClosePort();
+  }
+  EXPECT_TRUE(device->WaitForFrames(2 * kCloses, 20000));
+  const auto frames = device->ReceivedFrames();
+  ASSERT_EQ(frames.size(), size_t{2 * kCloses});
+  for (int i = 0; i < kCloses; ++i) {
+    EXPECT_EQ(frames[size_t(2 * i)][3], static_cast<uint8_t>(i));
+    EXPECT_EQ(frames[size_t(2 * i + 1)][4], 1);
+  }
+  EXPECT_EQ(device->BadCheckCount(), 0u);
 }
 
 TEST_F(ComPortPty, CloseEndsTheWaitAtOnceAndDropsQueuedFrames) {

@@ -372,14 +372,30 @@ TEST(DialogKeys, EnterAndEscapeFollowTheSwallowFlags) {
   }
 }
 
-TEST(DialogKeys, EnterPressesTheFocusedPushButtonAndTheHookSeesEachKeyOnce) {
+// Enter belongs to the window: a push button holding the focus (clicked last, or handed
+// the focus when the focused control was disabled) never takes it. Space still presses it.
+TEST(DialogKeys, EnterNeverPressesTheFocusedPushButtonAndTheHookSeesEachKeyOnce) {
+  for (bool swallow : {false, true}) {
+    SampleDialog dlg;
+    dlg.SwallowEnter(swallow);
+    ASSERT_TRUE(dlg.Open());
+    dlg.SetFocusItem(1001);
+    QTest::keyClick(dlg.Button(1001), Qt::Key_Return);
+    EXPECT_TRUE(dlg.events.empty()) << swallow;
+    EXPECT_EQ(dlg.oks, swallow ? 0 : 1) << swallow;
+    EXPECT_EQ(dlg.IsOpen(), swallow) << swallow;
+    if (dlg.IsOpen()) dlg.EndDialog(IDOK);
+    FlushDeletes();
+  }
+  // Space presses the button; the window's OnOK stays untouched.
   SampleDialog dlg;
   ASSERT_TRUE(dlg.Open());
   dlg.SetFocusItem(1001);
-  QTest::keyClick(dlg.Button(1001), Qt::Key_Return);
-  EXPECT_EQ(dlg.oks, 0);
+  QTest::keyClick(dlg.Button(1001), Qt::Key_Space);
   ASSERT_EQ(dlg.events.size(), 1u);
   EXPECT_EQ(dlg.events[0].id, 1001);
+  EXPECT_EQ(dlg.oks, 0);
+  EXPECT_TRUE(dlg.IsOpen());
 
   // F5 is ignored by the edit and climbs to the dialog: still one call of the hook.
   dlg.keys.clear();
@@ -582,11 +598,14 @@ TEST(DialogKeys, OkAndCancelButtonsAndTheDefaultButton) {
   EXPECT_EQ(about.EndCode(), IDCANCEL);
   EXPECT_FALSE(about.IsOpen());
 
-  ASSERT_TRUE(about.Open());
-  about.SetFocusItem(IDC_STATIC);
-  QTest::keyClick(&about, Qt::Key_Return);  // no push button focused: the default one
-  EXPECT_EQ(about.EndCode(), IDOK);
-  EXPECT_FALSE(about.IsOpen());
+  // Enter runs the default button's command, also while another push button has the focus.
+  for (int focus : {IDC_STATIC, IDCANCEL}) {
+    ASSERT_TRUE(about.Open());
+    about.SetFocusItem(focus);
+    QTest::keyClick(about.focusWidget() ? about.focusWidget() : static_cast<QWidget *>(&about), Qt::Key_Return);
+    EXPECT_EQ(about.EndCode(), IDOK) << focus;
+    EXPECT_FALSE(about.IsOpen()) << focus;
+  }
 
   ASSERT_TRUE(about.Open());
   about.EnableItem(IDOK, false);

@@ -1,6 +1,7 @@
 // INI profile files, CP949 text files and the code page conversion.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,38 @@ TEST(ProfileWrite, FailedWriteIsReportedAndLeavesNoFile) {
 
   IniProfile unreadable;
   EXPECT_FALSE(unreadable.Load(folder));
+}
+
+// Two files of one result: both are replaced, or neither changes.
+TEST(TextFile, FilesWrittenTogetherAreAllReplacedOrNoneChanges) {
+  QTemporaryDir dir;
+  const QString a = dir.filePath(QStringLiteral("r.txt"));
+  const QString b = dir.filePath(QStringLiteral("r.dgs"));
+  WriteRaw(a, "old a");
+  ASSERT_TRUE(WriteFilesTogether({{a, "new a"}, {b, "new b"}}));
+  EXPECT_EQ(ReadAll(a), QByteArray("new a"));
+  EXPECT_EQ(ReadAll(b), QByteArray("new b"));
+  const auto names = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); };
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("r.dgs"), QStringLiteral("r.txt")}));
+
+  // The second cannot be written (its folder is a plain file; tests run as root, so a
+  // read-only folder would not stop them), or a folder stands under its name.
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  WriteRaw(plain, "x");
+  const QString folder = dir.filePath(QStringLiteral("f.dgs"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString &second : {plain + QStringLiteral("/r.dgs"), folder}) {
+    const FileStatus st = WriteFilesTogether({{a, "newer a"}, {second, "newer b"}});
+    EXPECT_FALSE(st) << second.toStdString();
+    EXPECT_TRUE(st.error.startsWith(QStringLiteral("Cannot write"))) << st.error.toStdString();
+    EXPECT_TRUE(st.error.contains(QDir::toNativeSeparators(second))) << st.error.toStdString();
+    EXPECT_EQ(ReadAll(a), QByteArray("new a"));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("f.dgs"), QStringLiteral("plain"), QStringLiteral("r.dgs"),
+                                    QStringLiteral("r.txt")}))
+        << "a temporary file was left";
+  }
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(ReadAll(plain), QByteArray("x"));
 }
 
 TEST(TextFile, LinesReadWithCrLfOrLfAndWrittenWithCrLfInCp949) {

@@ -141,6 +141,37 @@ TEST(AnalysisFile, SavePathAndOfferedName) {
   EXPECT_EQ(OfferedResultName(QStringLiteral("_M")), QStringLiteral("_2021-03-05_E_M"));
 }
 
+// The offered name is the client's whole: quotes would make the dialog save under the quoted
+// part alone, and Windows, where the files travel, refuses the other characters.
+TEST(AnalysisFile, OfferedNameHoldsTheClientsNameWhole) {
+  g_strDateSuffix = QStringLiteral("_2021-03-05");
+  g_strTransducerTag = QStringLiteral("H");
+  struct Case {
+    const char *name, *offered;
+  } const cases[] = {
+      {"Ann \"Q\" Lee", "Ann _Q_ Lee"}, {"a<b", "a_b"}, {"a>b", "a_b"}, {"a:b", "a_b"},   {"a|b", "a_b"},
+      {"a?b", "a_b"},                    {"a*b", "a_b"}, {"a/b", "a_b"}, {"a\\b", "a_b"}, {"a\tb", "a_b"},
+      {"홍 길동.", "홍 길동."},
+  };
+  for (const Case &c : cases) {
+    g_strClientName = QString::fromUtf8(c.name);
+    EXPECT_EQ(OfferedResultName(QStringLiteral("_M")), QString::fromUtf8(c.offered) + "_2021-03-05_H_M") << c.name;
+  }
+
+  // Too long for the file system: the name is cut, the date, letter and suffix stay, and
+  // the name with its extension fits in 255 bytes (3 per Korean character).
+  for (const QString &name : {QString(300, QLatin1Char('A')), QString(300, QChar(0xD64D)),
+                              QString::fromUtf8("😀").repeated(100)}) {
+    g_strClientName = name;
+    const QString offered = OfferedResultName(kAnalysisNameSuffix);
+    EXPECT_TRUE(offered.endsWith(QStringLiteral("_2021-03-05_H_M_Analysis"))) << offered.toStdString();
+    EXPECT_LE((offered + ".txt").toUtf8().size(), 255);
+    EXPECT_GT((offered + ".txt").toUtf8().size(), 255 - 4);  // cut no more than it must
+    EXPECT_TRUE(name.startsWith(offered.chopped(24)));      // whole characters of the name
+    EXPECT_FALSE(offered.toUtf8().contains("\xEF\xBF\xBD"));  // no half a character
+  }
+}
+
 TEST(AnalysisFile, LoadIntoBandTablesWithAndWithoutCompare) {
   ResetBandTestTables();
   g_strTestDateTime = QStringLiteral("10:00 01/01/2024");

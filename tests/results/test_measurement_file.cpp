@@ -229,17 +229,34 @@ TEST(MeasurementFile, SaveTargetsAndExistingFiles) {
   EXPECT_EQ(ExistingTargets(t), QStringList{t.analysisPath});
 }
 
-TEST(MeasurementFile, FailedTextFileStopsTheSave) {
+// A save writes both files or neither: a failure on either leaves no lone half result.
+TEST(MeasurementFile, FailedSaveLeavesNeitherFile) {
+  SetHongClient();
+  const MeasurementData data = CurrentMeasurementData(kLevels);
+  const AnalysisTables tables = SixBandAnalysisTables(CurrentClientInfo(), kLevels);
   QTemporaryDir dir;
   const QString plain = dir.filePath(QStringLiteral("plain"));
   WriteRaw(plain, "x");
-  const MeasurementTargets targets{plain + QStringLiteral("/a.txt"), dir.filePath(QStringLiteral("a.dgs"))};
-  SetHongClient();
-  const FileStatus st = WriteMeasurementResult(targets, CurrentMeasurementData(kLevels),
-                                               SixBandAnalysisTables(CurrentClientInfo(), kLevels));
+  // The text file's folder is a plain file: no analysis file appears.
+  const MeasurementTargets first{plain + QStringLiteral("/a.txt"), dir.filePath(QStringLiteral("a.dgs"))};
+  FileStatus st = WriteMeasurementResult(first, data, tables);
   EXPECT_FALSE(st);
-  EXPECT_FALSE(st.error.isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(targets.analysisPath));
+  EXPECT_FALSE(QFileInfo::exists(first.analysisPath));
+
+  // A folder named like the analysis file: no text file appears, and an older one stays.
+  const MeasurementTargets second = MeasurementSaveTargets(dir.filePath(QStringLiteral("b_M")));
+  ASSERT_TRUE(QDir().mkpath(second.analysisPath));
+  st = WriteMeasurementResult(second, data, tables);
+  EXPECT_FALSE(st);
+  EXPECT_TRUE(st.error.startsWith(QStringLiteral("Cannot write"))) << st.error.toStdString();
+  EXPECT_TRUE(st.error.contains(QStringLiteral("folder"))) << st.error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(second.textPath));
+  EXPECT_TRUE(ExistingTargets(second).isEmpty());  // a folder is no file to replace
+  WriteRaw(second.textPath, "older");
+  EXPECT_FALSE(WriteMeasurementResult(second, data, tables));
+  QFile older(second.textPath);
+  ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+  EXPECT_EQ(older.readAll(), QByteArray("older"));
 }
 
 }  // namespace

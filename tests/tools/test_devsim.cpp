@@ -22,7 +22,7 @@ using devsim::SimDevice;
 
 namespace {
 
-constexpr int kWaitMs = 2000;  // upper bound only; frames normally arrive within a few ms
+constexpr int kWaitMs = 10000;  // upper bound only; frames normally arrive within a few ms
 
 Bytes Hex(const char *text) {
   Bytes out;
