@@ -9,6 +9,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/frame_recorder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,20 +20,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class TeeWriter final : public IFrameWriter {
- public:
-  TeeWriter() { previous_ = SetFrameWriter(this); }
-  ~TeeWriter() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    frames.emplace_back(bytes, bytes + count);
-    return g_ComPort.WriteComm(bytes, count);
-  }
-  std::vector<Bytes> frames;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
 
 TEST(ChecksOnSimulatedAudiometer, EveryFrameReachesTheDevice) {
   devsim::Options o;
@@ -46,7 +33,7 @@ TEST(ChecksOnSimulatedAudiometer, EveryFrameReachesTheDevice) {
   ASSERT_TRUE(g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400));
   {
     ScopedVirtualClock clock;
-    TeeWriter tee;
+    TeeFrameRecorder tee;
     {
       CTX_CHECKTONE_TEST example;
       ASSERT_TRUE(example.Open());
