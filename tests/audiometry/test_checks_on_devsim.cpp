@@ -9,6 +9,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/devsim_port.h"
 #include "support/frame_recorder.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,7 @@ TEST(ChecksOnSimulatedAudiometer, EveryFrameReachesTheDevice) {
   o.edition = kEditionRudovu;
   o.periodMs = 60000;  // the windows send, the device listens
   devsim::SimDevice device(o);
-  ASSERT_TRUE(device.Start()) << device.LastError();
-  g_bTxError = 0;
-  g_bDeviceSeen = 1;
-  g_bRxCheckError = 0;
-  ASSERT_TRUE(g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400));
+  ASSERT_TRUE(StartAndOpenPort(device));
   {
     ScopedVirtualClock clock;
     TeeFrameRecorder tee;

@@ -21,13 +21,12 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
-using test_frames::Make;
 using test_frames::Tone;
+using test_frames::Signal;
+using test_frames::Mode;
 using C = CTX_FULL_AUTOCHK;
 using F = CTX_FULL_CHK;
 
-Frame Signal(uint8_t two) { return Make(0xA5, {two, 0, 0, 0, 0}); }
-Frame Mode(uint8_t flag) { return Make(0xAA, {flag, 0, 0, 0, 0}); }
 
 class OctaveCheckTest : public ::testing::Test {
  protected:

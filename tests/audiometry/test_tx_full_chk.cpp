@@ -34,8 +34,9 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
-using test_frames::Make;
 using test_frames::Tone;
+using test_frames::Signal;
+using test_frames::Mode;
 using C = CTX_FULL_CHK;
 
 // Clicks the hidden report button, whose report window runs modally, and closes that window
@@ -57,8 +58,6 @@ bool OpenAndCloseReport(C &dlg) {
   return opened;
 }
 
-Frame Type(uint8_t dizu, uint8_t rodadodir = 0) { return Make(0xA5, {dizu, rodadodir, 0, 0, 0}); }
-Frame Mode(uint8_t flag) { return Make(0xAA, {flag, 0, 0, 0, 0}); }
 
 class FullWindowTest : public ::testing::Test {
  protected:
@@ -137,7 +136,7 @@ TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
   EXPECT_EQ(dlg_->GetWindowText(), g_strTitlePrefix + g_strTitleSuffix);
   ASSERT_EQ(rec_.Frames().size(), 3u);
   EXPECT_EQ(rec_.Frames()[0], (Frame{0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03}));
-  EXPECT_EQ(rec_.Frames()[1], Type(0));
+  EXPECT_EQ(rec_.Frames()[1], Signal(0));
   EXPECT_EQ(rec_.Frames()[2], Mode(0));
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
 
@@ -187,7 +186,7 @@ TEST_F(FullWindowTest, BandClickTurnsTheOldToneOffWaitsThenPlaysTheNewBand) {
   const std::vector<Frame> f = rec_.Frames();
   ASSERT_EQ(f.size(), 3u);
   EXPECT_EQ(f[0], Tone(0, 0x13, 5, false));  // tone off already names the new band
-  EXPECT_EQ(f[1], Type(0));
+  EXPECT_EQ(f[1], Signal(0));
   EXPECT_EQ(f[2], Tone(0, 0x13, 38, true));  // default level: 12 below semitone 2
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 200);
   EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 3)], 38);
@@ -288,15 +287,15 @@ TEST_F(FullWindowTest, EnterLatchDoesNotSurviveACloseWithEnterHeld) {
 TEST_F(FullWindowTest, PureAndDizuSwitchTheModeFlagAndTheNextBandClearsIt) {
   Activate();
   Click(C::IDC_RADIO_DIZU);
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Mode(1), Type(1)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Mode(1), Signal(1)}));
   rec_.Clear();
   Click(C::IDC_RADIO_PURE);  // the flag is already 1: no second 0xAA
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Type(0)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Signal(0)}));
   Click(C::IDC_RADIO_DIZU);
   rec_.Clear();
   Click(C::BandButtonId(1));
   EXPECT_EQ(rec_.Frames(),
-            (std::vector<Frame>{Tone(0, 0x11, 5, false), Mode(0), Type(1), Tone(0, 0x11, 5, true)}));
+            (std::vector<Frame>{Tone(0, 0x11, 5, false), Mode(0), Signal(1), Tone(0, 0x11, 5, true)}));
   EXPECT_EQ(g_modeFlag, 0);
 }
 
@@ -428,7 +427,7 @@ TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
   Click(C::IDC_RADIO_DIZU);  // g_modeFlag 1
   rec_.Clear();
   dlg_->SendClose();
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x30, 5, false), Type(0), Mode(0)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x30, 5, false), Signal(0), Mode(0)}));
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
   EXPECT_EQ(g_bButtonsDirty, 1);
   EXPECT_EQ(g_bTestDialogOpen, 0);

@@ -19,13 +19,12 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
-using test_frames::Make;
 using test_frames::Tone;
 using test_frames::Ahl;
 using test_frames::IsToneOn;
+using test_frames::Signal;
 using C = CTX_FULL_CHK;
 
-Frame Type(uint8_t dizu) { return Make(0xA5, {dizu, 0, 0, 0, 0}); }
 
 class FullRunTest : public ::testing::Test {
  protected:
@@ -112,7 +111,7 @@ TEST_F(FullRunTest, TimingOfAnOctaveAnsweredAt40) {
   Enter();  // ignored while starting
   clock_->Advance(810);
   ASSERT_EQ(rec_.sent.size(), 5u);
-  EXPECT_EQ(rec_.sent[3].frame, Type(0));
+  EXPECT_EQ(rec_.sent[3].frame, Signal(0));
   EXPECT_EQ(rec_.sent[4].frame, Tone(0, 0x10, 25, true));
   EXPECT_EQ(rec_.sent[4].at - t0, 1600);
   EXPECT_TRUE(dlg_->AhlRunning());
@@ -154,7 +153,7 @@ TEST_F(FullRunTest, AClientWhoNeverAnswersGets103AndTheNextBandStartsAt91) {
   EXPECT_EQ(g_bandLevel[0], 103);
   clock_->Advance(10);
   ASSERT_EQ(rec_.sent.size(), before + 3);
-  EXPECT_EQ(rec_.sent[before + 1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[before + 1].frame, Signal(0));
   EXPECT_EQ(rec_.sent[before + 2].frame, Tone(0, 0x11, 91, true));
 }
 
@@ -337,7 +336,7 @@ TEST_F(FullRunTest, DestructionDuringARunSendsTheStopFrameLast) {
   ASSERT_EQ(rec_.sent.size(), 3u);
   EXPECT_EQ(rec_.sent[0].frame[1], 0xA3);
   EXPECT_EQ(rec_.sent[0].frame[6], 0);
-  EXPECT_EQ(rec_.sent[1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[1].frame, Signal(0));
   EXPECT_EQ(rec_.sent[2].frame, Ahl());
 }
 
