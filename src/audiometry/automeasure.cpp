@@ -53,8 +53,6 @@ const QString kRestartCaption = QStringLiteral("Measurement");
 const QString kExitPrompt = QStringLiteral(
     "측정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the measured data and exit?");
 const QString kExitCaption = QStringLiteral("EXIT");
-const QString kReplacePrompt = QStringLiteral(
-    "같은 이름의 파일이 이미 있습니다. 바꾸시겠습니까?\r\nThe file already exists. Do you want to replace it?\r\n");
 const QString kWriteFailedText = QStringLiteral(
     "The tone could not be sent to the audiometer, so the test has stopped and no result was recorded.\r\n"
     "Please check the connection, connect again and restart the test.");
@@ -321,36 +319,15 @@ void CAUTOMEASURE::FinishMeasurement() {
 }
 
 CAUTOMEASURE::SaveOutcome CAUTOMEASURE::OnBnClickedSave() {
-  if (!ConfirmCp949Loss(this, TypedIdentityFields(CurrentClientInfo()))) return SaveOutcome::Cancelled;
-  FileDialogRequest request;
-  request.parent = this;
-  request.save = true;
-  request.title = kMeasureSaveTitle;
-  request.initialName = OfferedResultName(kAutoMeasureNameSuffix);
-  request.overwritePrompt = false;  // asked below, for both files
-  const QString chosen = PlatformFileDialog(request);
-  if (chosen.isEmpty()) return SaveOutcome::Cancelled;
-
-  const MeasurementTargets targets = MeasurementSaveTargets(chosen);
-  const QStringList existing = ExistingTargets(targets);
-  if (!existing.isEmpty()) {
-    QStringList names;
-    for (const QString &path : existing) names << QFileInfo(path).fileName();
-    const int answer = PlatformMessageBox(this, kReplacePrompt + names.join(QStringLiteral("\r\n")),
-                                          kMeasureSaveTitle, MbButtons::YesNo, MbIcon::Warning);
-    if (answer != IDYES) return SaveOutcome::Cancelled;
-  }
-  SixBandLevels levels;
+  SixBandSaveRequest request;
+  request.owner = this;
+  request.nameSuffix = kAutoMeasureNameSuffix;
   const std::array<uint8_t, 12> six = m_proc.SixBandLevels();
-  std::copy(six.begin(), six.end(), levels.begin());
-  const FileStatus st = WriteMeasurementResult(targets, CurrentMeasurementData(levels, m_nElapsedSeconds),
-                                               SixBandAnalysisTables(CurrentClientInfo(), levels));
-  if (!st) {
-    PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
-    return SaveOutcome::Failed;
-  }
-  m_bUnsaved = false;
-  return SaveOutcome::Saved;
+  std::copy(six.begin(), six.end(), request.levels.begin());
+  request.elapsedSeconds = m_nElapsedSeconds;
+  const SaveOutcome outcome = SaveSixBandResult(request);
+  if (outcome == SaveOutcome::Saved) m_bUnsaved = false;
+  return outcome;
 }
 
 void CAUTOMEASURE::OnBnClickedPrint() {

@@ -7,6 +7,7 @@
 
 #include "audiometry/auto_test.h"
 #include "controls/audiogram_chart.h"
+#include "audiometry/result_save.h"
 #include "platform/dialog.h"
 #include "reports/preview2_print.h"
 
@@ -65,7 +66,7 @@ class CAUTOMEASURE : public CDialogBase {
   bool PreTranslateKey(QKeyEvent *event) override;
 
  private:
-  enum class SaveOutcome { Saved, Cancelled, Failed };
+  using SaveOutcome = ResultSaveOutcome;
 
   void InitMeasurement();
   void ShowStartButton(bool show);

@@ -1,6 +1,7 @@
 #include "audiometry/tx_full_chk.h"
 
 #include "audiometry/band72_chart.h"
+#include "audiometry/result_save.h"
 #include "audiometry/class_icons.h"
 #include "audiometry/ct_tinnitus_seeker.h"
 #include "audiometry/freq_opt_list.h"
@@ -85,8 +86,6 @@ const QString kAhlStopText = QStringLiteral("AHL\r\nSTOP");
 const QString kExitPrompt = QStringLiteral(
     "수정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the modified data and exit?");
 const QString kExitCaption = QStringLiteral("EXIT");
-const QString kReplacePrompt = QStringLiteral(
-    "같은 이름의 파일이 이미 있습니다. 바꾸시겠습니까?\r\nThe file already exists. Do you want to replace it?\r\n");
 
 // Graph rectangle of the window (client pixels).
 constexpr int kGraphClickTop = 42;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "audiometry/band_test.h"
+#include "audiometry/result_save.h"
 #include "platform/dialog.h"
 
 class Band72ChartWidget;
@@ -146,7 +147,7 @@ class CTX_FULL_CHK : public CDialogBase {
   bool PreTranslateKey(QKeyEvent *event) override;
 
  private:
-  enum class SaveOutcome { Saved, Cancelled, Failed };
+  using SaveOutcome = ResultSaveOutcome;
 
   void InitTestState();
   bool AhlActive() const { return m_bAhlRunning || m_bAhlStarting; }

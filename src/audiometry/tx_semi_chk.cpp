@@ -56,8 +56,6 @@ const DialogTemplate kSemiTemplate = {
 const QString kExitPrompt = QStringLiteral(
     "수정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the modified data and exit?");
 const QString kExitCaption = QStringLiteral("EXIT");
-const QString kReplacePrompt = QStringLiteral(
-    "같은 이름의 파일이 이미 있습니다. 바꾸시겠습니까?\r\nThe file already exists. Do you want to replace it?\r\n");
 const QString kOffText = QStringLiteral("OFF");
 // The old dialogs' filter strings: description, pattern, and a closing bar.
 const QString kSaveFilter = kMeasureFilter + QStringLiteral("|*.txt|");
@@ -505,44 +503,15 @@ void CTX_SEMI_CHK::AhlPresent() {
 
 CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
   if (AhlActive()) return SaveOutcome::Cancelled;  // half a run is no result
-  if (!ConfirmCp949Loss(this, TypedIdentityFields(CurrentClientInfo()))) return SaveOutcome::Cancelled;
-  FileDialogRequest request;
-  request.parent = this;
-  request.save = true;
-  request.title = kMeasureSaveTitle;
-  request.initialName = OfferedResultName(kMeasureNameSuffix);
+  SixBandSaveRequest request;
+  request.owner = this;
+  request.nameSuffix = kMeasureNameSuffix;
   request.filter = kSaveFilter;
-  request.overwritePrompt = false;  // asked below, for both files
-  const QString chosen = PlatformFileDialog(request);
-  if (chosen.isEmpty()) return SaveOutcome::Cancelled;
-
-  const MeasurementTargets targets = MeasurementSaveTargets(chosen);
-  // A folder under either name is no file to replace: say so before asking anything.
-  for (const QString &path : {targets.textPath, targets.analysisPath}) {
-    if (const FileStatus st = CheckFileTarget(path); !st) {
-      PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
-      return SaveOutcome::Failed;
-    }
-  }
-  const QStringList existing = ExistingTargets(targets);
-  if (!existing.isEmpty()) {
-    QStringList names;
-    for (const QString &path : existing) names << QFileInfo(path).fileName();
-    const int answer = PlatformMessageBox(this, kReplacePrompt + names.join(QStringLiteral("\r\n")),
-                                          kMeasureSaveTitle, MbButtons::YesNo, MbIcon::Warning);
-    if (answer != IDYES) return SaveOutcome::Cancelled;
-  }
-
-  const SixBandLevels levels = CurrentSixBandLevels();
-  const FileStatus st = WriteMeasurementResult(targets, CurrentMeasurementData(levels),
-                                               SixBandAnalysisTables(CurrentClientInfo(), levels));
-  if (!st) {
-    // The results stay marked as unsaved, so the close prompt asks again.
-    PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
-    return SaveOutcome::Failed;
-  }
-  g_bSemiModified = 0;
-  return SaveOutcome::Saved;
+  request.levels = CurrentSixBandLevels();
+  // A failure keeps the results marked as unsaved, so the close prompt asks again.
+  const SaveOutcome outcome = SaveSixBandResult(request);
+  if (outcome == SaveOutcome::Saved) g_bSemiModified = 0;
+  return outcome;
 }
 
 void CTX_SEMI_CHK::OnBnClickedLoad() {

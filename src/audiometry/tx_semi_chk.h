@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/audiogram_chart.h"
+#include "audiometry/result_save.h"
 #include "platform/dialog.h"
 
 class CTX_SEMI_CHK : public CDialogBase {
@@ -54,7 +55,7 @@ class CTX_SEMI_CHK : public CDialogBase {
   bool PreTranslateKey(QKeyEvent *event) override;
 
  private:
-  enum class SaveOutcome { Saved, Cancelled, Failed };
+  using SaveOutcome = ResultSaveOutcome;
 
   void ResetTest();
   void SendToneFrame();
