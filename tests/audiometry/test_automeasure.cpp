@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -275,6 +276,17 @@ TEST_F(AutoWindowTest, SaveFailureKeepsTheResultsAndAbortsARestart) {
   Click(C::IDC_BTN_SAVE);
   EXPECT_TRUE(dlg_->Unsaved());
   EXPECT_FALSE(QFile::exists(dir.filePath("auto.txt")));
+
+  // A folder under a target's name is reported before any question, and nothing is written.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.dgs"));
+  files_.Push(dir.filePath("folder"));
+  const int before = boxes_.Count();
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), before + 1);
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_TRUE(boxes_.Last().text.contains("folder")) << boxes_.Last().text.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("folder.txt")));
+  EXPECT_TRUE(dlg_->Unsaved());
 
   // Cancel in the restart prompt changes nothing.
   boxes_.Push(IDCANCEL);
