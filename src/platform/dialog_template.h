@@ -22,7 +22,6 @@ enum class ControlKind {
   Edit,           // one line, or several with kMultiline
   ComboDropList,  // combo box, choose from the list only
   ComboDropDown,  // combo box with an editable field
-  ListBox,
   Slider,         // QSlider unless CreateControl substitutes another QAbstractSlider
   MonthCalendar,
   Link,           // label whose text may hold <a href="...">...</a>; a click notifies LinkClick
@@ -44,7 +43,7 @@ enum ControlStyle : uint32_t {
   kCenter = 1u << 8,
   kRight = 1u << 9,
   kVertical = 1u << 10,   // slider; position 0 is at the top, as on the old trackbars
-  kSort = 1u << 11,       // combo and list boxes keep their entries sorted
+  kSort = 1u << 11,       // combo boxes keep their entries sorted
   kBorder = 1u << 12,     // sunken frame around labels and pictures
 };
 
@@ -54,7 +53,7 @@ struct ControlTemplate {
   QString text;                // "\r\n" and "\n" both break lines
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units; a combo's cy is its dropped list
   uint32_t style = kNoStyle;
-  QStringList items = {};      // initial entries of combo and list boxes
+  QStringList items = {};      // initial entries of combo boxes
 };
 
 // 9-point templates map 1 unit to 1.75 pixels both ways; 8-point (and smaller) templates
