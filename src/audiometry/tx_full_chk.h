@@ -121,7 +121,6 @@ class CTX_FULL_CHK : public CDialogBase {
 
   // ---- State, for the windows built on this one and for tests ----
   bool ToneOn() const { return m_bToneOn; }
-  void SetToneOn(bool on) { m_bToneOn = on; }
   bool Modified() const { return m_bModified; }
   void SetModified(bool modified) { m_bModified = modified; }
   bool LinkOk() const { return m_bLinkOk; }
@@ -132,7 +131,6 @@ class CTX_FULL_CHK : public CDialogBase {
   bool CursorVisible() const { return m_bCursorVisible; }
   int CursorIndex() const { return m_cursorIndex; }
   int CursorPaneX() const { return m_cursorPaneX; }
-  QString ToneText() const { return m_strToneText; }
   Band72ChartWidget *Graph() const { return m_pGraph; }
 
  protected:

@@ -215,11 +215,6 @@ void Pixel(QPainter &p, const QColor &c, int x, int y) {
 C3DBar::C3DBar() { ComputeColors(); }
 C3DBar::~C3DBar() = default;
 
-void C3DBar::SetBaseColor(const QColor &c) {
-  m_crBase = c;
-  ComputeColors();
-}
-
 void C3DBar::ComputeColors() {
   m_crHighlight1 = Lighten(m_crBase);
   m_crHighlight2 = Lighten(m_crHighlight1);

@@ -121,7 +121,6 @@ int IniProfile::FindKey(int header, const QString &key) const {
   return -1;
 }
 
-bool IniProfile::HasSection(const QString &section) const { return FindSection(section) >= 0; }
 
 bool IniProfile::HasKey(const QString &section, const QString &key) const {
   const int header = FindSection(section);

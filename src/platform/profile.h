@@ -32,7 +32,6 @@ class IniProfile {
   const QString &path() const { return path_; }
   void setPath(const QString &path) { path_ = path; }
 
-  bool HasSection(const QString &section) const;
   bool HasKey(const QString &section, const QString &key) const;
 
   // The value, or `def` when the section or key is missing.

@@ -53,7 +53,6 @@ constexpr int kLevelCodeOffset = 5;
 
 constexpr bool IsValidLevelCode(int code) { return code >= kLevelCodeMin && code <= kLevelCodeMax; }
 constexpr int LevelCodeToDbHl(LevelCode code) { return code - kLevelCodeOffset; }
-constexpr LevelCode DbHlToLevelCode(int dbHl) { return dbHl + kLevelCodeOffset; }
 // The level sliders run upside down: the top (position 0) is the loudest level.
 constexpr int LevelCodeToSliderPos(LevelCode code) { return kLevelCodeMax - code; }
 constexpr LevelCode SliderPosToLevelCode(int pos) { return kLevelCodeMax - pos; }
