@@ -4,7 +4,6 @@
 // classes of the octave check and the band options. No windows here.
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -107,19 +106,6 @@ constexpr uint8_t NormalizeCommentClass(uint8_t code) { return code < kCommentCl
 // The class colours and letters are shown only for an audiometer of edition 0xA3.
 constexpr bool CommentClassesShown(uint8_t edition) { return edition == kEditionRudovu; }
 
-// The class colour itself (black for none).
-QColor CommentClassColor(uint8_t code);
-// "G", "S", "N", "T", "T"; empty for none.
-QString CommentClassLetter(uint8_t code);
-// Icon resource number of the band button's lamp: 133 grey, 132 green, 131 blue,
-// 134 purple, 135 red, 149 magenta.
-int CommentClassIconId(uint8_t code);
-
-// What a drawing uses for a band with mark `code` under device edition `edition`: the class
-// colour with 0xA3, else black.
-QColor BandMarkColor(uint8_t code, uint8_t edition);
-// The printed letter with 0xA3, else empty.
-QString BandMarkLetter(uint8_t code, uint8_t edition);
 // Whether a band button gets a lamp icon at all.
 constexpr bool BandMarkHasIcon(uint8_t edition) { return CommentClassesShown(edition); }
 
@@ -133,8 +119,6 @@ enum BandFreqOption : uint8_t {
 constexpr int kFreqOptionCount = 4;
 constexpr int kMaxFreqOptionsPerEar = 3;      // set by the 72-band window
 constexpr int kMaxSeekerFreqOptions = 2;      // set by the tinnitus seeker
-// "Disable", "Wide", "Normal", "Narrow"; empty for any other value.
-QString BandFreqOptionName(int option);
 
 // ---- The six bands of the 6-band and automatic tests ------------------------------------
 constexpr int kSemiBands = 6;                 // 250, 500, 1000, 2000, 4000, 8000 Hz
