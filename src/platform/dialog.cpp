@@ -56,7 +56,6 @@ bool TakesFocus(ControlKind k) {
     case ControlKind::GroupBox:
     case ControlKind::StaticText:
     case ControlKind::Picture:
-    case ControlKind::Frame:
       return false;
     default:
       return true;
@@ -320,21 +319,13 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       if (t.style & kBorder) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       return l;
     }
-    case ControlKind::Frame: {
-      auto *f = new QFrame(this);
-      f->setFrameStyle(QFrame::Box | QFrame::Sunken);
-      f->setAttribute(Qt::WA_TransparentForMouseEvents);
-      return f;
-    }
     case ControlKind::Edit: {
       if (t.style & kMultiline) {
         auto *m = new QPlainTextEdit(this);
-        m->setReadOnly(t.style & kReadOnly);
         m->setPlainText(text);
         return m;
       }
       auto *e = new QLineEdit(text, this);
-      e->setReadOnly(t.style & kReadOnly);
       e->setAlignment(TextAlignment(t.style) | Qt::AlignVCenter);
       if (t.style & kNumber)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
@@ -404,7 +395,7 @@ void CDialogBase::BuildControls() {
         w->setFocusPolicy(Qt::ClickFocus);
       else
         w->setFocusPolicy(Qt::StrongFocus);
-      if (t.kind == ControlKind::GroupBox || t.kind == ControlKind::Frame) w->lower();
+      if (t.kind == ControlKind::GroupBox) w->lower();
     }
     m_controls.push_back(c);
   }

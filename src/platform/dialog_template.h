@@ -18,7 +18,6 @@ enum class ControlKind {
   GroupBox,
   StaticText,     // label; kCenter / kRight align it; words wrap like the old labels
   Picture,        // label for a bitmap (SetItemPixmap) or an empty placeholder
-  Frame,          // etched rectangle without text
   Edit,           // one line, or several with kMultiline
   ComboDropList,  // combo box, choose from the list only
   ComboDropDown,  // combo box with an editable field
@@ -35,10 +34,8 @@ enum ControlStyle : uint32_t {
   kHidden = 1u << 0,
   kDisabled = 1u << 1,
   kGroup = 1u << 2,       // starts a new group (radio buttons are exclusive per group)
-  kTabStop = 1u << 3,     // force a tab stop (buttons, edits, combos, lists, sliders have it)
   kNoTabStop = 1u << 4,   // takes the focus only by mouse or by code
   kMultiline = 1u << 5,   // edit with several lines; buttons take "\r\n" in any case
-  kReadOnly = 1u << 6,
   kNumber = 1u << 7,      // edit accepting digits only
   kCenter = 1u << 8,
   kRight = 1u << 9,
