@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -152,7 +151,7 @@ class CTX_FULL_CHK : public CDialogBase {
   void ShowBandLevel();     // sliders and readouts only
   void NoteArrowClick();
 
-  void OnOctaveRadio(int octave);
+  void OnOctaveRadio();
   void OnBandButton(int semitone);
   void OnEarRadio(int ear);
   void OnBnClickedOff();
