@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 

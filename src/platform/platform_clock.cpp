@@ -1,6 +1,6 @@
 #include "platform/platform_clock.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
