@@ -32,7 +32,9 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-mkdir -p "$build/crashes"
+mkdir -p "$build/crashes" "$build/tmp"
+# Readers that take a path get their input through a file in a temporary folder: keep it here.
+export TMPDIR="$build/tmp"
 run_one() {
   local t="$1" work="$build/corpus/$1" log="$build/$1.log" dict=()
   mkdir -p "$work"

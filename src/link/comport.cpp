@@ -4,7 +4,7 @@
 #include "shared/globals.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QSocketNotifier>
 #include <QSerialPortInfo>
 #include <QStringList>
 
@@ -114,25 +114,12 @@ void FrameAssembler::Feed(const uint8_t *bytes, int count, const Deliver &delive
   }
 }
 
-// Receives, on the UI thread, the wake-ups the watch thread posts; what they announce is
-// in the port's queue, so the event itself carries nothing.
-class CComPort::Drain : public QObject {
- public:
-  explicit Drain(CComPort *port) : m_pPort(port) {}
-  bool event(QEvent *) override {
-    m_pPort->DeliverPending();
-    return true;
-  }
-
- private:
-  CComPort *m_pPort;
-};
-
 CComPort::CComPort(uint8_t *rxBuffer) : m_assembler(rxBuffer) {}
 
 CComPort::~CComPort() {
   ClosePort();
-  delete m_pDrain;
+  delete m_pNotifier.data();  // already gone when the application ended first
+  if (m_hNotify >= 0) ::close(m_hNotify);
 }
 
 void CComPort::SetWatchErrorHandler(std::function<void(const QString &)> handler) {
@@ -186,8 +173,7 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   m_assembler.Reset();
   m_bConnected = 1;
   m_pSessionLive = std::make_shared<std::atomic<bool>>(true);
-  // Made here, on the UI thread, so that it lives there; the watch thread only posts to it.
-  if (!m_pDrain) m_pDrain = new Drain(this);
+  WatchNotifier();
   // Counted from here, not from the thread's first instruction, so the count is right as
   // soon as OpenPort returns.
   ++s_nRunningWatch;
@@ -272,7 +258,7 @@ void CComPort::AssembleFrame(const uint8_t *bytes, int count) {
 void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
   // Frames are handled on the UI thread only; without an application there is no UI
   // thread to hand them to, and they are dropped rather than handled on this thread.
-  if (!m_pDrain || !QCoreApplication::instance()) return;
+  if (m_hNotify < 0 || !QCoreApplication::instance()) return;
   Pending p;
   std::memcpy(p.raw.data(), raw, static_cast<size_t>(frameLen + 1));
   p.frameLen = frameLen;
@@ -283,15 +269,31 @@ void CComPort::PostFrame(const uint8_t *raw, int frameLen) {
   ++s_nFramesPosted;
 }
 
-// The frames and messages cross to the UI thread through a queue under a standard mutex;
-// the Qt event only wakes the UI thread. So every byte handed over is ordered by a lock
-// that the thread checker sees, not by Qt's event queue.
+// The frames and messages cross to the UI thread through a queue under a standard mutex,
+// and the watch thread wakes the UI thread by writing to an eventfd that a socket notifier
+// there watches. Nothing the watch thread makes crosses over but the queue, so every byte
+// handed over is ordered by a lock that the thread checker sees.
 void CComPort::Enqueue(Pending &&p) {
   {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     m_pending.push_back(std::move(p));
   }
-  QCoreApplication::postEvent(m_pDrain, new QEvent(QEvent::User));
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(m_hNotify, &one, sizeof one);
+}
+
+void CComPort::WatchNotifier() {
+  if (m_hNotify < 0) m_hNotify = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  QCoreApplication *app = QCoreApplication::instance();
+  if (m_hNotify < 0 || !app || m_pNotifier) return;
+  // A child of the application, so it ends with the event loop it belongs to.
+  m_pNotifier = new QSocketNotifier(m_hNotify, QSocketNotifier::Read, app);
+  QObject::connect(m_pNotifier.data(), &QSocketNotifier::activated, m_pNotifier.data(), [this] {
+    uint64_t count = 0;
+    while (::read(m_hNotify, &count, sizeof count) > 0) {
+    }
+    DeliverPending();
+  });
 }
 
 void CComPort::DeliverPending() {
@@ -312,7 +314,7 @@ void CComPort::DeliverPending() {
 }
 
 void CComPort::PostWatchError(const QString &text) {
-  if (!m_pDrain || !QCoreApplication::instance()) {
+  if (m_hNotify < 0 || !QCoreApplication::instance()) {
     WatchErrorHandler()(text);
     return;
   }

@@ -3,6 +3,8 @@
 // frames that the UI thread builds. It neither builds nor interprets frames.
 #pragma once
 
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -96,8 +98,8 @@ class CComPort {
     std::shared_ptr<std::atomic<bool>> live;
     QString error;  // set for a failure message instead of a frame
   };
-  class Drain;
   void Enqueue(Pending &&p);
+  void WatchNotifier();   // UI thread
   void DeliverPending();  // UI thread
 
   int m_hComm = -1;
@@ -110,7 +112,8 @@ class CComPort {
   FrameAssembler m_assembler;
   std::mutex m_pendingMutex;
   std::deque<Pending> m_pending;
-  Drain *m_pDrain = nullptr;  // lives on the UI thread
+  int m_hNotify = -1;  // eventfd the watch thread writes to wake the UI thread
+  QPointer<QSocketNotifier> m_pNotifier;  // on the UI thread, watching m_hNotify
 
   static std::atomic<int> s_nRunningWatch;
   static std::atomic<uint64_t> s_nFramesPosted;

@@ -47,6 +47,7 @@ TEST_F(BirthPicker, OkTakesTheDateAndTheNextOpeningShowsIt) {
   EXPECT_EQ(dlg.Calendar(kCalendar)->selectedDate(), QDate::currentDate());
   dlg.Calendar(kCalendar)->setSelectedDate(QDate(1975, 7, 4));
   SaveWindowShot(dlg, QStringLiteral("birth.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
   dlg.Button(kOk)->click();
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(g_strBirthDate, QStringLiteral("04/07/1975"));

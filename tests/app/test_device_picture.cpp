@@ -74,6 +74,7 @@ TEST_F(DevicePicture, ContentByMode) {
     EXPECT_EQ(dlg.Label(kQuestion)->font().family(), QStringLiteral("Arial"));
 
     if (c.mode == 2 || c.mode == 3) SaveWindowShot(dlg, QStringLiteral("picture_mode%1.png").arg(c.mode));
+    EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
     dlg.DestroyWindow();
   }
 }
@@ -153,6 +154,7 @@ TEST(AboutBox, ShowsNameVersionAndCloses) {
   EXPECT_EQ(dlg.GetDlgItemText(IDOK), QStringLiteral("확인"));
   EXPECT_FALSE(dlg.Label(AboutIds::kIcon)->pixmap().isNull());
   SaveWindowShot(dlg, QStringLiteral("about.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
   dlg.Button(IDOK)->click();
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(dlg.EndCode(), IDOK);

@@ -211,6 +211,7 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
     EXPECT_EQ(dlg.GetDlgItem(id)->font(), font) << id;
 
   SaveWindowShot(dlg, QStringLiteral("main_disconnected.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // Port paths are longer than the "COM3" the box was drawn for: each shows whole in its edit.
@@ -261,6 +262,7 @@ TEST_P(ConnectTest, ShowsTheConnectedLayoutAndTheModel) {
   EXPECT_EQ(dlg.GetDlgItemText(kEditBirthDay), QStringLiteral("01/02/1960"));
 
   if (GetParam().first == kEditionVador) SaveWindowShot(dlg, QStringLiteral("main_connected.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 
   dlg.Button(kBtnDisconnect)->click();
   EXPECT_FALSE(g_ComPort.IsOpen());

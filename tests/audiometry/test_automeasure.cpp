@@ -340,6 +340,7 @@ TEST_F(AutoWindowTest, ChartClickReadsThePointOnlyAfterATest) {
   EXPECT_EQ(dlg_->ChartState().cursor.paneOffset, 0);
   EXPECT_EQ(dlg_->ChartState().cursor.levelCode, LevelCodeAtY(150));
   SaveWindowShot(*dlg_, "automeasure_after_run.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
 
   QMouseEvent above(QEvent::MouseButtonPress, QPointF(200, 30), QPointF(200, 30), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);

@@ -317,17 +317,43 @@ TEST_F(SeekerTest, ComplexSeekerButtonClearsTheEarsOptionsAndOpensTheSeeker) {
   EXPECT_FALSE(full_->ToneOn());
 }
 
-TEST_F(SeekerTest, GrabShowsTheCandidatesWithTheirOptions) {
-  if (qEnvironmentVariableIsEmpty("RIDIRI_GRAB_DIR")) GTEST_SKIP() << "only for a look at the window";
+// Signal (1) shows in blue in its own box and (2) in red in the other, never swapped; the answer
+// buttons and then the candidates show their captions in full.
+TEST_F(SeekerTest, GrabShowsEachSignalInItsBoxAndTheCandidatesInFull) {
   Select(0, 0, 0);
   OpenSeeker();
-  FirstTick();
-  SaveWindowShot(seeker(), "tinnitus_seeker_start.png");
+  FirstTick();  // (2) is playing
+  const auto near = [](const QColor &want) {
+    return [want](const QColor &c) {
+      return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60;
+    };
+  };
+  const auto blue = near(QColor(0, 80, 192)), red = near(QColor(220, 60, 50));
+  const QRect box1 = seeker().ItemRect(S::IDC_STATIC_SIGNAL1), box2 = seeker().ItemRect(S::IDC_STATIC_SIGNAL2);
+  const QImage second = GrabShot(seeker(), "tinnitus_seeker_start.png");
+  EXPECT_GT(CountPixels(second, box2, red), 40);
+  EXPECT_EQ(CountPixels(second, box1, red) + CountPixels(second, box1, blue), 0);
+  clock_->Advance(1650);  // (1) is playing
+  const QImage first = GrabShot(seeker(), "tinnitus_seeker_signal1.png");
+  EXPECT_GT(CountPixels(first, box1, blue), 40);
+  EXPECT_EQ(CountPixels(first, box2, red) + CountPixels(first, box2, blue), 0);
+
+  EXPECT_EQ(ClippedCaptions(seeker()), QStringList());
+
   Click(S::IDC_BTN_HIGHER);
   ChooseOption(1, 2);
   Click(S::CandidateButtonId(1));
   clock_->Advance(3300);
-  SaveWindowShot(seeker(), "tinnitus_seeker.png");
+  const QImage candidates = GrabShot(seeker(), "tinnitus_seeker.png");
+  int shown = 0;
+  for (int i = 0; i < kSeekMaxCandidates; ++i) {
+    if (!seeker().IsItemVisible(S::CandidateButtonId(i))) continue;
+    ++shown;
+    EXPECT_GT(DistinctColours(candidates, seeker().ItemRect(S::CandidateButtonId(i))), 3) << i;
+    EXPECT_GT(DistinctColours(candidates, seeker().ItemRect(S::OptionListId(i))), 3) << i;
+  }
+  EXPECT_GE(shown, 3);
+  EXPECT_EQ(ClippedCaptions(seeker()), QStringList());
 }
 
 }  // namespace

@@ -318,6 +318,7 @@ TEST_F(CheckToneWindowTest, GrabShowsTheCaseLabelInItsColour) {
   EXPECT_TRUE(labelHas(third, QColor(102, 0, 102)));
   EXPECT_FALSE(labelHas(third, QColor(127, 220, 40)));
   SaveWindowShot(*dlg_, "checktone_case3.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 }  // namespace

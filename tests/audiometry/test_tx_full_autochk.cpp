@@ -312,6 +312,7 @@ TEST_F(OctaveCheckTest, GrabShowsTheCellsAndTheDifferentSoundAnswers) {
     }
   EXPECT_TRUE(green);
   SaveWindowShot(check(), "octave_check.png");
+  EXPECT_EQ(ClippedCaptions(check()), QStringList());
 }
 
 }  // namespace

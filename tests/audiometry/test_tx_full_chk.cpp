@@ -709,23 +709,52 @@ TEST(Band72Chart, LevelsMapOntoTheGridAndTheCursorTextStaysInThePane) {
 
 namespace {
 
-// A look at the window with both ears drawn in class colours and a comparison curve.
-TEST_F(FullWindowTest, GrabWithBothEarsClassColoursAndComparison) {
-  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "RIDIRI_GRAB_DIR not set";
+// Both ears drawn in class colours with a comparison curve: each ear's class colour shows in its
+// own pane only, the comparison in both, and an edition without classes draws plain black.
+TEST_F(FullWindowTest, GrabDrawsEachEarsClassColoursInItsOwnPane) {
   Activate();
+  constexpr uint8_t kLeftClass = 1, kRightClass = 4;  // green "G" and red "T"
   for (int i = 0; i < 72; ++i) {
     g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 20 + (i * 7) % 40;
     g_bandLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 45 + (i * 5) % 35;
     g_compareLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30 + (i * 3) % 25;
     g_compareLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 60 + (i * 11) % 30;
-    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = static_cast<uint8_t>((i / 4) % 6);
-    g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = static_cast<uint8_t>((i / 3 + 2) % 6);
+    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = kLeftClass;
+    g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = kRightClass;
   }
   dlg_->ShowItem(C::IDC_CHECK_COMPARE, true);
   Click(C::IDC_CHECK_COMPARE);
   Click(C::OctaveRadioId(2));
   Click(C::BandButtonId(5));
   SaveWindowShot(*dlg_, QStringLiteral("band72_window.png"));
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
+
+  const QRect leftPane(35, 0, 360, dlg_->Graph()->height());
+  const QRect rightPane(432, 0, 361, dlg_->Graph()->height());
+  const QColor green = CommentClassColor(kLeftClass), red = CommentClassColor(kRightClass);
+  const QColor compare(219, 65, 10);
+  const QImage shown = GrabShot(*dlg_->Graph(), QStringLiteral("band72_chart_rudovu.png"));
+  EXPECT_GT(CountColour(shown, leftPane, green), 300);
+  EXPECT_EQ(CountColour(shown, rightPane, green), 0) << "the left ear's class in the right pane";
+  EXPECT_GT(CountColour(shown, rightPane, red), 300);
+  EXPECT_EQ(CountColour(shown, leftPane, red), 0) << "the right ear's class in the left pane";
+  EXPECT_GT(CountColour(shown, leftPane, compare), 200);
+  EXPECT_GT(CountColour(shown, rightPane, compare), 200);
+
+  // Without the comparison its colour goes from both panes; the classes stay.
+  Click(C::IDC_CHECK_COMPARE);
+  const QImage single = GrabShot(*dlg_->Graph(), QStringLiteral("band72_chart_no_compare.png"));
+  EXPECT_EQ(CountColour(single, single.rect(), compare), 0);
+  EXPECT_GT(CountColour(single, leftPane, green), 300);
+
+  // The same results on an edition without classes: black curves, no class colour anywhere.
+  g_nDeviceEdition = kEditionVador;
+  Click(C::IDC_CHECK_COMPARE);  // redraws with the comparison again
+  const QImage plain = GrabShot(*dlg_->Graph(), QStringLiteral("band72_chart_vador.png"));
+  for (const QColor &c : {green, red}) EXPECT_EQ(CountColour(plain, plain.rect(), c), 0) << c.name().toStdString();
+  EXPECT_GT(CountColour(plain, leftPane, compare), 200);
+  EXPECT_GT(CountColour(plain, leftPane, Qt::black), CountColour(shown, leftPane, Qt::black) + 300);
+  EXPECT_GT(CountColour(plain, rightPane, Qt::black), CountColour(shown, rightPane, Qt::black) + 300);
 }
 
 }  // namespace

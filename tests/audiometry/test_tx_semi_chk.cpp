@@ -10,6 +10,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "../app/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -714,7 +715,8 @@ TEST_F(SemiWindowTest, GrabShowsBothAudiogramsInTheirColours) {
   }
   Click(1056);
   const QImage img = dlg_->grab().toImage();
-  img.save(QDir::temp().filePath("semi_window.png"));
+  SaveImageShot(img, "semi_window.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
   ASSERT_EQ(img.size(), QSize(848, 471));
 
   // Centre of a mark in client pixels: logical (x(f), -10 * (c + 15)) through the chart's

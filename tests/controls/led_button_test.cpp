@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include "../app/window_shot.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -207,24 +210,55 @@ TEST(LedButton, SameStateDoesNotRepaint) {
   }
 }
 
-TEST(LedButton, GrabForInspection) {
-  if (!qEnvironmentVariableIsSet("RIDIRI_GRAB_DIR")) GTEST_SKIP() << "set RIDIRI_GRAB_DIR";
-  const QString out = qEnvironmentVariable("RIDIRI_GRAB_DIR");
+// The lamp shows red when off and green when on, the caption is drawn in full beside it, and
+// the response lamp's glass is lit amber.
+TEST(LedButton, GrabShowsTheLampColourAndTheWholeCaption) {
+  const auto reddish = [](const QColor &c) { return c.red() > 120 && c.red() > c.green() + 80 && c.red() > c.blue() + 80; };
+  const auto greenish = [](const QColor &c) { return c.green() > 100 && c.green() > c.red() + 40 && c.green() > c.blue() + 60; };
   CLedButton led("CONNECTED");
   led.resize(140, 26);
-  led.SetStateIcon(0, ":/icons/led_off.png", QSize(20, 20));
-  led.SetStateIcon(1, ":/icons/led_on.png", QSize(20, 20));
-  EXPECT_TRUE(led.grab().save(out + "/led_off.png"));
+  ASSERT_TRUE(led.SetStateIcon(0, ":/icons/led_off.png", QSize(20, 20)));
+  ASSERT_TRUE(led.SetStateIcon(1, ":/icons/led_on.png", QSize(20, 20)));
+  const QRect icon(0, 3, 20, 20);
+  const QRect caption(23, 0, 140 - 23, 26);
+  // The caption fits its part of the button, so nothing is clipped or wrapped.
+  const QFontMetrics fm(led.font());
+  EXPECT_LE(fm.horizontalAdvance(QStringLiteral("CONNECTED")), caption.width());
+  EXPECT_LE(fm.height(), caption.height());
+  const QColor text = led.palette().color(QPalette::Active, QPalette::ButtonText);
+  const auto ink = [&](const QColor &c) {
+    return std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 90;
+  };
+
+  const QImage off = GrabShot(led, QStringLiteral("led_off.png"));
+  EXPECT_GT(CountPixels(off, icon, reddish), 100);
+  EXPECT_EQ(CountPixels(off, icon, greenish), 0);
+  EXPECT_EQ(CountPixels(off, caption, reddish), 0) << "the lamp stays left of the caption";
+  const int inkOff = CountPixels(off, caption, ink);
+  EXPECT_GT(inkOff, 40) << "the caption is drawn";
+  // Every letter: no ink touches the caption's right or bottom edge, where a clipped one would.
+  EXPECT_EQ(CountPixels(off, QRect(caption.right() - 1, 0, 2, 26), ink), 0);
+  EXPECT_EQ(CountPixels(off, QRect(caption.left(), 25, caption.width(), 1), ink), 0);
+
   led.SetState(1);
-  EXPECT_TRUE(led.grab().save(out + "/led_on.png"));
+  const QImage on = GrabShot(led, QStringLiteral("led_on.png"));
+  EXPECT_GT(CountPixels(on, icon, greenish), 100);
+  EXPECT_EQ(CountPixels(on, icon, reddish), 0);
+  EXPECT_EQ(CountPixels(on, caption, ink), inkOff) << "the same caption in either state";
+
   led.setEnabled(false);
-  EXPECT_TRUE(led.grab().save(out + "/led_disabled.png"));
+  const QImage disabled = GrabShot(led, QStringLiteral("led_disabled.png"));
+  EXPECT_EQ(CountPixels(disabled, icon, greenish), 0) << "a disabled lamp is greyed";
+  EXPECT_LT(CountPixels(disabled, caption, ink), inkOff) << "the caption is embossed, not in ink";
+
   CLedButton lamp;
   lamp.resize(60, 60);
-  lamp.SetStateIcon(0, ":/icons/response_off.png", QSize(40, 50));
-  lamp.SetStateIcon(1, ":/icons/response_on.png", QSize(40, 50));
+  ASSERT_TRUE(lamp.SetStateIcon(0, ":/icons/response_off.png", QSize(40, 50)));
+  ASSERT_TRUE(lamp.SetStateIcon(1, ":/icons/response_on.png", QSize(40, 50)));
+  const auto amber = [](const QColor &c) { return c.red() > 200 && c.green() > 150 && c.blue() < 90; };
+  EXPECT_EQ(CountPixels(GrabShot(lamp, QStringLiteral("response_off.png")), lamp.rect(), amber), 0);
   lamp.SetState(1);
-  EXPECT_TRUE(lamp.grab().save(out + "/response_lamp.png"));
+  EXPECT_GT(CountPixels(GrabShot(lamp, QStringLiteral("response_lamp.png")), lamp.rect(), amber), 150);
 }
 
 }  // namespace

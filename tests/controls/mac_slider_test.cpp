@@ -1,6 +1,7 @@
 #include "controls/mac_slider.h"
 
 #include <QApplication>
+#include "../app/window_shot.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -312,26 +313,47 @@ TEST(MacSliderDrawing, ShapesAndOrientationsPaintWithoutStrayPixels) {
   }
 }
 
-TEST(MacSliderDrawing, GrabForInspection) {
-  // Writes pictures of the slider for a person to look at; checks only that they were made.
+// What the widget puts on screen is the current state's drawing: a pressed, released or disabled
+// slider never shows a stale picture, and a horizontal one shows its tick marks.
+TEST(MacSliderDrawing, GrabShowsTheCurrentState) {
   auto s = MakeLevelSlider();
   s->SetPos(40);
   s->SetSelection(0, 86);
-  if (!qEnvironmentVariableIsSet("RIDIRI_GRAB_DIR")) GTEST_SKIP() << "set RIDIRI_GRAB_DIR";
-  const QString out = qEnvironmentVariable("RIDIRI_GRAB_DIR");
-  EXPECT_TRUE(s->grab().save(out + "/slider_level.png"));
+  const auto grab = [](CMacSliderCtrl &w, const char *name) {
+    const QImage shown = GrabShot(w, QString::fromLatin1(name));
+    EXPECT_EQ(shown, w.RenderToImage().convertToFormat(QImage::Format_RGB32)) << name;
+    return shown;
+  };
+  const QRect thumb = s->ThumbRect();
+  const QImage level = grab(*s, "slider_level.png");
+  EXPECT_GT(CountColour(level, thumb, Rgb(204, 204, 255)), 20);
+  EXPECT_GT(CountColour(level, s->ChannelRect(), Rgb(153, 153, 153)), 20);  // the selection
   s->setSliderDown(true);
-  EXPECT_TRUE(s->grab().save(out + "/slider_pressed.png"));
+  const QImage pressed = grab(*s, "slider_pressed.png");
+  EXPECT_NE(pressed, level);  // the darkened thumb (its colours are checked on RenderToImage above)
   s->setSliderDown(false);
+  EXPECT_EQ(grab(*s, "slider_released.png"), level);
   s->setEnabled(false);
-  EXPECT_TRUE(s->grab().save(out + "/slider_disabled.png"));
+  EXPECT_NE(grab(*s, "slider_disabled.png"), level);
+
   CMacSliderCtrl h(Qt::Horizontal);
   h.resize(200, 34);
   h.setRange(0, 97);
   h.SetPos(30);
   h.setTickPosition(QSlider::TicksBelow);
   h.setTickInterval(10);
-  EXPECT_TRUE(h.grab().save(out + "/slider_horizontal.png"));
+  const QImage horizontal = grab(h, "slider_horizontal.png");
+  // Eleven ticks (0, 10, ..., 90 and the end) below the channel in the text colour; the thumb
+  // may cover one or two of them.
+  const QRgb tick = h.palette().color(QPalette::Active, QPalette::WindowText).rgb();
+  const QRect thumbH = h.ThumbRect();
+  int tickColumns = 0;
+  for (int x = 0; x < horizontal.width(); ++x) {
+    if (x >= thumbH.left() - 1 && x <= thumbH.right() + 1) continue;
+    if (CountColour(horizontal, QRect(x, h.ChannelRect().bottom() + 2, 1, h.height()), tick) >= 2) ++tickColumns;
+  }
+  EXPECT_GE(tickColumns, 9);
+  EXPECT_LE(tickColumns, 11 * 2);  // one or two pixels wide each
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "controls/audiogram_chart.h"
 #include "shared/globals.h"
+#include "../app/window_shot.h"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -34,9 +35,7 @@ int CountColour(const QImage &img, const QRect &area, int r, int g, int b) {
   return n;
 }
 
-void MaybeSave(const QImage &img, const char *name) {
-  if (std::getenv("RIDIRI_SAVE_GRABS")) img.save(QDir::temp().filePath(QString::fromLatin1(name)));
-}
+void MaybeSave(const QImage &img, const char *name) { SaveImageShot(img, QString::fromLatin1(name)); }
 
 }  // namespace
 

@@ -147,12 +147,28 @@ TEST_F(CrvManageTest, ClosingReturnsToTheAudiometerModeAndItsReceiveSeed) {
   EXPECT_EQ(g_bTestDialogOpen, 0);
 }
 
-TEST_F(CrvManageTest, Grab) {
-  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to grab";
+// Every caption and every combo item fits its control, each combo shows its choice, and the
+// right ear's priority buttons are greyed while the left's are not.
+TEST_F(CrvManageTest, GrabShowsEveryCaptionInFullAndTheChoices) {
   Choose(Band(0, 5), 2);
   Choose(Cycle(1, 1), 4);
   Click(C::IDC_RADIO_TINNITUS_LEFT);
-  SaveWindowShot(*dlg_, "crv_manage.png");
+  const QImage shown = GrabShot(*dlg_, "crv_manage.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
+  for (int ear = 0; ear < 2; ++ear) {
+    for (int b = 1; b <= kManagerBands; ++b) EXPECT_GT(DistinctColours(shown, dlg_->ItemRect(Band(ear, b))), 2);
+    for (int k = 1; k <= kManagerCycles; ++k) EXPECT_GT(DistinctColours(shown, dlg_->ItemRect(Cycle(ear, k))), 2);
+  }
+  EXPECT_EQ(dlg_->Combo(Band(0, 5))->currentIndex(), 2);
+  // The greyed radio buttons' captions are drawn lighter than the live ones'.
+  const auto darkest = [&](int id) {
+    int v = 255;
+    const QRect r = dlg_->ItemRect(id);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left() + r.width() / 3; x <= r.right(); ++x) v = std::min(v, qGray(shown.pixel(x, y)));
+    return v;
+  };
+  EXPECT_LT(darkest(C::IDC_RADIO_HEARING_LEFT) + 40, darkest(C::IDC_RADIO_HEARING_RIGHT));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // they were written at; boxes and file dialogs go through their scripted seams.
 #include "fitting/rv2_manage.h"
 #include "fitting/user_band_graph.h"
+#include "controls/audiogram_chart.h"
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
@@ -322,16 +323,43 @@ TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
   EXPECT_EQ(g_bTestDialogOpen, 0);
 }
 
-TEST_F(Rv2ManageTest, Grab) {
-  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to grab";
+// The loaded levels are drawn as the left ear's blue curve and the right ear's red one, each
+// through its own ear's points; the status shows the file's name in green on blue.
+TEST_F(Rv2ManageTest, GrabDrawsEachEarsCurveInItsColourThroughItsOwnLevels) {
   SaveWindowShot(*dlg_, "rv2_manage_open.png");
   Activate();
   files_.Push(DataPath("band72_hong.dgs"));
   Click(R::IDC_BTN_LOAD);
   Click(R::IDC_BTN_SEND);
   SaveWindowShot(*dlg_, "rv2_manage.png");
-  const QImage graph = RenderUserBandGraph(dlg_->size(), dlg_->Graph()->Left(), dlg_->Graph()->Right());
-  graph.save(QDir(qEnvironmentVariable("RIDIRI_GRAB_DIR")).filePath("rv2_graph.png"));
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
+  const QImage graph = GrabShot(*dlg_->Graph(), "rv2_graph.png");
+  const QColor blue(0, 0, 255), red(255, 0, 0);
+  const auto around = [](int band, LevelCode level) {
+    const int x = userband_graph::ClientX(LogFreqPos(kBandFreqHz[static_cast<size_t>(band)]) - 8000);
+    const int y = userband_graph::ClientY(LogicalY(level));
+    return QRect(x - 2, y - 2, 5, 5);
+  };
+  const UserBandLevels &left = dlg_->Graph()->Left();
+  const UserBandLevels &right = dlg_->Graph()->Right();
+  int apart = 0;
+  for (int band = 0; band < 72; ++band) {
+    const LevelCode l = left[static_cast<size_t>(band)], r = right[static_cast<size_t>(band)];
+    if (std::abs(int(l) - int(r)) < 10) continue;  // the curves may touch here
+    ++apart;
+    EXPECT_GT(CountColour(graph, around(band, l), blue), 0) << "left ear, band " << band;
+    EXPECT_GT(CountColour(graph, around(band, r), red), 0) << "right ear, band " << band;
+  }
+  EXPECT_GT(apart, 10) << "the file's ears differ enough to tell the curves apart";
+  const QRect frame(userband_graph::kLeft, userband_graph::kTop, userband_graph::kRight - userband_graph::kLeft,
+                    userband_graph::kBottom - userband_graph::kTop);
+  EXPECT_GT(CountColour(graph, frame, blue), 150);
+  EXPECT_GT(CountColour(graph, frame, red), 150);
+
+  const QImage window = GrabShot(*dlg_, "rv2_manage_status.png");
+  const QRect status = dlg_->ItemRect(R::IDC_STATIC_STATUS);
+  EXPECT_GT(CountColour(window, status, QColor(0, 0, 180)), status.width() * status.height() / 2);
+  EXPECT_GT(CountPixels(window, status, [](const QColor &c) { return c.green() > 150 && c.red() < 120 && c.blue() < 120; }), 20);
 }
 
 }  // namespace

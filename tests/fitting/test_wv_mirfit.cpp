@@ -12,6 +12,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
+#include "../app/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -648,8 +649,9 @@ TEST(EqGraphPaint, TheCurveBreaksOutsideItsRangeAndAtNonFinitePoints) {
   EXPECT_TRUE(blueAt(8000, 0));
 }
 
-TEST_F(FittingWindowTest, GrabWithAPrescriptionDrawn) {
-  if (qEnvironmentVariable("RIDIRI_GRAB_DIR").isEmpty()) GTEST_SKIP() << "grabs only when RIDIRI_GRAB_DIR is set";
+// With an audiogram loaded the window shows the blue response, the red prescription through its
+// five targets, and the cursor's readout where the graph was clicked.
+TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   Activate();
   MeasurementData d;
   const int left[6] = {5, 10, 20, 30, 40, 60};
@@ -664,7 +666,28 @@ TEST_F(FittingWindowTest, GrabWithAPrescriptionDrawn) {
   g_bAidValueReady = 1;
   clock_->Advance(1000);
   MouseClick(dlg_->GraphWidget(), QPoint(500, 330) - eqgraph::kGraphRect.topLeft());
-  dlg_->grab().save(QDir(qEnvironmentVariable("RIDIRI_GRAB_DIR")).filePath("fitting_window.png"));
+  SaveWindowShot(*dlg_, "fitting_window.png");
+  EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
+  const QImage graph = GrabShot(*dlg_->GraphWidget(), "fitting_graph.png");
+  const QPoint origin = eqgraph::kGraphRect.topLeft();
+  const QRect plot = QRect(QPoint(50, 219), QPoint(703, 554)).translated(-origin);
+  const QColor blue(0, 50, 255), red(255, 0, 0), cursor(50, 50, 50);
+  EXPECT_GT(CountColour(graph, plot, blue), 300);
+  EXPECT_GT(CountColour(graph, plot, red), 100);
+  const EqGraphModel m = dlg_->GraphModel();
+  ASSERT_TRUE(m.prescriptionShown);
+  const double kHz[5] = {500, 1000, 2000, 4000, 6000};
+  for (size_t i = 0; i < 5; ++i) {
+    const QPoint at = eqgraph::ToClient(eqgraph::LogicalX(kHz[i]), std::trunc(m.prescription[i] * 10)).toPoint() - origin;
+    if (!plot.contains(at)) continue;  // a target off the scale is clipped
+    EXPECT_GT(CountColour(graph, QRect(at - QPoint(3, 3), QSize(7, 7)), red), 0) << kHz[i] << " Hz";
+  }
+  // The readout and its dot near the click, nowhere else inside the frame (drawn in the same
+  // dark grey).
+  const QRect nearClick(QPoint(500, 330) - origin - QPoint(70, 40), QSize(140, 80));
+  EXPECT_GT(CountColour(graph, nearClick, cursor), 40);
+  EXPECT_EQ(CountColour(graph, plot.adjusted(2, 2, -2, -2), cursor), CountColour(graph, nearClick, cursor));
 }
+
 
 }  // namespace

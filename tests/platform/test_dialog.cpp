@@ -1,6 +1,7 @@
 // Windows built from templates: dialog units, the opening/closing cycle, notifications
 // only for user actions, key pre-translation, window modality.
 #include <gtest/gtest.h>
+#include "../app/window_shot.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <utility>
@@ -527,10 +529,11 @@ TEST(DialogModal, DoModalRunsOnTheRealClock) {
   EXPECT_EQ(dlg.DoModal(), IDOK) << "a second run works the same";
 }
 
-TEST(DialogLook, GrabSample) {
-  const QByteArray dir = qgetenv("RIDIRI_GRAB_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set RIDIRI_GRAB_DIR to write the picture";
+// At either template font size every shown control is drawn, its caption fits its rectangle (a
+// dialog-unit conversion that is off would clip it), and a hidden control leaves no trace.
+TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
   for (int pt : {9, 8}) {
+    SCOPED_TRACE(pt);
     SampleDialog dlg(pt);
     ASSERT_TRUE(dlg.Open());
     dlg.SetDlgItemText(1006, "123");
@@ -538,7 +541,30 @@ TEST(DialogLook, GrabSample) {
     dlg.CheckDlgButton(1003, true);
     dlg.AddToolTip(1001, "Connect a TX series.");
     dlg.SetItemFont(1001, PlatformFont("Arial", 18));
-    EXPECT_TRUE(dlg.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("dialog_%1pt.png").arg(pt))));
+    const QImage shown = GrabShot(dlg, QStringLiteral("dialog_%1pt.png").arg(pt));
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1012})
+      EXPECT_GT(DistinctColours(shown, dlg.ItemRect(id)), 2) << id;
+    EXPECT_EQ(DistinctColours(shown, dlg.ItemRect(1011)), 1) << "the hidden button";
+
+    struct Caption {
+      int id;
+      QStringList lines;
+      int indicator;  // room a check box or radio button takes before its text
+    };
+    const int box = dlg.style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                    dlg.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    const int round = dlg.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                      dlg.style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    const Caption captions[] = {{1001, {"Go"}, 0},          {1002, {"Check"}, box}, {1003, {"A"}, round},
+                                {1004, {"B"}, round},       {1005, {"C"}, round},  {1009, {"Level", "0 dB"}, 0},
+                                {1007, {"FEMALE"}, 0}};
+    for (const Caption &c : captions) {
+      const QRect r = dlg.ItemRect(c.id);
+      const QFontMetrics fm(dlg.GetDlgItem(c.id)->font());
+      for (const QString &line : c.lines)
+        EXPECT_LE(c.indicator + fm.horizontalAdvance(line), r.width()) << c.id << " " << line.toStdString();
+      EXPECT_LE(fm.height() * c.lines.size(), r.height()) << c.id;
+    }
     dlg.EndDialog(IDOK);
   }
   FlushDeletes();

@@ -124,6 +124,7 @@ TEST_F(MedicalQtTest, PagesKeepAnswersAndNotesAndTheLastPageOffersPrinting) {
   EXPECT_EQ(dlg.GetDlgItemText(kWordLabels[0]), QStringLiteral("신장"));
   EXPECT_FALSE(dlg.IsItemVisible(kRows[6].no));
   SaveWindowShot(dlg, QStringLiteral("medical_qt_page0.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 
   ToPage(3);
   EXPECT_FALSE(dlg.IsItemEnabled(kNext));
@@ -136,6 +137,7 @@ TEST_F(MedicalQtTest, PagesKeepAnswersAndNotesAndTheLastPageOffersPrinting) {
   EXPECT_EQ(dlg.GetDlgItemText(kRows[5].yes), QStringLiteral("예 ex.바람소리,매미소리"));
   EXPECT_EQ(dlg.GetDlgItemText(kWordLabels[3]), QStringLiteral("졸~"));
   SaveWindowShot(dlg, QStringLiteral("medical_qt_page3.png"));
+  EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 
   Click(kPrevious);
   EXPECT_FALSE(dlg.IsItemVisible(kPrint));

@@ -331,6 +331,7 @@ TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPain
   Load(File("a.dgs", AnalysisText({{"NAME", "Kim & Co"}, {"DATE", "09:30 17/11/2022"}, {"TRANSDUCER", "H"}},
                                   levels, {{24, 2}, {84 + 24, 1}})));
   SaveWindowShot(form, QStringLiteral("print_form_analysis.png"));
+  EXPECT_EQ(ClippedCaptions(form).join(QLatin1Char('\n')).toStdString(), "");
   // The octave changes without a repaint in between: the page computes its own tables.
   form.Combo(kOctave)->setCurrentIndex(2);
   QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 2));

@@ -195,6 +195,7 @@ TEST_F(PreviewWindow, SixBandLayoutWithCommentsThatEnterOnlyExtends) {
   dlg->grab();
   EXPECT_EQ(g_reportPaintCache.avgLeft, "16");
   SaveWindowShot(*dlg, "report_6band.png");
+  EXPECT_EQ(ClippedCaptions(*dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PreviewWindow, Band72LayoutHidesTheCommentsAndSwallowsEnter) {
@@ -204,6 +205,7 @@ TEST_F(PreviewWindow, Band72LayoutHidesTheCommentsAndSwallowsEnter) {
   Key(dlg.get(), Qt::Key_Escape);
   EXPECT_TRUE(dlg->IsOpen());
   SaveWindowShot(*dlg, "report_72band.png");
+  EXPECT_EQ(ClippedCaptions(*dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(PreviewWindow, SixBandPagePrintsTheReportAndItsCommentsThenCloses) {

@@ -1,11 +1,18 @@
 // One main for every test executable: a QApplication on the offscreen platform, so that
 // window tests run in-process without a display.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
 
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt keeps state such as the file dialog's last folder in the user's configuration folder,
+  // and sockets and the program's single-instance lock go to the runtime folder: the tests'
+  // go to folders of their own (inherited by the programs they start) that go with the run.
+  QTemporaryDir config, runtime;
+  if (config.isValid()) setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  if (runtime.isValid()) setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -76,7 +76,7 @@ TEST(DevsimOptions, ParsesAndRejects) {
       {{"--device", "wv", "--version", "1.2.3"}, true},
       {{"--edition", "0xA3", "--version", "1.2"}, true},
       {{"--edition", "163"}, true},
-      {{"--silent-after", "2.5", "--bad-check", "3", "--split", "--packed", "--log", "/tmp/x"}, true},
+      {{"--silent-after", "2.5", "--bad-check", "3", "--split", "--packed", "--log", "rx.log"}, true},
       {{"--device", "xx"}, false},
       {{"--edition", "0x1A3"}, false},
       {{"--edition", "0x"}, false},
