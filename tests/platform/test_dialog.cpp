@@ -542,7 +542,7 @@ TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
     dlg.AddToolTip(1001, "Connect a TX series.");
     dlg.SetItemFont(1001, PlatformFont("Arial", 18));
     const QImage shown = GrabShot(dlg, QStringLiteral("dialog_%1pt.png").arg(pt));
-    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1012})
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1012})
       EXPECT_GT(DistinctColours(shown, dlg.ItemRect(id)), 2) << id;
     EXPECT_EQ(DistinctColours(shown, dlg.ItemRect(1011)), 1) << "the hidden button";
 

@@ -44,7 +44,12 @@ TEST(LevelCode, DisplayAndSliderAndFrequencyCodes) {
   EXPECT_EQ(BandFreqCodeOf(MakeBandIndex(1, 1, 0)), 0x20);  // the ear is not part of the code
 }
 
-TEST(CommentClass, LampIconsOnlyForEditionA3) {
+TEST(CommentClass, ColoursAndLampIconsOnlyForEditionA3) {
+  const QColor colours[] = {QColor(0, 0, 0),     QColor(127, 220, 40), QColor(24, 144, 255),
+                            QColor(102, 0, 102), QColor(255, 0, 0),    QColor(255, 153, 204)};
+  for (uint8_t code = 0; code < kCommentClassCount; ++code) EXPECT_EQ(CommentClassColor(code), colours[code]) << int(code);
+  EXPECT_EQ(CommentClassColor(6), QColor(0, 0, 0));
+  EXPECT_EQ(CommentClassColor(255), QColor(0, 0, 0));
   EXPECT_TRUE(BandMarkHasIcon(kEditionRudovu));
   EXPECT_FALSE(BandMarkHasIcon(kEditionVador));
 }
