@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
+#include "support/connection_view.h"
 
 #include <gtest/gtest.h>
 
@@ -39,24 +40,9 @@ class RecordingWriter final : public IFrameWriter {
   IFrameWriter *previous_ = nullptr;
 };
 
-// The main window as the connection sees it; timers 1 and 2 call back into the connection.
-class FakeView final : public IConnectionView {
+// The main window as the connection sees it, recording what the connection asks of it.
+class FakeView final : public ConnectionViewStub {
  public:
-  CConnection *conn = nullptr;
-
-  void StartConnTimer(int id, int periodMs) override {
-    auto &t = timers[id];
-    if (!t) t = std::make_unique<CPlatformTimer>();
-    t->Start(periodMs, [this, id] {
-      if (id == kTimerWatchdog) conn->OnWatchdogTick();
-      if (id == kTimerHandshake) conn->OnHandshakeTick();
-    });
-  }
-  void StopConnTimer(int id) override {
-    if (timers[id]) timers[id]->Stop();
-  }
-  bool TimerActive(int id) { return timers[id] && timers[id]->IsActive(); }
-
   void SetLedState(int state) override { led = state; }
   void SetDeviceLabel(int labelId, const QString &text) override { labels[labelId] = text; }
   void SetConnectedUi(bool connected) override {
@@ -69,9 +55,7 @@ class FakeView final : public IConnectionView {
     modeWindows.push_back(mode);
     modeWindowAtMs.push_back(PlatformTickMs());
   }
-  QWidget *MessageOwner() override { return nullptr; }
 
-  std::map<int, std::unique_ptr<CPlatformTimer>> timers;
   int led = -1;
   std::map<int, QString> labels;
   std::vector<bool> connectedUi;

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
+#include "support/main_window_pty.h"
 
 #include <gtest/gtest.h>
 
@@ -30,34 +31,23 @@ namespace {
 
 using W = CWV_MIRFIT;
 
-class FittingEndToEndTest : public ::testing::Test {
+class FittingEndToEndTest : public MainWindowPtyTest {
  protected:
   void SetUp() override {
-    m_oldPorts = qgetenv("RIDIRI_PORTS");
-    g_bMainDialogClosed = 0;
-    g_bTxError = 0;
-    g_nTransducer = 0;
+    MainWindowPtyTest::SetUp();
     g_bModeConfirmed = 0;
     g_nDeviceMode = kModeIdle;
     g_nRxFrameLen = 6;
-    g_bButtonsDirty = 0;
-    g_bTestDialogOpen = 0;
     g_bAidValueReady = 0;
   }
   void TearDown() override {
-    if (m_dlg) {
-      m_dlg->DestroyWindow();
-      m_dlg.reset();
-    }
-    g_ComPort.ClosePort();
-    qputenv("RIDIRI_PORTS", m_oldPorts);
-    g_bMainDialogClosed = 0;
+    MainWindowPtyTest::TearDown();
     g_nDeviceMode = kModeIdle;
     g_nRxFrameLen = 6;
   }
 
-  // One step of virtual time with a real pause, so that a device talking in real time keeps
-  // pace with the watchdog's virtual seconds.
+  // One step of virtual time with a longer real pause than Run's, so that the aid, which
+  // talks in real time, keeps pace with the watchdog's virtual seconds.
   void Step(int ms = 10) {
     m_clock->Advance(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,10 +57,7 @@ class FittingEndToEndTest : public ::testing::Test {
     for (int t = 0; t < ms; t += 10) Step();
   }
 
-  ScopedVirtualClock m_clock;
   ScriptedMessageBoxes m_boxes;  // the close prompt is answered Yes
-  std::unique_ptr<CRIDIRIDlg> m_dlg;
-  QByteArray m_oldPorts;
 };
 
 std::vector<uint8_t> Commands(const std::vector<devsim::Bytes> &frames) {
@@ -84,12 +71,8 @@ TEST_F(FittingEndToEndTest, ConnectFitAndCloseAgainstTheSimulatedHearingAid) {
   o.device = devsim::DeviceKind::HearingAid;
   o.periodMs = 40;
   devsim::SimDevice device(o);
-  ASSERT_TRUE(device.Start()) << device.LastError();
-  qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device.SlavePath()));
-  m_dlg = std::make_unique<CRIDIRIDlg>();
-  ASSERT_TRUE(m_dlg->Open());
-  CRIDIRIDlg &dlg = *m_dlg;
-  dlg.ComboSetCurSel(kComboPort, dlg.Combo(kComboPort)->findText(QString::fromStdString(device.SlavePath())));
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  ASSERT_FALSE(HasFailure());
 
   // Connect: the aid answers the audiometer's query, so the link comes up and stays up.
   dlg.Button(kBtnConnect)->click();

@@ -20,35 +20,14 @@
 #include "platform/message_box.h"
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
+#include "support/connection_view.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr int kDeliveryWaitMs = 5000;  // generous: a loaded machine still meets it
 
-class View final : public IConnectionView {
- public:
-  CConnection *conn = nullptr;
-  void StartConnTimer(int id, int periodMs) override {
-    auto &t = timers[id];
-    if (!t) t = std::make_unique<CPlatformTimer>();
-    t->Start(periodMs, [this, id] {
-      if (id == kTimerWatchdog) conn->OnWatchdogTick();
-      if (id == kTimerHandshake) conn->OnHandshakeTick();
-    });
-  }
-  void StopConnTimer(int id) override {
-    if (timers[id]) timers[id]->Stop();
-  }
-  void SetLedState(int) override {}
-  void SetDeviceLabel(int, const QString &) override {}
-  void SetConnectedUi(bool) override {}
-  void UncheckTransducerButtons() override {}
-  void EnumerateComPorts() override {}
-  void RunModeWindow(uint8_t) override {}
-  QWidget *MessageOwner() override { return nullptr; }
-  std::map<int, std::unique_ptr<CPlatformTimer>> timers;
-};
+using View = ConnectionViewStub;
 
 // Counts what reaches the UI thread, then hands it to the connection.
 class Tap final : public IFrameTarget {

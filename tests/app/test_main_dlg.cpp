@@ -12,6 +12,7 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/main_window_pty.h"
 #include "window_shot.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,6 @@ class UrlCatcher : public QObject {
 
 namespace {
 
-// Upper bound for frames on their way in real time; they normally take a millisecond, but a
-// loaded machine (a parallel CI run) can stall a thread for seconds.
-constexpr int kWaitMs = 10000;
-
 // Records the virtual time of every box, so the watchdog's moment can be checked.
 class TimedBoxes : public ScriptedMessageBoxes {
  public:
@@ -64,68 +61,14 @@ class TimedBoxes : public ScriptedMessageBoxes {
   }
 };
 
-class MainDlgTest : public ::testing::Test {
+class MainDlgTest : public MainWindowPtyTest {
  protected:
   void SetUp() override {
-    m_oldPorts = qgetenv("RIDIRI_PORTS");
-    g_bMainDialogClosed = 0;
+    MainWindowPtyTest::SetUp();
     g_bGraphViewCreated = 0;
     g_bGraphViewOpen = 0;
-    g_bTxError = 0;
-    g_nTransducer = 0;
-    g_bButtonsDirty = 0;
-    g_bTestDialogOpen = 0;
-  }
-  void TearDown() override {
-    if (m_dlg) {
-      m_dlg->DestroyWindow();
-      m_dlg.reset();
-    }
-    g_ComPort.ClosePort();
-    qputenv("RIDIRI_PORTS", m_oldPorts);
-    g_bMainDialogClosed = 0;
   }
 
-  // Starts the device (when given) and opens the main window with its terminal listed.
-  CRIDIRIDlg &OpenWindow(devsim::SimDevice *device) {
-    if (device) {
-      EXPECT_TRUE(device->Start()) << device->LastError();
-      qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device->SlavePath()));
-    } else {
-      qputenv("RIDIRI_PORTS", QByteArray());
-    }
-    m_dlg = std::make_unique<CRIDIRIDlg>();
-    EXPECT_TRUE(m_dlg->Open());
-    if (device) {
-      // Other serial ports of the machine may be listed first: choose the device's.
-      const int index = m_dlg->Combo(kComboPort)->findText(QString::fromStdString(device->SlavePath()));
-      EXPECT_GE(index, 0);
-      m_dlg->ComboSetCurSel(kComboPort, index);
-    }
-    return *m_dlg;
-  }
-
-  // Moves virtual time in small steps and lets the device's frames in between.
-  void Run(int ms, int stepMs = 10) {
-    for (int t = 0; t < ms; t += stepMs) {
-      m_clock->Advance(std::min(stepMs, ms - t));
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-      QCoreApplication::processEvents();
-    }
-  }
-
-  // Real time for frames that are on their way (no virtual time passes): until `done`
-  // holds or `ms` have passed. Returns whether it held.
-  template <typename Pred>
-  bool WaitUntil(Pred done, int ms = kWaitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
   void Settle(int ms = 50) {
     WaitUntil([] { return false; }, ms);
   }
@@ -141,15 +84,33 @@ class MainDlgTest : public ::testing::Test {
     device.ClearReceived();
   }
 
+  // Presses `button`, whose handler runs the handshake in its own loop, while virtual time
+  // moves on; closes `window` as soon as it has opened. Returns whether it opened.
+  bool PressAndCloseOnOpen(int button, CDialogBase &window) {
+    bool opened = false;
+    bool pumping = true;
+    std::function<void()> step = [&] {
+      if (!pumping) return;
+      QTimer::singleShot(1, m_dlg.get(), step);
+      m_clock->Advance(20);
+      if (window.IsOpen() && !opened) {
+        opened = true;
+        window.DestroyWindow();
+      }
+    };
+    QTimer::singleShot(1, m_dlg.get(), step);
+    m_dlg->Button(button)->click();
+    pumping = false;
+    Settle(20);  // lets the last armed step find pumping off while `step` still exists
+    return opened;
+  }
+
   bool ConnectedLayout() const {
     return m_dlg->IsItemEnabled(kBtnDisconnect) && !m_dlg->IsItemEnabled(kBtnConnect) &&
            !m_dlg->IsItemEnabled(kComboPort) && m_dlg->IsItemEnabled(kBtn6Band) && !m_dlg->IsItemEnabled(kEditName);
   }
 
-  ScopedVirtualClock m_clock;
   TimedBoxes m_boxes;
-  std::unique_ptr<CRIDIRIDlg> m_dlg;
-  QByteArray m_oldPorts;
 };
 
 TEST_F(MainDlgTest, LayoutAfterStart) {
@@ -414,23 +375,7 @@ TEST_F(MainDlgTest, AnalysisOpensTheBandWindowInModeFour) {
   ASSERT_TRUE(ConnectedLayout());
   dlg.Button(kBtnEarPhone)->click();
 
-  bool opened = false;
-  bool pumping = true;
-  std::function<void()> step = [&] {
-    if (!pumping) return;
-    QTimer::singleShot(1, &dlg, step);
-    m_clock->Advance(20);
-    if (dlg.m_dlgFull.IsOpen() && !opened) {
-      opened = true;
-      dlg.m_dlgFull.DestroyWindow();
-    }
-  };
-  QTimer::singleShot(1, &dlg, step);
-  dlg.Button(kBtnAnalysis)->click();
-  pumping = false;
-  Settle(20);
-
-  ASSERT_TRUE(opened) << "the 72-band window never opened";
+  ASSERT_TRUE(PressAndCloseOnOpen(kBtnAnalysis, dlg.m_dlgFull)) << "the 72-band window never opened";
   EXPECT_EQ(g_nDeviceMode, kModeBand72);
   const devsim::Bytes opening = {0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03};
   ASSERT_TRUE(device.WaitForFrames(1, kWaitMs));
@@ -677,23 +622,7 @@ TEST_F(MainDlgTest, CheckToneOpensTheExampleInModeSeven) {
   ASSERT_TRUE(ConnectedLayout());
   dlg.Button(kBtnEarPhone)->click();
 
-  bool opened = false;
-  bool pumping = true;
-  std::function<void()> step = [&] {
-    if (!pumping) return;
-    QTimer::singleShot(1, &dlg, step);
-    m_clock->Advance(20);
-    if (dlg.m_dlgCheckTone.IsOpen() && !opened) {
-      opened = true;
-      dlg.m_dlgCheckTone.DestroyWindow();
-    }
-  };
-  QTimer::singleShot(1, &dlg, step);
-  dlg.Button(kBtnCheckTone)->click();
-  pumping = false;
-  Settle(20);
-
-  ASSERT_TRUE(opened) << "the check-tone example never opened";
+  ASSERT_TRUE(PressAndCloseOnOpen(kBtnCheckTone, dlg.m_dlgCheckTone)) << "the check-tone example never opened";
   EXPECT_EQ(g_nDeviceMode, kModeCheckTone);
   const devsim::Bytes opening = {0xA5, 0xAC, 0x80, 0x1E, 0x00, 0x00, 0x00, 0x67};
   const devsim::Bytes closing = {0xA5, 0xAC, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xD5};

@@ -13,6 +13,7 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/main_window_pty.h"
 #include "window_shot.h"
 
 #include <gtest/gtest.h>
@@ -40,54 +41,18 @@ Bytes Frame8(uint8_t command, std::array<uint8_t, 5> p, uint8_t seed) {
   return f;
 }
 
-class ManagerPtyTest : public ::testing::Test {
+class ManagerPtyTest : public MainWindowPtyTest {
  protected:
   void SetUp() override {
-    m_oldPorts = qgetenv("RIDIRI_PORTS");
-    g_bMainDialogClosed = 0;
-    g_bTxError = 0;
-    g_nTransducer = 0;
+    MainWindowPtyTest::SetUp();
     g_bModeConfirmed = 0;
     g_nDeviceMode = kModeIdle;
     g_nCheckSeedSel = 0;
     g_bDeviceSeen = 0;
     g_bRxCheckError = 0;
-    g_bButtonsDirty = 0;
-    g_bTestDialogOpen = 0;
-  }
-  void TearDown() override {
-    if (m_dlg) {
-      m_dlg->DestroyWindow();
-      m_dlg.reset();
-    }
-    g_ComPort.ClosePort();
-    qputenv("RIDIRI_PORTS", m_oldPorts);
-    g_bMainDialogClosed = 0;
   }
 
-  // Moves virtual time in small steps and lets the device's frames in between.
-  void Run(int ms, int stepMs = 10) {
-    for (int t = 0; t < ms; t += stepMs) {
-      m_clock->Advance(std::min(stepMs, ms - t));
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-      QCoreApplication::processEvents();
-    }
-  }
-  template <typename Pred>
-  bool WaitUntil(Pred done, int ms = 10000) {  // an upper bound for a loaded machine
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
-  ScopedVirtualClock m_clock;
   ScriptedMessageBoxes m_boxes;  // the quit question: its first button, Yes
-  std::unique_ptr<CRIDIRIDlg> m_dlg;
-  QByteArray m_oldPorts;
 };
 
 TEST_F(ManagerPtyTest, FromConnectToUserBandSendAndBack) {
@@ -103,14 +68,8 @@ TEST_F(ManagerPtyTest, FromConnectToUserBandSendAndBack) {
   options.periodMs = 30;
   options.logPath = dir.filePath("rv.log").toStdString();
   devsim::SimDevice device(options);
-  ASSERT_TRUE(device.Start()) << device.LastError();
-  qputenv("RIDIRI_PORTS", QByteArray::fromStdString(device.SlavePath()));
-  m_dlg = std::make_unique<CRIDIRIDlg>();
-  CRIDIRIDlg &dlg = *m_dlg;
-  ASSERT_TRUE(dlg.Open());
-  const int index = dlg.Combo(kComboPort)->findText(QString::fromStdString(device.SlavePath()));
-  ASSERT_GE(index, 0);
-  dlg.ComboSetCurSel(kComboPort, index);
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  ASSERT_FALSE(HasFailure());
 
   // Connect: the manager answers the audiometer's query as an audiometer does.
   dlg.Button(kBtnConnect)->click();

@@ -9,6 +9,8 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/devsim_port.h"
+#include "support/frame_recorder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -20,33 +22,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TeeWriter final : public IFrameWriter {
- public:
-  TeeWriter() { previous_ = SetFrameWriter(this); }
-  ~TeeWriter() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    frames.emplace_back(bytes, bytes + count);
-    return g_ComPort.WriteComm(bytes, count);
-  }
-  std::vector<Bytes> frames;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
 TEST(ChecksOnSimulatedAudiometer, EveryFrameReachesTheDevice) {
   devsim::Options o;
   o.edition = kEditionRudovu;
   o.periodMs = 60000;  // the windows send, the device listens
   devsim::SimDevice device(o);
-  ASSERT_TRUE(device.Start()) << device.LastError();
-  g_bTxError = 0;
-  g_bDeviceSeen = 1;
-  g_bRxCheckError = 0;
-  ASSERT_TRUE(g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400));
+  ASSERT_TRUE(StartAndOpenPort(device));
   {
     ScopedVirtualClock clock;
-    TeeWriter tee;
+    TeeFrameRecorder tee;
     {
       CTX_CHECKTONE_TEST example;
       ASSERT_TRUE(example.Open());

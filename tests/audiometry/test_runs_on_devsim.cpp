@@ -8,6 +8,8 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "support/devsim_port.h"
+#include "support/frame_recorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,21 +24,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Keeps a copy of every frame on its way to the port.
-class TeeWriter final : public IFrameWriter {
- public:
-  TeeWriter() { previous_ = SetFrameWriter(this); }
-  ~TeeWriter() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    frames.emplace_back(bytes, bytes + count);
-    return g_ComPort.WriteComm(bytes, count);
-  }
-  std::vector<Bytes> frames;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
 bool IsToneOn(const Bytes &f) { return f.size() == 8 && f[1] == kCmdTone && f[6] == 1; }
 
 void Enter(QWidget *window) {
@@ -50,7 +37,7 @@ void Enter(QWidget *window) {
 
 // Answers every tone as soon as it is played until `answers` answers were given, then lets
 // the run end.
-void AnswerEveryTone(VirtualClock &clock, const TeeWriter &tee, QWidget *window, int answers) {
+void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *window, int answers) {
   size_t seen = tee.frames.size();
   for (int guard = 0; guard < 20000 && answers > 0; ++guard) {
     clock.Advance(10);
@@ -72,16 +59,12 @@ TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
   o.periodMs = 60000;  // no unasked replies: the windows send, the device listens
   o.logPath = dir.filePath("device.log").toStdString();
   devsim::SimDevice device(o);
-  ASSERT_TRUE(device.Start()) << device.LastError();
-  g_bTxError = 0;
-  g_bDeviceSeen = 1;
-  g_bRxCheckError = 0;
-  ASSERT_TRUE(g_ComPort.OpenPort(QString::fromStdString(device.SlavePath()), 38400));
+  ASSERT_TRUE(StartAndOpenPort(device));
 
   {
     ScopedVirtualClock clock;
     ScriptedMessageBoxes boxes;
-    TeeWriter tee;
+    TeeFrameRecorder tee;
     {
       CTX_FULL_CHK full;
       ASSERT_TRUE(full.Open());

@@ -7,6 +7,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/test_frames.h"
 #include "../app/window_shot.h"
 
 #include <QAbstractButton>
@@ -20,20 +21,12 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
+using test_frames::Tone;
+using test_frames::Signal;
+using test_frames::Mode;
 using C = CTX_FULL_AUTOCHK;
 using F = CTX_FULL_CHK;
 
-Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
-  Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
-  const uint8_t o = on ? 1 : 0;
-  return ear == 0 ? Make(0xA3, {code, level, 0, 0, o}) : Make(0xA3, {0, 0, code, level, o});
-}
-Frame Signal(uint8_t two) { return Make(0xA5, {two, 0, 0, 0, 0}); }
-Frame Mode(uint8_t flag) { return Make(0xAA, {flag, 0, 0, 0, 0}); }
 
 class OctaveCheckTest : public ::testing::Test {
  protected:

@@ -9,6 +9,9 @@
 #include "results/analysis_file.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
+#include "support/test_frames.h"
+#include "support/input_events.h"
 #include "../app/window_shot.h"
 
 #include <QAbstractButton>
@@ -31,6 +34,9 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
+using test_frames::Tone;
+using test_frames::Signal;
+using test_frames::Mode;
 using C = CTX_FULL_CHK;
 
 // Clicks the hidden report button, whose report window runs modally, and closes that window
@@ -52,57 +58,6 @@ bool OpenAndCloseReport(C &dlg) {
   return opened;
 }
 
-Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
-  Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-// ear 0 left, 1 right.
-Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
-  const uint8_t o = on ? 1 : 0;
-  return ear == 0 ? Make(0xA3, {code, level, 0, 0, o}) : Make(0xA3, {0, 0, code, level, o});
-}
-Frame Type(uint8_t dizu, uint8_t rodadodir = 0) { return Make(0xA5, {dizu, rodadodir, 0, 0, 0}); }
-Frame Mode(uint8_t flag) { return Make(0xAA, {flag, 0, 0, 0, 0}); }
-[[maybe_unused]] Frame Ahl() { return Make(0xA1, {0, 0, 0, 0, 0}); }
-
-// Frames with the virtual time at which they were written.
-struct Sent {
-  int64_t at;
-  Frame frame;
-};
-class TimedRecorder final : public IFrameWriter {
- public:
-  TimedRecorder() { previous_ = SetFrameWriter(this); }
-  ~TimedRecorder() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
-    return fail ? 0 : count;
-  }
-  std::vector<Frame> Frames() const {
-    std::vector<Frame> f;
-    for (const Sent &s : sent) f.push_back(s.frame);
-    return f;
-  }
-  void Clear() { sent.clear(); }
-  std::vector<Sent> sent;
-  bool fail = false;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
-void SendKey(QWidget *to, QEvent::Type type, int key) {
-  QKeyEvent e(type, key, Qt::NoModifier);
-  QApplication::sendEvent(to, &e);
-}
-void MouseClick(QWidget *to, QPoint pos) {
-  const QPointF local(pos), global(to->mapToGlobal(pos));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &release);
-}
 
 class FullWindowTest : public ::testing::Test {
  protected:
@@ -171,7 +126,7 @@ class FullWindowTest : public ::testing::Test {
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
   ScriptedFileDialogs files_;
-  TimedRecorder rec_;
+  TimedFrameRecorder rec_;
   std::unique_ptr<CTX_FULL_CHK> dlg_;  // last: destroyed before the seams it uses
 };
 
@@ -181,7 +136,7 @@ TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
   EXPECT_EQ(dlg_->GetWindowText(), g_strTitlePrefix + g_strTitleSuffix);
   ASSERT_EQ(rec_.Frames().size(), 3u);
   EXPECT_EQ(rec_.Frames()[0], (Frame{0xA5, 0xA3, 0x10, 0x05, 0x00, 0x00, 0x00, 0x03}));
-  EXPECT_EQ(rec_.Frames()[1], Type(0));
+  EXPECT_EQ(rec_.Frames()[1], Signal(0));
   EXPECT_EQ(rec_.Frames()[2], Mode(0));
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
 
@@ -231,7 +186,7 @@ TEST_F(FullWindowTest, BandClickTurnsTheOldToneOffWaitsThenPlaysTheNewBand) {
   const std::vector<Frame> f = rec_.Frames();
   ASSERT_EQ(f.size(), 3u);
   EXPECT_EQ(f[0], Tone(0, 0x13, 5, false));  // tone off already names the new band
-  EXPECT_EQ(f[1], Type(0));
+  EXPECT_EQ(f[1], Signal(0));
   EXPECT_EQ(f[2], Tone(0, 0x13, 38, true));  // default level: 12 below semitone 2
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 200);
   EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 3)], 38);
@@ -332,15 +287,15 @@ TEST_F(FullWindowTest, EnterLatchDoesNotSurviveACloseWithEnterHeld) {
 TEST_F(FullWindowTest, PureAndDizuSwitchTheModeFlagAndTheNextBandClearsIt) {
   Activate();
   Click(C::IDC_RADIO_DIZU);
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Mode(1), Type(1)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Mode(1), Signal(1)}));
   rec_.Clear();
   Click(C::IDC_RADIO_PURE);  // the flag is already 1: no second 0xAA
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Type(0)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Signal(0)}));
   Click(C::IDC_RADIO_DIZU);
   rec_.Clear();
   Click(C::BandButtonId(1));
   EXPECT_EQ(rec_.Frames(),
-            (std::vector<Frame>{Tone(0, 0x11, 5, false), Mode(0), Type(1), Tone(0, 0x11, 5, true)}));
+            (std::vector<Frame>{Tone(0, 0x11, 5, false), Mode(0), Signal(1), Tone(0, 0x11, 5, true)}));
   EXPECT_EQ(g_modeFlag, 0);
 }
 
@@ -472,7 +427,7 @@ TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
   Click(C::IDC_RADIO_DIZU);  // g_modeFlag 1
   rec_.Clear();
   dlg_->SendClose();
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x30, 5, false), Type(0), Mode(0)}));
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x30, 5, false), Signal(0), Mode(0)}));
   EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 10);
   EXPECT_EQ(g_bButtonsDirty, 1);
   EXPECT_EQ(g_bTestDialogOpen, 0);

@@ -3,6 +3,9 @@
 #include "audiometry/tx_full_chk.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
+#include "support/test_frames.h"
+#include "support/input_events.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -16,44 +19,12 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
+using test_frames::Tone;
+using test_frames::Ahl;
+using test_frames::IsToneOn;
+using test_frames::Signal;
 using C = CTX_FULL_CHK;
 
-Frame Make(uint8_t cmd, std::array<uint8_t, 5> p) {
-  Frame f{0xA5, cmd, p[0], p[1], p[2], p[3], p[4]};
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
-  const uint8_t o = on ? 1 : 0;
-  return ear == 0 ? Make(0xA3, {code, level, 0, 0, o}) : Make(0xA3, {0, 0, code, level, o});
-}
-Frame Type(uint8_t dizu) { return Make(0xA5, {dizu, 0, 0, 0, 0}); }
-Frame Ahl() { return Make(0xA1, {0, 0, 0, 0, 0}); }
-bool IsToneOn(const Frame &f) { return f.size() == 8 && f[1] == 0xA3 && f[6] == 1; }
-
-struct Sent {
-  int64_t at;
-  Frame frame;
-};
-class TimedRecorder final : public IFrameWriter {
- public:
-  TimedRecorder() { previous_ = SetFrameWriter(this); }
-  ~TimedRecorder() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
-    return fail ? 0 : count;
-  }
-  std::vector<Sent> sent;
-  bool fail = false;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
-void SendKey(QWidget *to, QEvent::Type type, int key) {
-  QKeyEvent e(type, key, Qt::NoModifier);
-  QApplication::sendEvent(to, &e);
-}
 
 class FullRunTest : public ::testing::Test {
  protected:
@@ -90,7 +61,7 @@ class FullRunTest : public ::testing::Test {
   }
   int ToneOnCount() const {
     int n = 0;
-    for (const Sent &s : rec_.sent) n += IsToneOn(s.frame);
+    for (const TimedFrame &s : rec_.sent) n += IsToneOn(s.frame);
     return n;
   }
   // Advances until the run has presented `n` more tones, then answers with Enter.
@@ -115,7 +86,7 @@ class FullRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
-  TimedRecorder rec_;
+  TimedFrameRecorder rec_;
   std::unique_ptr<CTX_FULL_CHK> dlg_;
 };
 
@@ -140,7 +111,7 @@ TEST_F(FullRunTest, TimingOfAnOctaveAnsweredAt40) {
   Enter();  // ignored while starting
   clock_->Advance(810);
   ASSERT_EQ(rec_.sent.size(), 5u);
-  EXPECT_EQ(rec_.sent[3].frame, Type(0));
+  EXPECT_EQ(rec_.sent[3].frame, Signal(0));
   EXPECT_EQ(rec_.sent[4].frame, Tone(0, 0x10, 25, true));
   EXPECT_EQ(rec_.sent[4].at - t0, 1600);
   EXPECT_TRUE(dlg_->AhlRunning());
@@ -182,7 +153,7 @@ TEST_F(FullRunTest, AClientWhoNeverAnswersGets103AndTheNextBandStartsAt91) {
   EXPECT_EQ(g_bandLevel[0], 103);
   clock_->Advance(10);
   ASSERT_EQ(rec_.sent.size(), before + 3);
-  EXPECT_EQ(rec_.sent[before + 1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[before + 1].frame, Signal(0));
   EXPECT_EQ(rec_.sent[before + 2].frame, Tone(0, 0x11, 91, true));
 }
 
@@ -301,7 +272,7 @@ TEST_F(FullRunTest, APressDuringTheStartDelayCancelsAndTheDelayCountsAsActive) {
   EXPECT_EQ(g_bandRow, 0);
   EXPECT_EQ(g_bandNote, 6);
   clock_->Advance(3000);
-  for (const Sent &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame) && s.frame[2] == 0x20);  // no phantom run
+  for (const TimedFrame &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame) && s.frame[2] == 0x20);  // no phantom run
   EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
 }
 
@@ -365,7 +336,7 @@ TEST_F(FullRunTest, DestructionDuringARunSendsTheStopFrameLast) {
   ASSERT_EQ(rec_.sent.size(), 3u);
   EXPECT_EQ(rec_.sent[0].frame[1], 0xA3);
   EXPECT_EQ(rec_.sent[0].frame[6], 0);
-  EXPECT_EQ(rec_.sent[1].frame, Type(0));
+  EXPECT_EQ(rec_.sent[1].frame, Signal(0));
   EXPECT_EQ(rec_.sent[2].frame, Ahl());
 }
 

@@ -10,6 +10,8 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/input_events.h"
+#include "support/test_frames.h"
 #include "../app/window_shot.h"
 
 #include <QAbstractButton>
@@ -30,32 +32,13 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
+using test_frames::Tone;
 using C = CTX_SEMI_CHK;
 
-// A tone frame as the audiometer receives it, check byte from the seeded byte sum.
-Frame ToneFrame(int ear, uint8_t code, uint8_t level, bool on) {
-  Frame f{0xA5, 0xA3, 0, 0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
-  f[static_cast<size_t>(ear ? 4 : 2)] = code;
-  f[static_cast<size_t>(ear ? 5 : 3)] = level;
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-
 // Input as the window receives it from the system.
-void SendKey(QWidget *to, QEvent::Type type, int key) {
-  QKeyEvent e(type, key, Qt::NoModifier);
-  QApplication::sendEvent(to, &e);
-}
 void KeyClick(QWidget *to, int key) {
   SendKey(to, QEvent::KeyPress, key);
   SendKey(to, QEvent::KeyRelease, key);
-}
-void MouseClick(QWidget *to, QPoint pos) {
-  const QPointF local(pos), global(to->mapToGlobal(pos));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &release);
 }
 
 constexpr uint8_t kCodes[kSemiBands] = {0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
@@ -178,7 +161,7 @@ TEST_F(SemiWindowTest, EveryFrequencyButtonInBothEarsAndOff) {
       const uint8_t level = static_cast<uint8_t>((ear ? 64 : 12) + band);
       Click(C::IDC_BTN_250HZ + band);
       ASSERT_EQ(recorder_.frames.size(), 1u);
-      EXPECT_EQ(recorder_.frames.back(), ToneFrame(ear, kCodes[band], level, true));
+      EXPECT_EQ(recorder_.frames.back(), Tone(ear, kCodes[band], level, true));
       EXPECT_EQ(Text(C::IDC_STATIC_TONE), kTexts[band]);
       EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), QString::number(level - 5));
       EXPECT_EQ(LevelSlider()->value(), 103 - level);
@@ -188,14 +171,14 @@ TEST_F(SemiWindowTest, EveryFrequencyButtonInBothEarsAndOff) {
     }
     Click(C::IDC_BTN_OFF);
     ASSERT_EQ(recorder_.frames.size(), 1u);
-    EXPECT_EQ(recorder_.frames[0], ToneFrame(ear, 0x5B, static_cast<uint8_t>((ear ? 64 : 12) + 5), false));
+    EXPECT_EQ(recorder_.frames[0], Tone(ear, 0x5B, static_cast<uint8_t>((ear ? 64 : 12) + 5), false));
     EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
   }
   // An ear button keeps the tone switch as it is: after Off the other ear stays silent.
   recorder_.frames.clear();
   Click(C::IDC_RADIO_LEFT);
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x5B, 17, false));
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x5B, 17, false));
 }
 
 TEST_F(SemiWindowTest, SliderMovesSendTheNewLevelOnlyWhenItChanges) {
@@ -214,7 +197,7 @@ TEST_F(SemiWindowTest, SliderMovesSendTheNewLevelOnlyWhenItChanges) {
   // One key step up the slider: one dB louder, sent at once with the tone on.
   KeyClick(LevelSlider(), Qt::Key_Up);
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(1, 0x3B, 6, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(1, 0x3B, 6, true));
   EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "1");
   EXPECT_EQ(g_bSemiModified, 1);
   EXPECT_EQ(g_semiLevel[SemiLevelIndex(0, 3)], 5);  // the left ear keeps its level
@@ -222,7 +205,7 @@ TEST_F(SemiWindowTest, SliderMovesSendTheNewLevelOnlyWhenItChanges) {
   recorder_.frames.clear();
   DragSliderTo(0);
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(1, 0x3B, 103, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(1, 0x3B, 103, true));
   EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "98");
   EXPECT_EQ(dlg_->ChartState().levels[SemiLevelIndex(1, 3)], 103);
   DragSliderTo(103);
@@ -253,19 +236,19 @@ TEST_F(SemiWindowTest, EnterStepsOneBandPerPressAndCrossesToTheRightEar) {
   PressEnter();
   PressEnter();  // still held: no second step
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x1B, 5, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x1B, 5, true));
   ReleaseEnter();
   for (int band = 2; band <= 5; ++band) {
     PressEnter();
     ReleaseEnter();
   }
   ASSERT_EQ(recorder_.frames.size(), 5u);
-  EXPECT_EQ(recorder_.frames.back(), ToneFrame(0, 0x5B, 40, true));
+  EXPECT_EQ(recorder_.frames.back(), Tone(0, 0x5B, 40, true));
 
   PressEnter();
   ReleaseEnter();
   ASSERT_EQ(recorder_.frames.size(), 6u);
-  EXPECT_EQ(recorder_.frames.back(), ToneFrame(1, 0x10, 70, true));
+  EXPECT_EQ(recorder_.frames.back(), Tone(1, 0x10, 70, true));
   EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_RIGHT));
   EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
   EXPECT_EQ(Text(C::IDC_STATIC_TONE), "250Hz");
@@ -274,7 +257,7 @@ TEST_F(SemiWindowTest, EnterStepsOneBandPerPressAndCrossesToTheRightEar) {
     PressEnter();
     ReleaseEnter();
   }
-  EXPECT_EQ(recorder_.frames.back(), ToneFrame(1, 0x5B, 5, true));
+  EXPECT_EQ(recorder_.frames.back(), Tone(1, 0x5B, 5, true));
   const size_t count = recorder_.frames.size();
   PressEnter();  // 8000 Hz on the right ear: the end
   ReleaseEnter();
@@ -347,7 +330,7 @@ TEST_F(SemiWindowTest, ChartClicksSelectEarBandAndLevelWithoutChangingIt) {
   PressEnter();
   ReleaseEnter();
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(1, 0x5B, 5, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(1, 0x5B, 5, true));
 }
 
 // Enter is the window's "next tone" wherever the focus is: a push button that holds it (the
@@ -366,7 +349,7 @@ TEST_F(SemiWindowTest, EnterAfterAChartClickOrALinkFaultStepsAndOpensNothing) {
   PressEnter();
   ReleaseEnter();
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x1B, 5, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x1B, 5, true));
   EXPECT_EQ(files_.Count(), 0);
   EXPECT_EQ(boxes_.Count(), 0);
 
@@ -384,7 +367,7 @@ TEST_F(SemiWindowTest, EnterAfterAChartClickOrALinkFaultStepsAndOpensNothing) {
   PressEnter();
   ReleaseEnter();
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x2B, 5, true));
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x2B, 5, true));
   EXPECT_EQ(files_.Count(), 0);
   EXPECT_EQ(g_bSemiModified, 0);
   // Space still presses the focused button: the save dialog opens (and is cancelled).
@@ -434,7 +417,7 @@ TEST_F(SemiWindowTest, ClosingSendsToneOffAndReleasesTheMainButtons) {
   EXPECT_EQ(boxes_.Count(), 0);
   EXPECT_FALSE(dlg_->IsOpen());
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(1, 0x3B, 44, false));
+  EXPECT_EQ(recorder_.frames[0], Tone(1, 0x3B, 44, false));
   EXPECT_EQ(g_bButtonsDirty, 1);
   EXPECT_EQ(g_bTestDialogOpen, 0);
   EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
@@ -661,7 +644,7 @@ TEST_F(SemiSaveTest, ClosePromptAnswers) {
       EXPECT_TRUE(recorder_.frames.empty());
     } else {
       ASSERT_EQ(recorder_.frames.size(), 1u);
-      EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x1B, 30, false));
+      EXPECT_EQ(recorder_.frames[0], Tone(0, 0x1B, 30, false));
     }
   }
   // The kept results can still be saved after the failure.
@@ -690,7 +673,7 @@ TEST_F(SemiSaveTest, HiddenLoadReadsAMeasurementFile) {
   EXPECT_EQ(g_strTransducer, "HEAD PHONES");
   EXPECT_EQ(g_bSemiModified, 1);
   ASSERT_EQ(recorder_.frames.size(), 1u);
-  EXPECT_EQ(recorder_.frames[0], ToneFrame(0, 0x10, 20, false));
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x10, 20, false));
   EXPECT_EQ(dlg_->ChartState().levels[11], 64);
 
   // A file that is not a measurement file changes nothing.

@@ -4,6 +4,9 @@
 #include "audiometry/tx_semi_chk.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/frame_recorder.h"
+#include "support/test_frames.h"
+#include "support/input_events.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,47 +20,12 @@
 namespace {
 
 using Frame = std::vector<uint8_t>;
+using test_frames::Tone;
+using test_frames::Ahl;
+using test_frames::IsToneOn;
 using C = CTX_SEMI_CHK;
 
 constexpr uint8_t kCodes[kSemiBands] = {0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
-
-Frame Tone(int ear, uint8_t code, uint8_t level, bool on) {
-  Frame f{0xA5, 0xA3, 0, 0, 0, 0, static_cast<uint8_t>(on ? 1 : 0)};
-  f[static_cast<size_t>(ear ? 4 : 2)] = code;
-  f[static_cast<size_t>(ear ? 5 : 3)] = level;
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-Frame Ahl() {
-  Frame f{0xA5, 0xA1, 0, 0, 0, 0, 0};
-  f.push_back(CheckByte(f.data(), f.size(), kSeedDefault));
-  return f;
-}
-bool IsToneOn(const Frame &f) { return f.size() == 8 && f[1] == 0xA3 && f[6] == 1; }
-
-struct Sent {
-  int64_t at;
-  Frame frame;
-};
-class TimedRecorder final : public IFrameWriter {
- public:
-  TimedRecorder() { previous_ = SetFrameWriter(this); }
-  ~TimedRecorder() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    sent.push_back({PlatformTickMs(), Frame(bytes, bytes + count)});
-    return fail ? 0 : count;
-  }
-  std::vector<Sent> sent;
-  bool fail = false;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
-void SendKey(QWidget *to, QEvent::Type type, int key) {
-  QKeyEvent e(type, key, Qt::NoModifier);
-  QApplication::sendEvent(to, &e);
-}
 
 class SemiRunTest : public ::testing::Test {
  protected:
@@ -89,7 +57,7 @@ class SemiRunTest : public ::testing::Test {
   }
   int ToneOnCount() const {
     int n = 0;
-    for (const Sent &s : rec_.sent) n += IsToneOn(s.frame);
+    for (const TimedFrame &s : rec_.sent) n += IsToneOn(s.frame);
     return n;
   }
   void AnswerAtPresentation(int n) {
@@ -105,7 +73,7 @@ class SemiRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
-  TimedRecorder rec_;
+  TimedFrameRecorder rec_;
   std::unique_ptr<CTX_SEMI_CHK> dlg_;
 };
 

@@ -8,6 +8,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
+#include "support/frame_recorder.h"
 #include "../app/window_shot.h"
 
 #include <QAbstractButton>
@@ -28,28 +29,6 @@ namespace {
 
 using Frame = std::vector<uint8_t>;
 using R = RV2_MANAGE;
-
-// Records each frame with the virtual time it went out at.
-class TimedWriter final : public IFrameWriter {
- public:
-  TimedWriter() { previous_ = SetFrameWriter(this); }
-  ~TimedWriter() override { SetFrameWriter(previous_); }
-  int Write(const uint8_t *bytes, int count) override {
-    frames.emplace_back(bytes, bytes + count);
-    times.push_back(PlatformTickMs());
-    return fail ? 0 : count;
-  }
-  void Clear() {
-    frames.clear();
-    times.clear();
-  }
-  std::vector<Frame> frames;
-  std::vector<int64_t> times;
-  bool fail = false;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
 
 Frame UserBand(uint8_t command, uint8_t p1, int item, uint8_t width, uint8_t volume) {
   Frame f{0xA5, command, p1, static_cast<uint8_t>(item / 12 + 1), static_cast<uint8_t>(item % 12 + 1), width, volume};
@@ -106,7 +85,7 @@ class Rv2ManageTest : public ::testing::Test {
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
   ScriptedFileDialogs files_;
-  TimedWriter writer_;
+  TimedFrameRecorder writer_;
   std::unique_ptr<RV2_MANAGE> dlg_;
 };
 
@@ -136,7 +115,7 @@ TEST_F(Rv2ManageTest, OpensWithTheStartColumnsAndButtonsAsleep) {
   for (LevelCode level : dlg_->Graph()->Right()) EXPECT_EQ(level, 5);
   EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_LOAD));
   EXPECT_FALSE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
-  EXPECT_TRUE(writer_.frames.empty());
+  EXPECT_TRUE(writer_.Frames().empty());
 }
 
 TEST_F(Rv2ManageTest, LinkWatchFollowsTheLinkAndTheCaptionTheVersion) {
@@ -165,14 +144,14 @@ TEST_F(Rv2ManageTest, SendWritesSixFramesHundredMillisecondsApartAndSaysSoOnce) 
   Activate();
   const int64_t start = clock_->NowMs();
   Click(R::IDC_BTN_SEND);
-  ASSERT_EQ(writer_.frames.size(), 6u);
-  EXPECT_EQ(writer_.frames[0], (Frame{0xA5, 0x52, 0x01, 0x03, 0x01, 0x02, 0x1E, 0xEE}));
-  EXPECT_EQ(writer_.frames[1], UserBand(0x52, 2, 36, 2, 30));
-  EXPECT_EQ(writer_.frames[2], UserBand(0x52, 3, 48, 2, 30));
-  EXPECT_EQ(writer_.frames[3], UserBand(0x53, 1, 24, 2, 30));
-  EXPECT_EQ(writer_.frames[4], UserBand(0x53, 2, 36, 2, 30));
-  EXPECT_EQ(writer_.frames[5], UserBand(0x53, 3, 48, 2, 30));
-  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(writer_.times[k] - start, 100 * static_cast<int64_t>(k)) << k;
+  ASSERT_EQ(writer_.Frames().size(), 6u);
+  EXPECT_EQ(writer_.Frames()[0], (Frame{0xA5, 0x52, 0x01, 0x03, 0x01, 0x02, 0x1E, 0xEE}));
+  EXPECT_EQ(writer_.Frames()[1], UserBand(0x52, 2, 36, 2, 30));
+  EXPECT_EQ(writer_.Frames()[2], UserBand(0x52, 3, 48, 2, 30));
+  EXPECT_EQ(writer_.Frames()[3], UserBand(0x53, 1, 24, 2, 30));
+  EXPECT_EQ(writer_.Frames()[4], UserBand(0x53, 2, 36, 2, 30));
+  EXPECT_EQ(writer_.Frames()[5], UserBand(0x53, 3, 48, 2, 30));
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(writer_.Times()[k] - start, 100 * static_cast<int64_t>(k)) << k;
   EXPECT_EQ(clock_->NowMs() - start, 600);
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transferred.");
   EXPECT_TRUE(dlg_->IsItemEnabled(R::IDC_BTN_SEND));
@@ -182,8 +161,8 @@ TEST_F(Rv2ManageTest, SendWritesSixFramesHundredMillisecondsApartAndSaysSoOnce) 
   Click(R::IDC_RADIO_TINNITUS);
   writer_.Clear();
   Click(R::IDC_BTN_SEND);
-  ASSERT_EQ(writer_.frames.size(), 6u);
-  EXPECT_EQ(writer_.frames[5], (Frame{0xA5, 0x53, 0x13, 0x05, 0x01, 0x02, 0x1E, 0x6C}));
+  ASSERT_EQ(writer_.Frames().size(), 6u);
+  EXPECT_EQ(writer_.Frames()[5], (Frame{0xA5, 0x53, 0x13, 0x05, 0x01, 0x02, 0x1E, 0x6C}));
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transferred.");
 }
 
@@ -191,7 +170,7 @@ TEST_F(Rv2ManageTest, AFailedSendIsNeverReportedAsTransferred) {
   Activate();
   writer_.fail = true;  // the port has gone: the first write fails and latches
   Click(R::IDC_BTN_SEND);
-  EXPECT_EQ(writer_.frames.size(), 1u);
+  EXPECT_EQ(writer_.Frames().size(), 1u);
   EXPECT_EQ(g_bTxError, 1);
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "\nData transfer failed.");
   EXPECT_EQ(dlg_->State().sentNoted, 0);
@@ -217,12 +196,12 @@ TEST_F(Rv2ManageTest, LoadTakesTheMarkedBandsAndLevelsAndSendsThem) {
   EXPECT_EQ(dlg_->Graph()->Right()[54], 103);
 
   Click(R::IDC_BTN_SEND);
-  ASSERT_EQ(writer_.frames.size(), 6u);
+  ASSERT_EQ(writer_.Frames().size(), 6u);
   const std::vector<Frame> expected = {
       UserBand(0x52, 1, 0, 1, 56),  UserBand(0x52, 2, 21, 3, 41), UserBand(0x52, 3, 48, 2, 30),
       UserBand(0x53, 1, 27, 2, 66), UserBand(0x53, 2, 36, 1, 76), UserBand(0x53, 3, 53, 3, 97),
   };
-  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(writer_.frames[k], expected[k]) << "column " << k + 1;
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(writer_.Frames()[k], expected[k]) << "column " << k + 1;
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs\nData transferred.");
 
   // A new load and a send say it once more.
@@ -260,13 +239,13 @@ TEST_F(Rv2ManageTest, VolumeEditsSendWhatTheyShow) {
   dlg_->SetDlgItemText(Col(3).volume, "");
   dlg_->SetDlgItemText(Col(4).volume, "0");
   Click(R::IDC_BTN_SEND);
-  ASSERT_EQ(writer_.frames.size(), 6u);
-  EXPECT_EQ(writer_.frames[0][6], 30);
+  ASSERT_EQ(writer_.Frames().size(), 6u);
+  EXPECT_EQ(writer_.Frames()[0][6], 30);
   EXPECT_EQ(Text(Col(1).volume), "30");
-  EXPECT_EQ(writer_.frames[1][6], 97);
-  EXPECT_EQ(writer_.frames[2][6], 0);
+  EXPECT_EQ(writer_.Frames()[1][6], 97);
+  EXPECT_EQ(writer_.Frames()[2][6], 0);
   EXPECT_EQ(Text(Col(3).volume), "0");
-  EXPECT_EQ(writer_.frames[3][6], 0);
+  EXPECT_EQ(writer_.Frames()[3][6], 0);
 }
 
 TEST_F(Rv2ManageTest, OrderCombosAndColumnChoicesReachTheFrames) {
@@ -282,12 +261,12 @@ TEST_F(Rv2ManageTest, OrderCombosAndColumnChoicesReachTheFrames) {
   dlg_->Button(Col(4).wide)->click();
   EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(4).normal));
   Click(R::IDC_BTN_SEND);
-  ASSERT_EQ(writer_.frames.size(), 6u);
-  EXPECT_EQ(writer_.frames[0][2], 3);
-  EXPECT_EQ(writer_.frames[1][2], 2);
-  EXPECT_EQ(writer_.frames[2][2], 1);
-  EXPECT_EQ(writer_.frames[3], UserBand(0x53, 1, 71, 1, 30));
-  EXPECT_EQ(writer_.frames[4], UserBand(0x53, 2, 36, 2, 30));
+  ASSERT_EQ(writer_.Frames().size(), 6u);
+  EXPECT_EQ(writer_.Frames()[0][2], 3);
+  EXPECT_EQ(writer_.Frames()[1][2], 2);
+  EXPECT_EQ(writer_.Frames()[2][2], 1);
+  EXPECT_EQ(writer_.Frames()[3], UserBand(0x53, 1, 71, 1, 30));
+  EXPECT_EQ(writer_.Frames()[4], UserBand(0x53, 2, 36, 2, 30));
 }
 
 TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
@@ -297,7 +276,7 @@ TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
   ASSERT_TRUE(dlg_->IsOpen());
   EXPECT_EQ(boxes_.Last().text, QStringLiteral("종료 하시겠습니까?\r\nAre you sure you want to quit?"));
   EXPECT_EQ(boxes_.Last().caption, "EXIT");
-  EXPECT_TRUE(writer_.frames.empty());
+  EXPECT_TRUE(writer_.Frames().empty());
 
   // Enter and Escape do not close it.
   for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -310,11 +289,11 @@ TEST_F(Rv2ManageTest, ClosingAsksAndReturnsTheDeviceToTheAudiometerMode) {
   boxes_.Push(IDYES);
   dlg_->SendClose();
   EXPECT_FALSE(dlg_->IsOpen());
-  ASSERT_EQ(writer_.frames.size(), 2u);
-  EXPECT_EQ(writer_.frames[0], kQueryLeave);
-  EXPECT_EQ(writer_.frames[1], kQueryLeave);
-  EXPECT_EQ(writer_.times[1] - writer_.times[0], 20);
-  EXPECT_EQ(writer_.times[0], start);
+  ASSERT_EQ(writer_.Frames().size(), 2u);
+  EXPECT_EQ(writer_.Frames()[0], kQueryLeave);
+  EXPECT_EQ(writer_.Frames()[1], kQueryLeave);
+  EXPECT_EQ(writer_.Times()[1] - writer_.Times()[0], 20);
+  EXPECT_EQ(writer_.Times()[0], start);
   EXPECT_EQ(g_nDeviceMode, kModeSixBand);
   EXPECT_EQ(g_nRxFrameLen, 6);
   EXPECT_EQ(g_bModeConfirmed, 0);

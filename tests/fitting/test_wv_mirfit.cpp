@@ -12,6 +12,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
+#include "support/input_events.h"
 #include "../app/window_shot.h"
 
 #include <QAbstractButton>
@@ -55,14 +56,6 @@ std::vector<uint8_t> Commands(const std::vector<Frame> &frames) {
   std::vector<uint8_t> c;
   for (const Frame &f : frames) c.push_back(f[1]);
   return c;
-}
-
-void MouseClick(QWidget *to, QPoint pos) {
-  const QPointF local(pos), global(to->mapToGlobal(pos));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(to, &release);
 }
 
 class FittingWindowTest : public ::testing::Test {
@@ -688,6 +681,5 @@ TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   EXPECT_GT(CountColour(graph, nearClick, cursor), 40);
   EXPECT_EQ(CountColour(graph, plot.adjusted(2, 2, -2, -2), cursor), CountColour(graph, nearClick, cursor));
 }
-
 
 }  // namespace

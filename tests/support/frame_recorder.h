@@ -3,7 +3,9 @@
 // whose device has gone.
 #pragma once
 
+#include "link/comport.h"
 #include "link/frame.h"
+#include "platform/platform_clock.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,4 +39,61 @@ class RecordingFrameWriter final : public IFrameWriter {
  private:
   IFrameWriter *previous_ = nullptr;
   bool installed_ = false;
+};
+
+// A frame with the virtual time (PlatformTickMs) at which it was written.
+struct TimedFrame {
+  int64_t at;
+  std::vector<uint8_t> frame;
+};
+
+// Like RecordingFrameWriter, installed for its whole life, and keeps each frame's write time
+// so that tests can check the spacing of what goes out.
+class TimedFrameRecorder final : public IFrameWriter {
+ public:
+  TimedFrameRecorder() { previous_ = SetFrameWriter(this); }
+  ~TimedFrameRecorder() override { SetFrameWriter(previous_); }
+  TimedFrameRecorder(const TimedFrameRecorder &) = delete;
+  TimedFrameRecorder &operator=(const TimedFrameRecorder &) = delete;
+
+  int Write(const uint8_t *bytes, int count) override {
+    sent.push_back({PlatformTickMs(), std::vector<uint8_t>(bytes, bytes + count)});
+    return fail ? 0 : count;
+  }
+  std::vector<std::vector<uint8_t>> Frames() const {
+    std::vector<std::vector<uint8_t>> f;
+    for (const TimedFrame &s : sent) f.push_back(s.frame);
+    return f;
+  }
+  std::vector<int64_t> Times() const {
+    std::vector<int64_t> t;
+    for (const TimedFrame &s : sent) t.push_back(s.at);
+    return t;
+  }
+  void Clear() { sent.clear(); }
+
+  std::vector<TimedFrame> sent;
+  bool fail = false;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+// Keeps a copy of every frame on its way to the open port (g_ComPort), for tests against a
+// simulated device that compare what was written with what the device received.
+class TeeFrameRecorder final : public IFrameWriter {
+ public:
+  TeeFrameRecorder() { previous_ = SetFrameWriter(this); }
+  ~TeeFrameRecorder() override { SetFrameWriter(previous_); }
+  TeeFrameRecorder(const TeeFrameRecorder &) = delete;
+  TeeFrameRecorder &operator=(const TeeFrameRecorder &) = delete;
+
+  int Write(const uint8_t *bytes, int count) override {
+    frames.emplace_back(bytes, bytes + count);
+    return g_ComPort.WriteComm(bytes, count);
+  }
+  std::vector<std::vector<uint8_t>> frames;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
 };
