@@ -2,7 +2,6 @@
 
 #include "app/main_dlg.h"
 #include "platform/message_box.h"
-#include "shared/globals.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,6 @@
 #include "shared/globals.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPixmap>
 
 using namespace PictureIds;

@@ -15,7 +15,6 @@ class CSingleInstanceLock {
   // Takes the lock. Returns false when another holder (normally another process) has it;
   // an error that prevents locking at all also returns false, with AlreadyRunning() false.
   bool Acquire();
-  bool IsHeld() const { return m_fd >= 0; }
   // True when the last Acquire found the lock held elsewhere.
   bool AlreadyRunning() const { return m_bHeldElsewhere; }
   // The lock file: in $XDG_RUNTIME_DIR when set, else in the temporary directory with the

@@ -69,7 +69,6 @@ class AutoTestProcedure {
   AutoPhase Phase() const { return m_phase; }
   bool Running() const { return m_phase != AutoPhase::Stopped; }
   int CurrentEar() const { return m_ear; }
-  bool Answered() const { return m_bAnswered; }
   bool BothFinished() const { return m_ears[0].finished && m_ears[1].finished; }
   const AutoEarState &Ear(int ear) const { return m_ears[ear ? 1 : 0]; }
   // Threshold level codes by ear * 6 + band (250 .. 8000 Hz), each within 5..103 after a test.

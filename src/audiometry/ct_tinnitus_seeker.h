@@ -53,7 +53,6 @@ class CCTINNITUSSEEKER : public CDialogBase {
   const std::vector<int> &Candidates() const { return m_candidates; }
   int StartHz() const { return m_startHz; }
   bool Busy() const { return m_bBusy; }
-  int SeekRow() const { return m_row; }
   int SeekNote() const { return m_note; }
 
  protected:

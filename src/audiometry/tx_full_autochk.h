@@ -49,8 +49,6 @@ class CTX_FULL_AUTOCHK : public CDialogBase {
   uint8_t Answer(int cell) const { return m_answers[cell]; }
   bool Locked() const { return m_bLocked; }
   bool Finished() const { return m_bFinished; }
-  bool SignalOne() const { return m_bSignal1; }
-  int VolWeight() const { return m_volWeight; }
   // The answer class each cell's icon shows.
   uint8_t CellIconClass(int cell) const { return m_cellIcon[cell]; }
 

@@ -21,7 +21,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
@@ -104,7 +103,7 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent) : CDialogBase(kFullTemplate, parent)
   connect(m_pGraph, &Band72ChartWidget::mouseReleased, this,
           [this](QPoint pos) { Dispatch([this, pos] { OnGraphReleased(pos); }); });
 
-  for (int k = 0; k < kBandTestedOctaves; ++k) OnClicked(OctaveRadioId(k), [this, k] { OnOctaveRadio(k); });
+  for (int k = 0; k < kBandTestedOctaves; ++k) OnClicked(OctaveRadioId(k), [this] { OnOctaveRadio(); });
   for (int k = 0; k < kBandSemitones; ++k) {
     OnClicked(BandButtonId(k), [this, k] { OnBandButton(k); });
     OnNotify(OptionListId(k), Notify::SelChange, [this, k] { SetBandFreqOpt(ComboGetCurSel(OptionListId(k)), k); });
@@ -388,8 +387,8 @@ void CTX_FULL_CHK::NoteArrowClick() {
   if (m_bArrowDown) m_bArrowLock = true;
 }
 
-void CTX_FULL_CHK::OnOctaveRadio(int octave) {
-  (void)octave;  // the radios themselves say which octave is checked
+// The radios themselves say which octave is checked.
+void CTX_FULL_CHK::OnOctaveRadio() {
   if (AhlActive()) return;
   NoteArrowClick();
   m_bToneOn = true;

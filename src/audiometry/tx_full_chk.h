@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -122,7 +121,6 @@ class CTX_FULL_CHK : public CDialogBase {
 
   // ---- State, for the windows built on this one and for tests ----
   bool ToneOn() const { return m_bToneOn; }
-  void SetToneOn(bool on) { m_bToneOn = on; }
   bool Modified() const { return m_bModified; }
   void SetModified(bool modified) { m_bModified = modified; }
   bool LinkOk() const { return m_bLinkOk; }
@@ -133,7 +131,6 @@ class CTX_FULL_CHK : public CDialogBase {
   bool CursorVisible() const { return m_bCursorVisible; }
   int CursorIndex() const { return m_cursorIndex; }
   int CursorPaneX() const { return m_cursorPaneX; }
-  QString ToneText() const { return m_strToneText; }
   Band72ChartWidget *Graph() const { return m_pGraph; }
 
  protected:
@@ -155,7 +152,7 @@ class CTX_FULL_CHK : public CDialogBase {
   void ShowBandLevel();     // sliders and readouts only
   void NoteArrowClick();
 
-  void OnOctaveRadio(int octave);
+  void OnOctaveRadio();
   void OnBandButton(int semitone);
   void OnEarRadio(int ear);
   void OnBnClickedOff();

@@ -22,7 +22,6 @@
 // This file may use src/shared and Qt Gui/Widgets.
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -46,7 +45,6 @@ constexpr int kViewportOrgY = 45;
 constexpr int kCopyShiftY = 29;
 
 // The right pane lies 21000 logical units (397 pixels) right of the left pane.
-constexpr int kRightPaneLogicalShift = 21000;
 constexpr int kRightPaneOffset = 397;
 
 // Client area of the 6-band window (565 x 290 dialog units at the 8-point dialog font).

@@ -313,7 +313,6 @@ void CMacSliderCtrl::SetSelection(int nStart, int nEnd) {
   update();
 }
 
-void CMacSliderCtrl::ClearSel() { SetSelection(0, 0); }
 
 void CMacSliderCtrl::SetThumbPointing(ThumbPointing pointing) {
   m_thumbPointing = pointing;

@@ -45,17 +45,11 @@ class CMacSliderCtrl : public QSlider {
   // Position as the level code sees it. SetPos is a program move and reports nothing.
   void SetPos(int nPos) { setValue(nPos); }
   int GetPos() const { return value(); }
-  int GetRangeMin() const { return minimum(); }
-  int GetRangeMax() const { return maximum(); }
 
   // Selection range shown inside the channel; nothing is shown unless start < end.
   void SetSelection(int nStart, int nEnd);
-  void ClearSel();
-  int GetSelStart() const { return m_nSelStart; }
-  int GetSelEnd() const { return m_nSelEnd; }
 
   void SetThumbPointing(ThumbPointing pointing);
-  ThumbPointing GetThumbPointing() const { return m_thumbPointing; }
 
   // Derived colours, as last computed.
   QColor Highlight1() const { return m_crHilight1; }

@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -214,11 +213,6 @@ void Pixel(QPainter &p, const QColor &c, int x, int y) {
 
 C3DBar::C3DBar() { ComputeColors(); }
 C3DBar::~C3DBar() = default;
-
-void C3DBar::SetBaseColor(const QColor &c) {
-  m_crBase = c;
-  ComputeColors();
-}
 
 void C3DBar::ComputeColors() {
   m_crHighlight1 = Lighten(m_crBase);

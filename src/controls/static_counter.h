@@ -73,7 +73,6 @@ class C3DBar {
   C3DBar();
   virtual ~C3DBar();
 
-  void SetBaseColor(const QColor &c);
   void ComputeColors();
   // Paints the bar into (L, T, R, B) (right and bottom as the old rectangles: exclusive for
   // the fill, the shadowed end one and two pixels right of R). Nothing when R == L.
@@ -122,13 +121,7 @@ class CStaticCounter : public QWidget {
     m_fMin = minimum;
     m_fMax = maximum;
   }
-  void SetShowBar(bool on) { m_bShowBar = on; }
-  void SetDrawDim(bool on) { m_bDrawDim = on; }
   void SetEditable(bool on) { m_bEditable = on; }
-  void SetColours(const QColor &background, const QColor &digits) {
-    m_crBackground = background;
-    m_crDigits = digits;
-  }
 
   QString Text() const { return m_strText; }
   QString Format() const { return m_strFormat; }

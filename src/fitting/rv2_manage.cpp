@@ -2,7 +2,6 @@
 #include "fitting/device_return.h"
 
 #include "fitting/user_band_graph.h"
-#include "link/frame.h"
 #include "results/analysis_file.h"
 #include "shared/globals.h"
 

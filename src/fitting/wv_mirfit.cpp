@@ -4,7 +4,6 @@
 #include "controls/led_button.h"
 #include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
-#include "link/frame.h"
 #include "results/analysis_file.h"
 #include "shared/globals.h"
 

@@ -54,7 +54,6 @@ class CWV_MIRFIT : public CDialogBase {
   // The four texts of band k as its controls hold them.
   EqBandTexts ReadBand(int k) const;
   const QString &SampleRate() const { return m_strSampleRate; }
-  const AidSettings &Settings() const { return m_settings; }
   const EqCursor &Cursor() const { return m_cursor; }
   bool AudiogramLoaded() const { return m_bAudiogramLoaded; }
   bool TransLocked() const { return m_bTransLock; }

@@ -129,7 +129,6 @@ void CComPort::SetWatchErrorHandler(std::function<void(const QString &)> handler
 bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   if (IsOpen()) ClosePort();
   m_bConnected = 0;
-  m_strPortName = portName;
   const speed_t speed = BaudConstant(baudRate);
   if (speed == 0) return false;
 

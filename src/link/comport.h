@@ -75,8 +75,6 @@ class CComPort {
   int SendHearingAidFrame(int count);
 
   bool IsOpen() const { return m_hComm >= 0; }
-  bool IsConnected() const { return m_bConnected.load(); }
-  QString PortName() const { return m_strPortName; }
   // How many watch threads are running: 0 or 1. For tests.
   static int RunningWatchThreads() { return s_nRunningWatch.load(); }
   // How many frames the watch threads have queued for the UI thread so far. For tests.
@@ -106,7 +104,6 @@ class CComPort {
 
   int m_hComm = -1;
   int m_hWake = -1;  // eventfd that ends the watch thread's wait
-  QString m_strPortName;
   std::atomic<int> m_bConnected{0};
   std::thread m_hThreadWatch;
   // Cleared when the port closes; frames on their way to the UI thread hold a reference

@@ -46,11 +46,6 @@ bool SendQueryFrame() {
                                     static_cast<uint8_t>(g_nTransducer & 0xFF), 0, 0, 0});
 }
 
-bool SendAutoToneFrame(uint8_t leftFreq, uint8_t leftLevel, uint8_t rightFreq, uint8_t rightLevel, bool on) {
-  return SendShortFrame(kCmdAutoTone, {leftFreq, ClampLevelCode(leftLevel), rightFreq,
-                                       ClampLevelCode(rightLevel), static_cast<uint8_t>(on ? 1 : 0)});
-}
-
 bool SendAutoStopFrame() { return SendShortFrame(kCmdAutoTone, {0, 0, 0, 0, 0}); }
 
 bool SendToneFrame(uint8_t leftFreq, uint8_t leftLevel, uint8_t rightFreq, uint8_t rightLevel, bool on) {

@@ -75,8 +75,6 @@ constexpr uint8_t ClampLevelCode(int level) {
 
 // 0x12: p1 0x55 while the fitting mode is confirmed, else 0xAA; p2 the transducer code.
 bool SendQueryFrame();
-// 0xA1 automatic tone: per ear frequency code and level (both 0 for the ear not played).
-bool SendAutoToneFrame(uint8_t leftFreq, uint8_t leftLevel, uint8_t rightFreq, uint8_t rightLevel, bool on);
 // 0xA1 with all five parameters 0: stops the automatic threshold runs.
 bool SendAutoStopFrame();
 // 0xA3 tone: per ear frequency code and level, pair of the ear not played 0; tone on/off.

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,10 +43,6 @@ QFont PlatformFont(const QString &face, int cellHeightPx, bool bold) {
   return f;
 }
 
-void SetControlFont(QWidget *control, const QString &face, int cellHeightPx, bool bold) {
-  if (control) control->setFont(PlatformFont(face, cellHeightPx, bold));
-}
-
 namespace {
 
 Qt::Alignment TextAlignment(uint32_t style) {
@@ -61,7 +56,6 @@ bool TakesFocus(ControlKind k) {
     case ControlKind::GroupBox:
     case ControlKind::StaticText:
     case ControlKind::Picture:
-    case ControlKind::Frame:
       return false;
     default:
       return true;
@@ -91,12 +85,6 @@ QStringList ComboItems(const QComboBox *c) {
   return l;
 }
 
-QStringList ListItems(const QListWidget *l) {
-  QStringList out;
-  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
-  return out;
-}
-
 void SetWidgetText(QWidget *w, const QString &text) {
   if (auto *b = qobject_cast<QAbstractButton *>(w)) {
     b->setText(PlatformText(text));
@@ -123,7 +111,6 @@ QString WidgetText(const QWidget *w) {
   if (auto *e = qobject_cast<const QLineEdit *>(w)) return e->text();
   if (auto *m = qobject_cast<const QPlainTextEdit *>(w)) return m->toPlainText();
   if (auto *c = qobject_cast<const QComboBox *>(w)) return c->currentText();
-  if (auto *lw = qobject_cast<const QListWidget *>(w)) return lw->currentItem() ? lw->currentItem()->text() : QString();
   return QString();
 }
 
@@ -332,21 +319,13 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       if (t.style & kBorder) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       return l;
     }
-    case ControlKind::Frame: {
-      auto *f = new QFrame(this);
-      f->setFrameStyle(QFrame::Box | QFrame::Sunken);
-      f->setAttribute(Qt::WA_TransparentForMouseEvents);
-      return f;
-    }
     case ControlKind::Edit: {
       if (t.style & kMultiline) {
         auto *m = new QPlainTextEdit(this);
-        m->setReadOnly(t.style & kReadOnly);
         m->setPlainText(text);
         return m;
       }
       auto *e = new QLineEdit(text, this);
-      e->setReadOnly(t.style & kReadOnly);
       e->setAlignment(TextAlignment(t.style) | Qt::AlignVCenter);
       if (t.style & kNumber)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
@@ -362,11 +341,6 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       c->addItems(InitialItems(t));
       c->setCurrentIndex(-1);  // the old boxes start without a selection
       return c;
-    }
-    case ControlKind::ListBox: {
-      auto *l = new QListWidget(this);
-      l->addItems(InitialItems(t));
-      return l;
     }
     case ControlKind::Slider:
       return new QSlider(this);
@@ -421,7 +395,7 @@ void CDialogBase::BuildControls() {
         w->setFocusPolicy(Qt::ClickFocus);
       else
         w->setFocusPolicy(Qt::StrongFocus);
-      if (t.kind == ControlKind::GroupBox || t.kind == ControlKind::Frame) w->lower();
+      if (t.kind == ControlKind::GroupBox) w->lower();
     }
     m_controls.push_back(c);
   }
@@ -459,11 +433,6 @@ void CDialogBase::WireControl(Control &c) {
     connect(m, &QPlainTextEdit::textChanged, this, [this, notify] {
       if (!m_nSilent) notify(Notify::EditChange);
     });
-  } else if (auto *l = qobject_cast<QListWidget *>(w)) {
-    connect(l, &QListWidget::currentRowChanged, this, [this, notify](int) {
-      if (!m_nSilent) notify(Notify::SelChange);
-    });
-    connect(l, &QListWidget::itemDoubleClicked, this, [notify](QListWidgetItem *) { notify(Notify::DoubleClicked); });
   } else if (auto *cal = qobject_cast<QCalendarWidget *>(w)) {
     connect(cal, &QCalendarWidget::clicked, this, [notify](QDate) { notify(Notify::SelChange); });
   } else if (auto *lab = qobject_cast<QLabel *>(w)) {
@@ -620,7 +589,6 @@ QPushButton *CDialogBase::PushButton(int id) const { return qobject_cast<QPushBu
 QLineEdit *CDialogBase::Edit(int id) const { return qobject_cast<QLineEdit *>(GetDlgItem(id)); }
 QPlainTextEdit *CDialogBase::MultiEdit(int id) const { return qobject_cast<QPlainTextEdit *>(GetDlgItem(id)); }
 QComboBox *CDialogBase::Combo(int id) const { return qobject_cast<QComboBox *>(GetDlgItem(id)); }
-QListWidget *CDialogBase::List(int id) const { return qobject_cast<QListWidget *>(GetDlgItem(id)); }
 QAbstractSlider *CDialogBase::Slider(int id) const { return qobject_cast<QAbstractSlider *>(GetDlgItem(id)); }
 QLabel *CDialogBase::Label(int id) const { return qobject_cast<QLabel *>(GetDlgItem(id)); }
 QCalendarWidget *CDialogBase::Calendar(int id) const { return qobject_cast<QCalendarWidget *>(GetDlgItem(id)); }
@@ -737,7 +705,7 @@ void CDialogBase::AddToolTip(int id, const QString &text, int showMs) {
   }
 }
 
-// ---- combo and list boxes ----
+// ---- combo boxes ----
 
 int CDialogBase::ComboAddString(int id, const QString &text) {
   auto *c = Combo(id);
@@ -783,39 +751,6 @@ int CDialogBase::ComboGetCount(int id) const {
 QString CDialogBase::ComboGetText(int id, int index) const {
   const auto *c = Combo(id);
   return c && index >= 0 && index < c->count() ? c->itemText(index) : QString();
-}
-
-int CDialogBase::ListAddString(int id, const QString &text) {
-  auto *l = List(id);
-  const Control *ctl = Find(id);
-  if (!l || !ctl) return -1;
-  ++m_nSilent;
-  int index = l->count();
-  if (ctl->tpl->style & kSort) index = SortedInsertIndex(ListItems(l), text);
-  l->insertItem(index, text);
-  --m_nSilent;
-  return index;
-}
-
-void CDialogBase::ListResetContent(int id) {
-  if (auto *l = List(id)) {
-    ++m_nSilent;
-    l->clear();
-    --m_nSilent;
-  }
-}
-
-void CDialogBase::ListSetCurSel(int id, int index) {
-  if (auto *l = List(id)) {
-    ++m_nSilent;
-    l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
-    --m_nSilent;
-  }
-}
-
-int CDialogBase::ListGetCurSel(int id) const {
-  const auto *l = List(id);
-  return l ? l->currentRow() : -1;
 }
 
 // ---- sliders ----

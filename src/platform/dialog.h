@@ -87,7 +87,6 @@ class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
@@ -96,8 +95,7 @@ class QPushButton;
 // the dialog's setters (or a QSignalBlocker around direct widget calls) notifies nothing.
 enum class Notify {
   Clicked,        // buttons, check boxes, radio buttons (mouse, Space; Enter: see Keys above)
-  DoubleClicked,  // list boxes
-  SelChange,      // combo box entry chosen by the user, list row chosen, calendar day clicked
+  SelChange,      // combo box entry chosen by the user, calendar day clicked
   EditChange,     // text typed into an edit or an editable combo
   SetFocus,       // the control received the focus (by any means, as the old edits did)
   KillFocus,
@@ -108,7 +106,6 @@ enum class Notify {
 // A font by cell height in pixels (ascent + descent, the old "height" of a font), e.g.
 // PlatformFont("Arial", 18) for the controls of most windows.
 QFont PlatformFont(const QString &face, int cellHeightPx, bool bold = false);
-void SetControlFont(QWidget *control, const QString &face, int cellHeightPx, bool bold = false);
 // Turns "\r\n" into the "\n" that Qt widgets break lines on.
 QString PlatformText(const QString &text);
 
@@ -150,7 +147,6 @@ class CDialogBase : public QDialog {
   QLineEdit *Edit(int id) const;              // one-line edits
   QPlainTextEdit *MultiEdit(int id) const;    // kMultiline edits
   QComboBox *Combo(int id) const;
-  QListWidget *List(int id) const;
   QAbstractSlider *Slider(int id) const;
   QLabel *Label(int id) const;                // StaticText, Picture, Link
   QCalendarWidget *Calendar(int id) const;
@@ -189,11 +185,6 @@ class CDialogBase : public QDialog {
   int ComboGetCurSel(int id) const;
   int ComboGetCount(int id) const;
   QString ComboGetText(int id, int index) const;
-  // List boxes.
-  int ListAddString(int id, const QString &text);
-  void ListResetContent(int id);
-  void ListSetCurSel(int id, int index);
-  int ListGetCurSel(int id) const;
   // Sliders.
   void SliderSetRange(int id, int min, int max);
   void SliderSetPos(int id, int pos);

@@ -18,11 +18,9 @@ enum class ControlKind {
   GroupBox,
   StaticText,     // label; kCenter / kRight align it; words wrap like the old labels
   Picture,        // label for a bitmap (SetItemPixmap) or an empty placeholder
-  Frame,          // etched rectangle without text
   Edit,           // one line, or several with kMultiline
   ComboDropList,  // combo box, choose from the list only
   ComboDropDown,  // combo box with an editable field
-  ListBox,
   Slider,         // QSlider unless CreateControl substitutes another QAbstractSlider
   MonthCalendar,
   Link,           // label whose text may hold <a href="...">...</a>; a click notifies LinkClick
@@ -36,15 +34,13 @@ enum ControlStyle : uint32_t {
   kHidden = 1u << 0,
   kDisabled = 1u << 1,
   kGroup = 1u << 2,       // starts a new group (radio buttons are exclusive per group)
-  kTabStop = 1u << 3,     // force a tab stop (buttons, edits, combos, lists, sliders have it)
   kNoTabStop = 1u << 4,   // takes the focus only by mouse or by code
   kMultiline = 1u << 5,   // edit with several lines; buttons take "\r\n" in any case
-  kReadOnly = 1u << 6,
   kNumber = 1u << 7,      // edit accepting digits only
   kCenter = 1u << 8,
   kRight = 1u << 9,
   kVertical = 1u << 10,   // slider; position 0 is at the top, as on the old trackbars
-  kSort = 1u << 11,       // combo and list boxes keep their entries sorted
+  kSort = 1u << 11,       // combo boxes keep their entries sorted
   kBorder = 1u << 12,     // sunken frame around labels and pictures
 };
 
@@ -54,7 +50,7 @@ struct ControlTemplate {
   QString text;                // "\r\n" and "\n" both break lines
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units; a combo's cy is its dropped list
   uint32_t style = kNoStyle;
-  QStringList items = {};      // initial entries of combo and list boxes
+  QStringList items = {};      // initial entries of combo boxes
 };
 
 // 9-point templates map 1 unit to 1.75 pixels both ways; 8-point (and smaller) templates

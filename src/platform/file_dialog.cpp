@@ -92,21 +92,6 @@ QString PlatformGetOpenFileName(QWidget *parent, const QString &title, const QSt
   return PlatformFileDialog(r);
 }
 
-QString PlatformGetSaveFileName(QWidget *parent, const QString &title, const QString &initialDir,
-                                const QString &initialName, const QString &filter,
-                                const QString &defaultExt, bool overwritePrompt) {
-  FileDialogRequest r;
-  r.parent = parent;
-  r.save = true;
-  r.title = title;
-  r.initialDir = initialDir;
-  r.initialName = initialName;
-  r.filter = filter;
-  r.defaultExt = defaultExt;
-  r.overwritePrompt = overwritePrompt;
-  return PlatformFileDialog(r);
-}
-
 void SetFileDialogPresenter(IFileDialogPresenter *presenter) { g_pPresenter = presenter; }
 
 ScriptedFileDialogs::ScriptedFileDialogs() { SetFileDialogPresenter(this); }

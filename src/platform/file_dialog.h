@@ -24,12 +24,9 @@ struct FileDialogRequest {
 // none) or an empty string when cancelled.
 QString PlatformFileDialog(const FileDialogRequest &request);
 
-// Shorthands for the two usual calls.
+// Shorthand for the usual open dialog.
 QString PlatformGetOpenFileName(QWidget *parent, const QString &title, const QString &initialDir,
                                 const QString &filter, const QString &defaultExt = QString());
-QString PlatformGetSaveFileName(QWidget *parent, const QString &title, const QString &initialDir,
-                                const QString &initialName, const QString &filter,
-                                const QString &defaultExt = QString(), bool overwritePrompt = true);
 
 // "A (*.a)|*.a|B (*.b;*.c)|*.b;*.c||" -> "A (*.a);;B (*.b *.c)". "*.*" becomes "*", which is
 // what it means on the old system (every file, with or without a dot).

@@ -1,6 +1,6 @@
 #include "platform/platform_clock.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -86,7 +86,6 @@ CPlatformTimer::~CPlatformTimer() { Stop(); }
 void CPlatformTimer::Start(int ms, std::function<void()> fire) {
   Stop();
   m_pClock = &PlatformClock();
-  m_nIntervalMs = ms;
   m_nHandle = m_pClock->StartTimer(ms, std::move(fire));
 }
 

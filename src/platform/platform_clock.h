@@ -56,12 +56,10 @@ class CPlatformTimer {
   void Start(int ms, std::function<void()> fire);
   void Stop();
   bool IsActive() const { return m_nHandle != 0; }
-  int IntervalMs() const { return m_nIntervalMs; }
 
  private:
   IPlatformClock *m_pClock = nullptr;
   int m_nHandle = 0;
-  int m_nIntervalMs = 0;
 };
 
 // Test clock. Time stands still until Advance; Advance fires every due timer in time

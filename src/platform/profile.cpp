@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <climits>
 
@@ -121,23 +122,12 @@ int IniProfile::FindKey(int header, const QString &key) const {
   return -1;
 }
 
-bool IniProfile::HasSection(const QString &section) const { return FindSection(section) >= 0; }
-
-bool IniProfile::HasKey(const QString &section, const QString &key) const {
-  const int header = FindSection(section);
-  return header >= 0 && FindKey(header, key) >= 0;
-}
 
 QString IniProfile::GetString(const QString &section, const QString &key, const QString &def) const {
   const int header = FindSection(section);
   if (header < 0) return def;
   const int k = FindKey(header, key);
   return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
-}
-
-int IniProfile::GetInt(const QString &section, const QString &key, int def) const {
-  const QString v = GetString(section, key);
-  return v.isEmpty() ? def : ParseProfileInt(v);
 }
 
 void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {
@@ -159,10 +149,6 @@ void IniProfile::SetString(const QString &section, const QString &key, const QSt
   int at = SectionEnd(header);
   while (at - 1 > header && TrimBlanks(lines_[static_cast<size_t>(at - 1)].text).isEmpty()) --at;
   lines_.insert(lines_.begin() + at, keyLine);
-}
-
-void IniProfile::SetInt(const QString &section, const QString &key, int value) {
-  SetString(section, key, QString::number(value));
 }
 
 QByteArray IniProfile::Serialize() const {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 #include "platform/textfile.h"
@@ -32,17 +31,10 @@ class IniProfile {
   const QString &path() const { return path_; }
   void setPath(const QString &path) { path_ = path; }
 
-  bool HasSection(const QString &section) const;
-  bool HasKey(const QString &section, const QString &key) const;
-
   // The value, or `def` when the section or key is missing.
   QString GetString(const QString &section, const QString &key, const QString &def = QString()) const;
-  // The value read as GetPrivateProfileInt reads it (ParseProfileInt); `def` when the key
-  // is missing or its value is empty.
-  int GetInt(const QString &section, const QString &key, int def) const;
 
   void SetString(const QString &section, const QString &key, const QString &value);
-  void SetInt(const QString &section, const QString &key, int value);
 
   // Writes the whole file to path() (CP949, CR LF, atomically).
   FileStatus Save() const;

@@ -1,7 +1,6 @@
 #include "reports/medical_qt.h"
 
 #include <QDate>
-#include <QLineEdit>
 #include <QPainter>
 
 #include "reports/print_job.h"

@@ -24,7 +24,6 @@
 #pragma once
 
 #include <QFont>
-#include <QMarginsF>
 #include <QRect>
 #include <QString>
 #include <functional>

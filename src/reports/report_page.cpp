@@ -5,7 +5,6 @@
 #include "shared/globals.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>

@@ -8,19 +8,9 @@ BandLevelTable FilledLevels() {
   return t;
 }
 
-struct ClassStyle {
-  QColor color;
-  const char *letter;
-  int iconId;
-};
-
-const ClassStyle kClassStyles[kCommentClassCount] = {
-    {QColor(0, 0, 0), "", 133},
-    {QColor(127, 220, 40), "G", 132},
-    {QColor(24, 144, 255), "S", 131},
-    {QColor(102, 0, 102), "N", 134},
-    {QColor(255, 0, 0), "T", 135},
-    {QColor(255, 153, 204), "T", 149},
+const QColor kClassColors[kCommentClassCount] = {
+    QColor(0, 0, 0),     QColor(127, 220, 40), QColor(24, 144, 255),
+    QColor(102, 0, 102), QColor(255, 0, 0),    QColor(255, 153, 204),
 };
 
 }  // namespace
@@ -63,23 +53,4 @@ int CountFreqOptions(const BandByteTable &options, int ear) {
   return count;
 }
 
-QColor CommentClassColor(uint8_t code) { return kClassStyles[NormalizeCommentClass(code)].color; }
-
-QString CommentClassLetter(uint8_t code) {
-  return QString::fromLatin1(kClassStyles[NormalizeCommentClass(code)].letter);
-}
-
-int CommentClassIconId(uint8_t code) { return kClassStyles[NormalizeCommentClass(code)].iconId; }
-
-QColor BandMarkColor(uint8_t code, uint8_t edition) {
-  return CommentClassesShown(edition) ? CommentClassColor(code) : QColor(0, 0, 0);
-}
-
-QString BandMarkLetter(uint8_t code, uint8_t edition) {
-  return CommentClassesShown(edition) ? CommentClassLetter(code) : QString();
-}
-
-QString BandFreqOptionName(int option) {
-  static const char *const kNames[kFreqOptionCount] = {"Disable", "Wide", "Normal", "Narrow"};
-  return option >= 0 && option < kFreqOptionCount ? QString::fromLatin1(kNames[option]) : QString();
-}
+QColor CommentClassColor(uint8_t code) { return kClassColors[NormalizeCommentClass(code)]; }

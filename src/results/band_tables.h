@@ -53,7 +53,6 @@ constexpr int kLevelCodeOffset = 5;
 
 constexpr bool IsValidLevelCode(int code) { return code >= kLevelCodeMin && code <= kLevelCodeMax; }
 constexpr int LevelCodeToDbHl(LevelCode code) { return code - kLevelCodeOffset; }
-constexpr LevelCode DbHlToLevelCode(int dbHl) { return dbHl + kLevelCodeOffset; }
 // The level sliders run upside down: the top (position 0) is the loudest level.
 constexpr int LevelCodeToSliderPos(LevelCode code) { return kLevelCodeMax - code; }
 constexpr LevelCode SliderPosToLevelCode(int pos) { return kLevelCodeMax - pos; }
@@ -110,17 +109,7 @@ constexpr bool CommentClassesShown(uint8_t edition) { return edition == kEdition
 
 // The class colour itself (black for none).
 QColor CommentClassColor(uint8_t code);
-// "G", "S", "N", "T", "T"; empty for none.
-QString CommentClassLetter(uint8_t code);
-// Icon resource number of the band button's lamp: 133 grey, 132 green, 131 blue,
-// 134 purple, 135 red, 149 magenta.
-int CommentClassIconId(uint8_t code);
 
-// What a drawing uses for a band with mark `code` under device edition `edition`: the class
-// colour with 0xA3, else black.
-QColor BandMarkColor(uint8_t code, uint8_t edition);
-// The printed letter with 0xA3, else empty.
-QString BandMarkLetter(uint8_t code, uint8_t edition);
 // Whether a band button gets a lamp icon at all.
 constexpr bool BandMarkHasIcon(uint8_t edition) { return CommentClassesShown(edition); }
 
@@ -134,8 +123,6 @@ enum BandFreqOption : uint8_t {
 constexpr int kFreqOptionCount = 4;
 constexpr int kMaxFreqOptionsPerEar = 3;      // set by the 72-band window
 constexpr int kMaxSeekerFreqOptions = 2;      // set by the tinnitus seeker
-// "Disable", "Wide", "Normal", "Narrow"; empty for any other value.
-QString BandFreqOptionName(int option);
 
 // ---- The six bands of the 6-band and automatic tests ------------------------------------
 constexpr int kSemiBands = 6;                 // 250, 500, 1000, 2000, 4000, 8000 Hz

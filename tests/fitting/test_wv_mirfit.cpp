@@ -201,7 +201,9 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
     EXPECT_EQ(boxes_.Last().caption, "Please again.");
     EXPECT_EQ(Text(c.resetId), c.resetTo);
     for (int id : {W::kFcIds[i], W::kQIds[i], W::kGainIds[i]})
-      if (id != c.resetId) EXPECT_NE(Text(id), QString()) << id;
+      if (id != c.resetId) {
+        EXPECT_NE(Text(id), QString()) << id;
+      }
     clock_->Advance(200);
     EXPECT_TRUE(recorder_.frames.empty());
     const EqBandTexts d = EqDefaultBand(c.band);

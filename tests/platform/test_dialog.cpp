@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,7 +52,6 @@ DialogTemplate SampleTemplate(int pointSize) {
           {1007, ControlKind::ComboDropList, "", 60, 55, 50, 40, kNoStyle, {"MALE", "FEMALE"}},
           {1008, ControlKind::Slider, "", 180, 7, 20, 100, kVertical},
           {1009, ControlKind::StaticText, "Level\r\n0 dB", 120, 7, 50, 16, kCenter},
-          {1010, ControlKind::ListBox, "", 7, 75, 60, 40, kNoStyle, {"one", "two", "three"}},
           {1011, ControlKind::PushButton, "Hidden", 120, 30, 50, 14, kHidden},
           {IDC_STATIC, ControlKind::GroupBox, "Group", 115, 50, 60, 60},
           {1012, ControlKind::Edit, "multi", 120, 60, 50, 30, kMultiline},
@@ -81,7 +79,6 @@ class SampleDialog : public CDialogBase {
     OnNotify(1006, Notify::EditChange, [this] { Record(1006, Notify::EditChange); });
     OnNotify(1007, Notify::SelChange, [this] { Record(1007, Notify::SelChange); });
     OnNotify(1008, Notify::Scroll, [this] { Record(1008, Notify::Scroll); });
-    OnNotify(1010, Notify::SelChange, [this] { Record(1010, Notify::SelChange); });
     OnNotify(1012, Notify::EditChange, [this] { Record(1012, Notify::EditChange); });
   }
 
@@ -252,7 +249,6 @@ TEST(DialogNotify, ProgrammaticChangesNotifyNothing) {
   dlg.SliderSetPos(1008, 10);
   dlg.CheckDlgButton(1002, true);
   dlg.CheckRadioButton(1003, 1004, 1004);
-  dlg.ListSetCurSel(1010, 2);
   dlg.SetDlgItemInt(1009, 12);
   EXPECT_TRUE(dlg.events.empty());
   // and the changes took
@@ -262,7 +258,6 @@ TEST(DialogNotify, ProgrammaticChangesNotifyNothing) {
   EXPECT_EQ(dlg.SliderGetPos(1008), 10);
   EXPECT_TRUE(dlg.IsDlgButtonChecked(1002));
   EXPECT_TRUE(dlg.IsDlgButtonChecked(1004));
-  EXPECT_EQ(dlg.ListGetCurSel(1010), 2);
   dlg.EndDialog(IDOK);
   FlushDeletes();
 }
@@ -277,13 +272,11 @@ TEST(DialogNotify, UserActionsNotifyWithTheNewStateInPlace) {
   EXPECT_EQ(dlg.GetDlgItemText(1006), "7");
   QTest::keyClick(dlg.Combo(1007), Qt::Key_Down);
   QTest::keyClick(dlg.Slider(1008), Qt::Key_Down);  // vertical: Down moves away from 0
-  QTest::keyClick(dlg.List(1010), Qt::Key_Down);
   const std::vector<Event> want = {{1001, Notify::Clicked, 0},
                                    {1002, Notify::Clicked, 0},
                                    {1006, Notify::EditChange, 0},
                                    {1007, Notify::SelChange, 0},
-                                   {1008, Notify::Scroll, 51},
-                                   {1010, Notify::SelChange, 0}};
+                                   {1008, Notify::Scroll, 51}};
   EXPECT_EQ(dlg.events, want);
   dlg.EndDialog(IDOK);
   FlushDeletes();
@@ -549,7 +542,7 @@ TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
     dlg.AddToolTip(1001, "Connect a TX series.");
     dlg.SetItemFont(1001, PlatformFont("Arial", 18));
     const QImage shown = GrabShot(dlg, QStringLiteral("dialog_%1pt.png").arg(pt));
-    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1012})
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1012})
       EXPECT_GT(DistinctColours(shown, dlg.ItemRect(id)), 2) << id;
     EXPECT_EQ(DistinctColours(shown, dlg.ItemRect(1011)), 1) << "the hidden button";
 

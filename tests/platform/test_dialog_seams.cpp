@@ -84,8 +84,16 @@ TEST(FileDialogSeam, ScriptedAnswersGetTheDefaultExtension) {
   files.Push("/data/KIM_2024-01-02_E");
   files.Push("/data/KIM.old.dgs");
   const QString filter = "Analysis (*.dgs)|*.dgs||";
-  EXPECT_EQ(PlatformGetSaveFileName(nullptr, "Save", "/data", "KIM", filter, "dgs"), "/data/KIM_2024-01-02_E.dgs");
-  EXPECT_EQ(PlatformGetSaveFileName(nullptr, "Save", "/data", "KIM", filter, "dgs", false), "/data/KIM.old.dgs");
+  FileDialogRequest r;
+  r.save = true;
+  r.title = "Save";
+  r.initialDir = "/data";
+  r.initialName = "KIM";
+  r.filter = filter;
+  r.defaultExt = "dgs";
+  EXPECT_EQ(PlatformFileDialog(r), "/data/KIM_2024-01-02_E.dgs");
+  r.overwritePrompt = false;
+  EXPECT_EQ(PlatformFileDialog(r), "/data/KIM.old.dgs");
   EXPECT_EQ(PlatformGetOpenFileName(nullptr, "Load", "/data", filter, "dgs"), "") << "empty queue cancels";
   ASSERT_EQ(files.Count(), 3);
   const FileDialogRequest &save = files.Records()[0];

@@ -67,8 +67,6 @@ TEST(ProfileRead, NamesMatchRegardlessOfCaseAndOuterBlanksFirstDuplicateWins) {
     EXPECT_EQ(ini.GetString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
               c.expected)
         << c.section << " / " << c.key;
-  EXPECT_TRUE(ini.HasKey(QStringLiteral("user info"), QStringLiteral("EMPTY")));
-  EXPECT_FALSE(ini.HasKey(QStringLiteral("user info"), QStringLiteral("no equals sign here")));
 }
 
 TEST(ProfileRead, NumbersReadLikeGetPrivateProfileInt) {
@@ -83,14 +81,6 @@ TEST(ProfileRead, NumbersReadLikeGetPrivateProfileInt) {
       {"4 2", 4},      {"- 3", 0},        {"007", 7},
   };
   for (const Case &c : cases) EXPECT_EQ(ParseProfileInt(QString::fromLatin1(c.text)), c.expected) << '"' << c.text << '"';
-
-  IniProfile ini;
-  ini.Parse("[S]\r\nEMPTY=\r\nWORD=x\r\nNUM= 12abc\r\n");
-  const QString s = QStringLiteral("S");
-  EXPECT_EQ(ini.GetInt(s, QStringLiteral("missing"), 77), 77);
-  EXPECT_EQ(ini.GetInt(s, QStringLiteral("EMPTY"), 77), 77);
-  EXPECT_EQ(ini.GetInt(s, QStringLiteral("WORD"), 77), 0);
-  EXPECT_EQ(ini.GetInt(s, QStringLiteral("num"), 77), 12);
 }
 
 TEST(ProfileWrite, NewFileKeepsWriteOrderInCp949WithCrLfAndNoBom) {
@@ -101,7 +91,7 @@ TEST(ProfileWrite, NewFileKeepsWriteOrderInCp949WithCrLfAndNoBom) {
   ini.SetString(QStringLiteral("Roduziza"), QStringLiteral("ZOLK"), QStringLiteral("ANALYSIS"));
   ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NAME"), kHong);
   ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("AGE"), QString());
-  ini.SetInt(QStringLiteral("roduziza"), QStringLiteral("COUNT"), -3);  // joins the first section
+  ini.SetString(QStringLiteral("roduziza"), QStringLiteral("COUNT"), QStringLiteral("-3"));  // joins the first section
   ini.SetString(QStringLiteral("LEFT"), QStringLiteral("1 C  OCTAVE"), QStringLiteral("103"));
   ini.SetString(QStringLiteral("USER INFO"), QStringLiteral("NOTE"), QStringLiteral("two\r\nlines"));
   const FileStatus st = ini.Save();

@@ -44,29 +44,17 @@ TEST(LevelCode, DisplayAndSliderAndFrequencyCodes) {
   EXPECT_EQ(BandFreqCodeOf(MakeBandIndex(1, 1, 0)), 0x20);  // the ear is not part of the code
 }
 
-TEST(CommentClass, ColoursLettersAndIconsOnlyForEditionA3) {
-  struct Case {
-    uint8_t code;
-    QColor color;
-    const char *letter;
-    int icon;
-  } const cases[] = {
-      {0, QColor(0, 0, 0), "", 133},        {1, QColor(127, 220, 40), "G", 132}, {2, QColor(24, 144, 255), "S", 131},
-      {3, QColor(102, 0, 102), "N", 134},   {4, QColor(255, 0, 0), "T", 135},    {5, QColor(255, 153, 204), "T", 149},
-      {6, QColor(0, 0, 0), "", 133},        {255, QColor(0, 0, 0), "", 133},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(BandMarkColor(c.code, kEditionRudovu), c.color) << int(c.code);
-    EXPECT_EQ(BandMarkLetter(c.code, kEditionRudovu), QString::fromLatin1(c.letter)) << int(c.code);
-    EXPECT_EQ(CommentClassIconId(c.code), c.icon) << int(c.code);
-    EXPECT_EQ(BandMarkColor(c.code, kEditionVador), QColor(0, 0, 0)) << int(c.code);
-    EXPECT_TRUE(BandMarkLetter(c.code, kEditionVador).isEmpty()) << int(c.code);
-  }
+TEST(CommentClass, ColoursAndLampIconsOnlyForEditionA3) {
+  const QColor colours[] = {QColor(0, 0, 0),     QColor(127, 220, 40), QColor(24, 144, 255),
+                            QColor(102, 0, 102), QColor(255, 0, 0),    QColor(255, 153, 204)};
+  for (uint8_t code = 0; code < kCommentClassCount; ++code) EXPECT_EQ(CommentClassColor(code), colours[code]) << int(code);
+  EXPECT_EQ(CommentClassColor(6), QColor(0, 0, 0));
+  EXPECT_EQ(CommentClassColor(255), QColor(0, 0, 0));
   EXPECT_TRUE(BandMarkHasIcon(kEditionRudovu));
   EXPECT_FALSE(BandMarkHasIcon(kEditionVador));
 }
 
-TEST(BandTables, ResetOptionNamesAndCounts) {
+TEST(BandTables, ResetAndOptionCounts) {
   g_bandLevel.fill(77);
   g_compareLevel.fill(1);
   g_bandMark.fill(3);
@@ -90,10 +78,6 @@ TEST(BandTables, ResetOptionNamesAndCounts) {
   opts[100] = kFreqOptNormal;
   EXPECT_EQ(CountFreqOptions(opts, kEarLeft), 1);
   EXPECT_EQ(CountFreqOptions(opts, kEarRight), 2);
-
-  const char *names[] = {"Disable", "Wide", "Normal", "Narrow"};
-  for (int v = 0; v < 4; ++v) EXPECT_EQ(BandFreqOptionName(v), QString::fromLatin1(names[v]));
-  EXPECT_TRUE(BandFreqOptionName(4).isEmpty());
 }
 
 }  // namespace
