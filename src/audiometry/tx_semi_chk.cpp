@@ -57,7 +57,7 @@ const QString kExitPrompt = QStringLiteral(
     "수정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the modified data and exit?");
 const QString kExitCaption = QStringLiteral("EXIT");
 const QString kOffText = QStringLiteral("OFF");
-// The old dialogs' filter strings: description, pattern, and a closing bar.
+// Filter strings of the dialogs: description, pattern, and a closing bar.
 const QString kSaveFilter = kMeasureFilter + QStringLiteral("|*.txt|");
 const QString kOpenFilter = kMeasureFilter + QStringLiteral("|*.txt||");
 

@@ -229,7 +229,7 @@ void C3DBar::ComputeColors() {
 }
 
 void C3DBar::Draw(QPainter &p, const QRect &rc) const {
-  // rc holds (L, T) .. (R, B) as the old rectangle's edges.
+  // rc holds (L, T) .. (R, B) as edges, right and bottom exclusive.
   const int L = rc.left(), T = rc.top(), R = rc.left() + rc.width(), B = rc.top() + rc.height();
   if (R <= L) return;
   p.save();

@@ -74,8 +74,8 @@ class C3DBar {
   virtual ~C3DBar();
 
   void ComputeColors();
-  // Paints the bar into (L, T, R, B) (right and bottom as the old rectangles: exclusive for
-  // the fill, the shadowed end one and two pixels right of R). Nothing when R == L.
+  // Paints the bar into (L, T, R, B) (right and bottom exclusive for the fill, the shadowed
+  // end one and two pixels right of R, as the segment geometry is given). Nothing when R == L.
   void Draw(QPainter &p, const QRect &rc) const;
 
   QColor m_crBase{0, 100, 0};

@@ -151,8 +151,8 @@ std::optional<int32_t> ToQ823(double v) {
 
 std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq) {
   const auto b0 = ToQ823(bq.b0), b1 = ToQ823(bq.b1), b2 = ToQ823(bq.b2);
-  // The aid takes the feedback terms negated; negating the product equals the negated
-  // multiplier of the original rule bit for bit.
+  // The aid takes the feedback terms negated. Negating before the conversion gives the
+  // same words bit for bit as negating the scaled value, since truncation is symmetric.
   const auto a1 = ToQ823(-bq.a1), a2 = ToQ823(-bq.a2);
   if (!b0 || !b1 || !b2 || !a1 || !a2) return std::nullopt;
   return EqCoeffWords{*b0, *b1, *b2, *a1, *a2};

@@ -37,8 +37,8 @@ QFont PlatformFont(const QString &face, int cellHeightPx, bool bold) {
   f.setBold(bold);
   int px = std::max(cellHeightPx, 1);
   f.setPixelSize(px);
-  // The old fonts were asked for by cell height; Qt sizes by em, so shrink until the
-  // cell fits.
+  // The templates give fonts by cell height; Qt sizes by em, so shrink until the cell fits
+  // and the controls' texts fit the rectangles laid out for them.
   while (px > 1 && QFontMetrics(f).height() > cellHeightPx) f.setPixelSize(--px);
   return f;
 }
@@ -165,7 +165,7 @@ bool CDialogBase::OpenInternal(bool modal) {
   if (m_bOpen) return false;
   if (!OnCreate()) return false;
 
-  // The old framework gave an ownerless modal dialog the active window as its owner.
+  // An ownerless modal dialog belongs to the active window, so it stays above it.
   if (modal && !m_pConstructParent) {
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
@@ -339,7 +339,7 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
         c->setInsertPolicy(QComboBox::NoInsert);
       }
       c->addItems(InitialItems(t));
-      c->setCurrentIndex(-1);  // the old boxes start without a selection
+      c->setCurrentIndex(-1);  // a box starts without a choice
       return c;
     }
     case ControlKind::Slider:
@@ -377,7 +377,7 @@ void CDialogBase::BuildControls() {
       if (auto *s = qobject_cast<QAbstractSlider *>(w)) {
         const bool vertical = (t.style & kVertical) || t.cy > t.cx;
         s->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
-        // The old vertical trackbars have position 0 at the top and Up moving towards it.
+        // The level sliders have position 0 (the loudest) at the top and Up moving towards it.
         s->setInvertedAppearance(vertical);
         s->setInvertedControls(vertical);
         s->setRange(0, 100);
@@ -670,7 +670,7 @@ QRect CDialogBase::ItemRect(int id) const {
 
 void CDialogBase::SetFocusItem(int id) {
   if (QWidget *w = GetDlgItem(id)) {
-    // Any control of the old windows could be given the focus, labels included.
+    // The windows give the focus to any control, labels included (to take it off a button).
     if (w->focusPolicy() == Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
     w->setFocus(Qt::OtherFocusReason);
   }
@@ -716,7 +716,8 @@ int CDialogBase::ComboAddString(int id, const QString &text) {
   if (ctl->tpl->style & kSort) index = SortedInsertIndex(ComboItems(c), text);
   const int current = c->currentIndex();
   c->insertItem(index, text);
-  // Qt selects the first entry added to an empty box; the old boxes did not.
+  // Qt selects the first entry added to an empty box; a box must start without a choice,
+  // so that nothing looks chosen that the operator did not choose.
   if (current < 0 && c->currentIndex() >= 0 && !c->isEditable()) c->setCurrentIndex(-1);
   --m_nSilent;
   return index;

@@ -97,13 +97,13 @@ enum class Notify {
   Clicked,        // buttons, check boxes, radio buttons (mouse, Space; Enter: see Keys above)
   SelChange,      // combo box entry chosen by the user, calendar day clicked
   EditChange,     // text typed into an edit or an editable combo
-  SetFocus,       // the control received the focus (by any means, as the old edits did)
+  SetFocus,       // the control received the focus (by any means: key, click or code)
   KillFocus,
   Scroll,         // slider moved by mouse, wheel or keys; the new position is already set
   LinkClick,      // link label clicked
 };
 
-// A font by cell height in pixels (ascent + descent, the old "height" of a font), e.g.
+// A font by cell height in pixels (ascent + descent, as the templates give it), e.g.
 // PlatformFont("Arial", 18) for the controls of most windows.
 QFont PlatformFont(const QString &face, int cellHeightPx, bool bold = false);
 // Turns "\r\n" into the "\n" that Qt widgets break lines on.
@@ -209,7 +209,7 @@ class CDialogBase : public QDialog {
   void SwallowEscape(bool on) { m_bSwallowEscape = on; }
   // X11 sends a held key as press/release pairs. By default those auto-repeated events are
   // dropped before anything sees them; with repeats allowed, repeated presses go on like
-  // fresh presses (the old held-key behaviour) and only their releases are dropped.
+  // fresh presses (a held arrow key keeps stepping) and only their releases are dropped.
   void AllowKeyRepeat(bool on) { m_bAllowKeyRepeat = on; }
 
  protected:
@@ -245,7 +245,7 @@ class CDialogBase : public QDialog {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  public:
-  // QDialog entry points, routed through the old handlers.
+  // QDialog entry points, routed through the windows' handlers.
   void accept() override { Dispatch([this] { OnOK(); }); }
   void reject() override { Dispatch([this] { OnCancel(); }); }
   void done(int code) override { EndDialog(code); }

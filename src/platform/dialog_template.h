@@ -16,7 +16,7 @@ enum class ControlKind {
   CheckBox,       // automatic check box
   RadioButton,    // automatic radio button; exclusive within its group (see kGroup)
   GroupBox,
-  StaticText,     // label; kCenter / kRight align it; words wrap like the old labels
+  StaticText,     // label; kCenter / kRight align it; words wrap within its rectangle
   Picture,        // label for a bitmap (SetItemPixmap) or an empty placeholder
   Edit,           // one line, or several with kMultiline
   ComboDropList,  // combo box, choose from the list only
@@ -39,7 +39,7 @@ enum ControlStyle : uint32_t {
   kNumber = 1u << 7,      // edit accepting digits only
   kCenter = 1u << 8,
   kRight = 1u << 9,
-  kVertical = 1u << 10,   // slider; position 0 is at the top, as on the old trackbars
+  kVertical = 1u << 10,   // slider; position 0 is at the top
   kSort = 1u << 11,       // combo boxes keep their entries sorted
   kBorder = 1u << 12,     // sunken frame around labels and pictures
 };

@@ -15,7 +15,7 @@ struct FileDialogRequest {
   QString title;              // empty: "Open" / "Save As"
   QString initialDir;         // empty: the current directory
   QString initialName;        // file name proposed in the name field
-  QString filter;             // old-style filter string, may be empty
+  QString filter;             // "A (*.a)|*.a||" form (see ConvertFileFilter), may be empty
   QString defaultExt;         // without the dot; appended to a name typed without one
   bool overwritePrompt = true;  // save only: ask before replacing an existing file
 };
@@ -28,8 +28,8 @@ QString PlatformFileDialog(const FileDialogRequest &request);
 QString PlatformGetOpenFileName(QWidget *parent, const QString &title, const QString &initialDir,
                                 const QString &filter, const QString &defaultExt = QString());
 
-// "A (*.a)|*.a|B (*.b;*.c)|*.b;*.c||" -> "A (*.a);;B (*.b *.c)". "*.*" becomes "*", which is
-// what it means on the old system (every file, with or without a dot).
+// "A (*.a)|*.a|B (*.b;*.c)|*.b;*.c||" -> "A (*.a);;B (*.b *.c)". "*.*" becomes "*": the
+// operator means every file, with or without a dot.
 QString ConvertFileFilter(const QString &oldStyleFilter);
 // Adds "." + defaultExt when the file name part of `path` has no dot; empty path stays empty.
 QString ApplyDefaultExtension(const QString &path, const QString &defaultExt);

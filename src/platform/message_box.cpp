@@ -59,7 +59,7 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
       case QMessageBox::Retry: return IDRETRY;
       default: break;
     }
-    // Closed without a button: what the old boxes answered for their closing box.
+    // Closed without a button: the answer that means "no decision" for each set.
     switch (r.buttons) {
       case MbButtons::Ok: return IDOK;
       case MbButtons::YesNo: return IDNO;

@@ -242,7 +242,8 @@ int LogicalY(double pointValue) {
   return static_cast<int>(y);
 }
 
-// An anisotropic chart mapping: logical units to device pixels, as the old mapping mode did.
+// An anisotropic chart mapping: logical units to device pixels, done in code so that no
+// full-size logical picture is ever allocated.
 struct ChartMap {
   double winX = 42290, winY = 700;
   double vpX, vpY, orgX, orgY;
