@@ -1,6 +1,7 @@
 // Repaint cost of the automatic test window after a whole test (both audiograms drawn, the
 // clock and the lamp): the window rendered offscreen, median of 200 paints. Then the 6-band
 // report page drawn at 600 dpi into a PDF through the print job, median of 20 jobs.
+#include "bench_timing.h"
 #include "audiometry/automeasure.h"
 #include "link/frame.h"
 #include "reports/print_job.h"
@@ -28,19 +29,6 @@ class NullWriter final : public IFrameWriter {
   int Write(const uint8_t *, int count) override { return count; }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
-double TimeMs(const std::function<void()> &fn) {
-  QElapsedTimer t;
-  t.start();
-  fn();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -66,10 +54,7 @@ int main(int argc, char **argv) {
       clock->Advance(1500);
     }
     QImage target(dlg.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < 5; ++i) dlg.render(&target);
-    std::vector<double> ms;
-    for (int i = 0; i < 200; ++i) ms.push_back(TimeMs([&] { dlg.render(&target); }));
-    std::printf("auto_window_paint_median %.2f ms\n", Median(ms));
+    std::printf("auto_window_paint_median %.2f ms\n", MedianMs(200, [&](int) { dlg.render(&target); }));
   }
 
   QTemporaryDir dir;
@@ -79,13 +64,11 @@ int main(int argc, char **argv) {
   FillReportFromSixBand(levels);
   const ReportComments comments{QStringLiteral("mild"), QStringLiteral("moderate"),
                                 QStringLiteral("Retest in six months with the same transducer.")};
-  std::vector<double> ms;
-  for (int i = 0; i < 20; ++i)
-    ms.push_back(TimeMs([&] {
-      const ReportPaintCache cache = ComputeReportPaintCache();
-      RunPrintJobOn(nullptr, QStringLiteral("Bench"), [&](QPainter &p) { PaintReportPage(p, cache, comments); });
-    }));
-  std::printf("report_page_pdf_median %.2f ms\n", Median(ms));
+  const double reportMs = MedianMs(20, [&](int) {
+    const ReportPaintCache cache = ComputeReportPaintCache();
+    RunPrintJobOn(nullptr, QStringLiteral("Bench"), [&](QPainter &p) { PaintReportPage(p, cache, comments); });
+  }, 0);
+  std::printf("report_page_pdf_median %.2f ms\n", reportMs);
   SetFrameWriter(previous);
   return 0;
 }

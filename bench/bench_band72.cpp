@@ -1,5 +1,6 @@
 // Repaint cost of the 72-band comparison window with both ears' curves in class colours, the
 // comparison curve and the cursor: the whole window rendered offscreen, median of 200 paints.
+#include "bench_timing.h"
 #include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
 #include "shared/globals.h"
@@ -40,19 +41,7 @@ int main(int argc, char **argv) {
   dlg.Button(CTX_FULL_CHK::BandButtonId(5))->click();        // cursor shown, graph refreshed
 
   QImage target(dlg.size(), QImage::Format_ARGB32_Premultiplied);
-  constexpr int kPaints = 200;
-  std::vector<double> ms;
-  ms.reserve(kPaints);
-  for (int i = 0; i < 5; ++i) dlg.render(&target);  // warm-up: fonts, buffers
-  for (int i = 0; i < kPaints; ++i) {
-    QElapsedTimer t;
-    t.start();
-    dlg.render(&target);
-    ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  const double median = (ms[kPaints / 2 - 1] + ms[kPaints / 2]) / 2.0;
-  std::printf("band72_paint_median %.2f ms\n", median);
+  std::printf("band72_paint_median %.2f ms\n", MedianMs(200, [&](int) { dlg.render(&target); }));
 
   dlg.SetModified(false);
   dlg.SendClose();

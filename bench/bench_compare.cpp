@@ -1,6 +1,7 @@
 // Time to print the comparison page: a 72-band result set and a 72-band compare set drawn at
 // 600 dpi into a one-page PDF through the print job (the PDF printers stand in for a queue),
 // file written included. Median of 20 jobs after 2 warm-up jobs.
+#include "bench_timing.h"
 #include "reports/compare_data.h"
 #include "reports/print_job.h"
 
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -34,20 +34,15 @@ int main(int argc, char **argv) {
     d.compare.level[i] = static_cast<double>((i * 5 + 20) % 104);
   }
 
-  constexpr int kWarmUp = 2;
-  constexpr int kRuns = 20;
-  std::vector<double> ms;
-  for (int i = 0; i < kWarmUp + kRuns; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const PrintOutcome r = RunPrintJobOn(nullptr, QStringLiteral("bench"), [&](QPainter &p) { DrawComparePage(p, d); });
-    const auto t1 = std::chrono::steady_clock::now();
-    if (r != PrintOutcome::Printed) {
-      std::fprintf(stderr, "print failed\n");
-      return 1;
-    }
-    if (i >= kWarmUp) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  bool failed = false;
+  const double median = MedianMs(20, [&](int) {
+    failed |= RunPrintJobOn(nullptr, QStringLiteral("bench"), [&](QPainter &p) { DrawComparePage(p, d); }) !=
+              PrintOutcome::Printed;
+  }, 2);
+  if (failed) {
+    std::fprintf(stderr, "print failed\n");
+    return 1;
   }
-  std::nth_element(ms.begin(), ms.begin() + kRuns / 2, ms.end());
-  std::printf("compare_page_pdf_median %.1f ms\n", ms[kRuns / 2]);
+  std::printf("compare_page_pdf_median %.1f ms\n", median);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Cost of the fitting window's equaliser: the coefficient pass with the summed response of
 // the nine bands (as every repaint runs it), and one repaint of the response graph with a
 // prescription and the cursor drawn. Medians of 200 runs.
+#include "bench_timing.h"
 #include "fitting/eq_bands.h"
 #include "fitting/eq_math.h"
 #include "fitting/wv_mirfit.h"
@@ -19,22 +20,6 @@
 #include <functional>
 #include <vector>
 
-namespace {
-double MedianMs(const std::function<void(int)> &run) {
-  constexpr int kRuns = 200;
-  for (int i = 0; i < 5; ++i) run(i);  // warm-up
-  std::vector<double> ms;
-  ms.reserve(kRuns);
-  for (int i = 0; i < kRuns; ++i) {
-    QElapsedTimer t;
-    t.start();
-    run(i);
-    ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  return (ms[kRuns / 2 - 1] + ms[kRuns / 2]) / 2.0;
-}
-}  // namespace
 
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -46,12 +31,12 @@ int main(int argc, char **argv) {
   for (int k = 0; k < kEqBands; ++k) bands[static_cast<size_t>(k)].gain = QString::fromLatin1(gains[k]);
   EqPassResult pass;
   volatile double sink = 0;
-  std::printf("eq_response_median %.3f ms\n", MedianMs([&](int) {
+  std::printf("eq_response_median %.3f ms\n", MedianMs(200, [&](int) {
                 RunEqPass(bands, kEqDefaultSampleRate, &pass);
                 sink = sink + pass.total[1000];
               }));
   // A new sample rate each time: the shared sines and cosines are computed afresh.
-  std::printf("eq_response_new_rate_median %.3f ms\n", MedianMs([&](int i) {
+  std::printf("eq_response_new_rate_median %.3f ms\n", MedianMs(200, [&](int i) {
                 RunEqPass(bands, QString::number(24000 + (i % 2)), &pass);
                 sink = sink + pass.total[1000];
               }));
@@ -75,7 +60,7 @@ int main(int argc, char **argv) {
   files.Push(path);
   dlg.Button(CWV_MIRFIT::IDC_MEASURE_LOAD)->click();
   QImage target(dlg.GraphWidget()->size(), QImage::Format_ARGB32_Premultiplied);
-  std::printf("fitting_paint_median %.3f ms\n", MedianMs([&](int) { dlg.GraphWidget()->render(&target); }));
+  std::printf("fitting_paint_median %.3f ms\n", MedianMs(200, [&](int) { dlg.GraphWidget()->render(&target); }));
   dlg.DestroyWindow();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Repaint cost of the 6-band manual test window with both audiograms and the cursor drawn:
 // the whole window rendered offscreen, median of 200 paints.
+#include "bench_timing.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
 #include "shared/globals.h"
@@ -33,19 +34,7 @@ int main(int argc, char **argv) {
   dlg.Button(CTX_SEMI_CHK::IDC_BTN_250HZ + 2)->click();  // tone on, cursor shown, chart refreshed
 
   QImage target(dlg.size(), QImage::Format_ARGB32_Premultiplied);
-  constexpr int kPaints = 200;
-  std::vector<double> ms;
-  ms.reserve(kPaints);
-  for (int i = 0; i < 5; ++i) dlg.render(&target);  // warm-up: fonts, buffers
-  for (int i = 0; i < kPaints; ++i) {
-    QElapsedTimer t;
-    t.start();
-    dlg.render(&target);
-    ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(ms.begin(), ms.end());
-  const double median = (ms[kPaints / 2 - 1] + ms[kPaints / 2]) / 2.0;
-  std::printf("semi_window_paint_median %.2f ms\n", median);
+  std::printf("semi_window_paint_median %.2f ms\n", MedianMs(200, [&](int) { dlg.render(&target); }));
 
   g_bSemiModified = 0;
   dlg.SendClose();
