@@ -10,13 +10,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,27 +41,10 @@ constexpr int kWriteWaitMs = 2000;
 // Frames are a few bytes; at 38400 baud even a full 4 KB queue leaves in about a second.
 constexpr int kDrainWaitMs = 1500;
 
-// Waits up to `ms` for the bytes written to `fd` to leave (tcdrain). tcdrain has no time
-// limit and a wedged line (a stalled USB adapter, flow control held off) can block it for
-// good, so it runs on a thread of its own with a duplicate of the descriptor; a drain that
-// is given up on leaves that thread to end whenever the line lets it, touching nothing else.
-bool DrainOutput(int fd, int ms) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return false;
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> drained = done->get_future();
-  try {
-    std::thread([copy, done] {
-      while (::tcdrain(copy) != 0 && errno == EINTR) {
-      }
-      ::close(copy);
-      done->set_value();
-    }).detach();
-  } catch (...) {
-    ::close(copy);
-    return false;
-  }
-  return drained.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+// How many bytes written to `fd` the driver still holds; -1 when it cannot tell.
+int QueuedOutput(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
 std::function<void(const QString &)> &WatchErrorHandler() {
@@ -187,6 +171,19 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   return true;
 }
 
+bool WaitForOutputToLeave(const std::function<int()> &queuedBytes, int ms) {
+  // tcdrain has no time limit, and a wedged line (a stalled USB adapter, flow control held
+  // off) can block it for good; asking the queue's size never blocks. The last few bytes in
+  // the UART's own buffer are waited for by close(), for at most a few character times.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const int queued = queuedBytes();
+    if (queued == 0) return true;
+    if (queued < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    ::poll(nullptr, 0, 2);
+  }
+}
+
 void CComPort::ClosePort() {
   m_bConnected = 0;
   if (m_hWake >= 0) {
@@ -202,7 +199,8 @@ void CComPort::ClosePort() {
     // the device: flushing the output, or closing a pseudo-terminal before the kernel has
     // handed the bytes over, drops them. A line that does not drain in time is flushed, so
     // that neither this wait nor the close hangs the window. Unread replies go.
-    if (!DrainOutput(m_hComm, kDrainWaitMs)) ::tcflush(m_hComm, TCOFLUSH);
+    const int fd = m_hComm;
+    if (!WaitForOutputToLeave([fd] { return QueuedOutput(fd); }, kDrainWaitMs)) ::tcflush(fd, TCOFLUSH);
     ::tcflush(m_hComm, TCIFLUSH);
     ::close(m_hComm);
     m_hComm = -1;
@@ -324,6 +322,8 @@ void CComPort::PostWatchError(const QString &text) {
 }
 
 void CComPort::ThreadWatchComm() {
+  // Named so that a debugger, top or a test can tell it from Qt's threads.
+  ::pthread_setname_np(::pthread_self(), kWatchThreadName);
   uint8_t buffer[kReadChunk];
   pollfd fds[2] = {{m_hComm, POLLIN, 0}, {m_hWake, POLLIN, 0}};
   while (m_bConnected.load()) {

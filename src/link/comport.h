@@ -53,8 +53,14 @@ class FrameAssembler {
   int m_nCollected = 0;
 };
 
+// Asks `queuedBytes` (bytes still waiting to go out, -1 for unknown) every 2 ms until it
+// reports 0 (true) or `ms` have passed or it fails (false). Runs on the caller's thread.
+bool WaitForOutputToLeave(const std::function<int()> &queuedBytes, int ms);
+
 class CComPort {
  public:
+  static constexpr const char *kWatchThreadName = "ridiri-watch";
+
   // `rxBuffer` is where frames are assembled: g_RxRaw for the program's one port.
   explicit CComPort(uint8_t *rxBuffer = nullptr);
   ~CComPort();

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/resource.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
 
 using devsim::Bytes;
@@ -18,9 +22,6 @@ using devsim::SimDevice;
 namespace {
 
 constexpr int kWaitMs = 10000;  // upper bound only: a loaded machine may stall for seconds
-// A close normally takes well under a millisecond; a wake that failed would block the join
-// until the next byte arrived. The bound leaves room for a loaded machine's stalls.
-constexpr double kPromptCloseMs = 3000.0;
 
 // Waits, without running the event loop, until the watch thread has queued `count` frames.
 bool WaitForPosted(uint64_t count) {
@@ -63,10 +64,93 @@ class ComPortPty : public ::testing::Test {
   QString path;
 };
 
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+// One line of /proc/self/task/<tid>/<file>, or "" when the thread has gone.
+std::string TaskFile(const std::string &tid, const char *file) {
+  std::ifstream in("/proc/self/task/" + tid + "/" + file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string WatchThreadId() {
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    const std::string tid = entry.path().filename().string();
+    if (TaskFile(tid, "comm") == CComPort::kWatchThreadName) return tid;
+  }
+  return {};
+}
+
+// The thread's state letter, its system call (its number, or "running") and how often it
+// has been switched out.
+struct TaskSample {
+  char state = '?';
+  std::string syscall;
+  long switches = -1;
+};
+
+TaskSample SampleTask(const std::string &tid) {
+  TaskSample t;
+  const std::string stat = TaskFile(tid, "stat");
+  const size_t close = stat.rfind(')');
+  if (close != std::string::npos && close + 2 < stat.size()) t.state = stat[close + 2];
+  const std::string call = TaskFile(tid, "syscall");
+  t.syscall = call.substr(0, call.find(' '));
+  std::ifstream status("/proc/self/task/" + tid + "/status");
+  long total = 0;
+  int found = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+      total += std::stol(line.substr(line.find(':') + 1));
+      ++found;
+    }
+  }
+  if (found == 2) t.switches = total;
+  return t;
+}
+
+// True once the watch thread is found blocked in poll and stays there, not switched in once,
+// while the event loop runs for a while: a thread that spun on the dead line would be
+// running or waking. Only the first sighting waits, with a deadline a loaded machine meets.
+bool WatchThreadSleepsInPoll() {
+  const std::string tid = WatchThreadId();
+  if (tid.empty()) return false;
+  const std::string poll = std::to_string(SYS_poll);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  TaskSample first;
+  for (;;) {
+    first = SampleTask(tid);
+    if (first.state == 'S' && first.syscall == poll) break;
+    if (std::chrono::steady_clock::now() > end) {
+      ADD_FAILURE() << "watch thread state " << first.state << ", system call " << first.syscall;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FrameRecorder::Pump(200);
+  const TaskSample later = SampleTask(tid);
+  EXPECT_EQ(later.state, 'S');
+  EXPECT_EQ(later.syscall, poll);
+  EXPECT_EQ(later.switches, first.switches) << "the watch thread woke while the line was dead";
+  return later.state == 'S' && later.syscall == poll && later.switches == first.switches;
+}
+
+// Closes the port on a helper thread and tells whether the close came back: a wake that failed
+// would block the join for good. The bound is far above the close's own drain deadline.
+bool ClosesWithin(int ms) {
+  auto closed = std::make_shared<std::atomic<bool>>(false);
+  std::thread closer([closed] {
+    g_ComPort.ClosePort();
+    closed->store(true);
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!closed->load() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!closed->load()) {
+    closer.detach();  // the test fails; the thread holds nothing of this frame
+    return false;
+  }
+  closer.join();
+  return true;
 }
 
 // CR, LF, XON, XOFF and the other bytes a cooked line would act on must cross unchanged.
@@ -130,10 +214,7 @@ TEST_F(ComPortPty, CloseEndsTheWaitAtOnceAndDropsQueuedFrames) {
   const uint64_t posted = CComPort::FramesPosted();
   ASSERT_TRUE(device->SendRaw(reply));
   ASSERT_TRUE(WaitForPosted(posted + 1));  // read and queued, not yet handled
-  const auto t0 = std::chrono::steady_clock::now();
-  g_ComPort.ClosePort();
-  const auto closeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(closeMs, kPromptCloseMs);
+  EXPECT_TRUE(ClosesWithin(kWaitMs));
   EXPECT_EQ(CComPort::RunningWatchThreads(), 0);
   FrameRecorder::Pump(50);
   EXPECT_EQ(recorder.frames.size(), 1u);
@@ -208,15 +289,11 @@ TEST_F(ComPortPty, WriteAfterTheDeviceHasGoneLatchesTxError) {
   EXPECT_EQ(g_ComPort.SendHearingAidFrame(kLongFrameLen), 0);
   EXPECT_EQ(g_bTxError, 1);
 
-  // A hung-up line must not keep the watch thread busy.
-  const double cpu0 = ProcessCpuMs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(ProcessCpuMs() - cpu0, 200.0);
+  // A hung-up line must not keep the watch thread busy: it stops watching the line and
+  // sleeps in poll until the close wakes it.
+  EXPECT_TRUE(WatchThreadSleepsInPoll());
   EXPECT_EQ(CComPort::RunningWatchThreads(), 1);
-  const auto t0 = std::chrono::steady_clock::now();
-  g_ComPort.ClosePort();
-  const auto closeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(closeMs, kPromptCloseMs);
+  EXPECT_TRUE(ClosesWithin(kWaitMs));
   EXPECT_EQ(CComPort::RunningWatchThreads(), 0);
 }
 
@@ -233,6 +310,37 @@ TEST_F(ComPortPty, FramesWrittenJustBeforeClosingReachTheDevice) {
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(SendShortFrame(0xA3, {static_cast<uint8_t>(i), 0, 0, 0, 0}));
     g_ComPort.ClosePort();
     ASSERT_TRUE(device->WaitForFrames(30, kWaitMs)) << "round " << round << ": " << device->ReceivedCount();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The close waits for the output queue to empty, gives up on a queue that does not move
+// (a wedged line) or cannot be asked, and never blocks in the driver.
+TEST(OutputDrain, WaitsForTheQueueToEmptyAndGivesUpOnAWedgedLine) {
+  struct Case {
+    std::vector<int> queued;  // what the driver reports, call by call (the last repeats)
+    int deadlineMs;
+    bool drained;
+    size_t asks;  // how many times the queue is asked at least
+  };
+  const Case cases[] = {
+      {{0}, 1000, true, 1},            // nothing waiting: no wait at all
+      {{40, 12, 3, 0}, 1000, true, 4},  // leaves in a few steps
+      {{-1}, 1000, false, 1},          // the driver cannot tell: give up at once
+      {{8}, 30, false, 2},             // never moves: given up at the deadline
+  };
+  for (const Case &c : cases) {
+    size_t asked = 0;
+    const bool drained = WaitForOutputToLeave(
+        [&] { return c.queued[std::min(asked++, c.queued.size() - 1)]; }, c.deadlineMs);
+    EXPECT_EQ(drained, c.drained) << c.queued.front();
+    EXPECT_GE(asked, c.asks) << c.queued.front();
+    if (c.drained) {
+      EXPECT_EQ(asked, c.queued.size());
+    }
   }
 }
 
