@@ -141,27 +141,37 @@ TEST_F(DevsimTest, AudiometerAnswersEveryQueryWithItsEdition) {
   }
 }
 
-TEST_F(DevsimTest, AudiometerRepeatsItsReplyUntilSilent) {
+TEST_F(DevsimTest, AudiometerRepeatsItsReplyAfterTheFirstQuery) {
   devsim::Options o;
   o.periodMs = 40;
-  o.silentAfterMs = 1500;
-  QElapsedTimer sinceStart;
-  sinceStart.start();
   Connect(o);
   FrameRecorder::Pump(100);
   EXPECT_TRUE(recorder.frames.empty()) << "nothing unasked before the first query";
+  EXPECT_EQ(device->SentFrameCount(), 0u);
 
   Query(0xAA);
   ASSERT_TRUE(recorder.WaitForFrames(4, kWaitMs));  // the answer and three repeats
   for (const auto &f : recorder.frames) EXPECT_EQ(f.bytes, Hex("5A 20 00 A2 12 B2"));
+}
 
-  // Past the silent time nothing more arrives, but commands are still received.
-  FrameRecorder::Pump(static_cast<int>(std::max<qint64>(0, 1800 - sinceStart.elapsed())));
-  const size_t count = recorder.frames.size();
+// Counted on the device's own clock, not the test's: once it says it is silent, nothing more
+// is sent, though commands are still received.
+TEST_F(DevsimTest, AudiometerFallsSilentButStillReceives) {
+  devsim::Options o;
+  o.periodMs = 40;
+  o.silentAfterMs = 300;
+  Connect(o);
+  Query(0xAA);
+  ASSERT_TRUE(device->WaitUntilSilent(kWaitMs));
+  const size_t sent = device->SentFrameCount();
+  ASSERT_TRUE(recorder.WaitForFrames(sent, kWaitMs));  // what left before the silence arrives
+
   Query(0xAA);
   ASSERT_TRUE(device->WaitForFrames(2, kWaitMs));
-  FrameRecorder::Pump(150);
-  EXPECT_EQ(recorder.frames.size(), count);
+  device->Stop();  // every received frame handled to its end
+  EXPECT_EQ(device->SentFrameCount(), sent);
+  FrameRecorder::Pump(50);
+  EXPECT_EQ(recorder.frames.size(), sent);
 }
 
 TEST_F(DevsimTest, BadCheckCorruptsOnlyTheNextFrames) {

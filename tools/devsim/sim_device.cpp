@@ -241,6 +241,17 @@ bool SimDevice::Silent(int64_t nowMs) const {
   return m_options.silentAfterMs >= 0 && nowMs - m_startMs >= m_options.silentAfterMs;
 }
 
+bool SimDevice::WaitUntilSilent(int timeoutMs) const {
+  if (m_options.silentAfterMs < 0) return false;
+  const int64_t give = NowMs() + timeoutMs;
+  for (int64_t now = NowMs(); !Silent(now); now = NowMs()) {
+    if (now >= give) return false;
+    const int64_t untilSilent = m_startMs + m_options.silentAfterMs - now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(untilSilent, give - now) + 1));
+  }
+  return true;
+}
+
 void SimDevice::SendReply(Bytes reply) {
   if (Silent(NowMs())) return;
   const int copies = m_options.packed ? 2 : 1;

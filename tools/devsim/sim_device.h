@@ -83,6 +83,10 @@ class SimDevice {
   // Waits until at least `n` frames have been received; false on time-out.
   bool WaitForFrames(size_t n, int timeoutMs) const;
 
+  // Waits until the device's own clock has passed its silent time (--silent-after); false
+  // on time-out or when it never falls silent.
+  bool WaitUntilSilent(int timeoutMs) const;
+
   // Writes the bytes to the line in one write, as they are: no faults applied.
   bool SendRaw(const Bytes &bytes);
   // Number of reply frames the device has written (a packed write counts two).
