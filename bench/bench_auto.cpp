@@ -4,6 +4,7 @@
 #include "bench_timing.h"
 #include "audiometry/automeasure.h"
 #include "link/frame.h"
+#include "platform/fonts.h"
 #include "reports/print_job.h"
 #include "reports/report_page.h"
 #include "results/report_handover.h"
@@ -34,6 +35,7 @@ class NullWriter final : public IFrameWriter {
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  UseProgramFonts();
   ScopedVirtualClock clock;
   NullWriter writer;
   IFrameWriter *previous = SetFrameWriter(&writer);

@@ -3,6 +3,7 @@
 #include "bench_timing.h"
 #include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
+#include "platform/fonts.h"
 #include "shared/globals.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  UseProgramFonts();
   ScopedVirtualClock clock;  // the link watch ticks only when told
   g_bTxError = 1;            // no port: frames are built, nothing is written
   g_bDeviceSeen = 1;

@@ -2,6 +2,7 @@
 // 200 paints into a reused buffer, as a widget paint does it.
 #include "bench_timing.h"
 #include "controls/audiogram_chart.h"
+#include "platform/fonts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,6 +15,7 @@
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  UseProgramFonts();
 
   SixBandChartState st;
   st.levels = {5, 20, 40, 60, 80, 103, 0, 10, 30, 50, 70, 90};

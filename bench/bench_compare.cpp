@@ -2,6 +2,7 @@
 // 600 dpi into a one-page PDF through the print job (the PDF printers stand in for a queue),
 // file written included. Median of 20 jobs after 2 warm-up jobs.
 #include "bench_timing.h"
+#include "platform/fonts.h"
 #include "reports/compare_data.h"
 #include "reports/print_job.h"
 
@@ -16,6 +17,7 @@
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  UseProgramFonts();
   QTemporaryDir dir;
   PdfPrinters printers(dir.path());
   printers.Add(QStringLiteral("bench"), QStringLiteral("PDF"));

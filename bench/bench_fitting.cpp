@@ -5,6 +5,7 @@
 #include "fitting/eq_bands.h"
 #include "fitting/eq_math.h"
 #include "fitting/wv_mirfit.h"
+#include "platform/fonts.h"
 #include "results/measurement_file.h"
 #include "shared/globals.h"
 
@@ -24,6 +25,7 @@
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  UseProgramFonts();
 
   std::array<EqBandTexts, kEqBands> bands;
   for (int k = 0; k < kEqBands; ++k) bands[static_cast<size_t>(k)] = EqDefaultBand(k);

@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "app/main_dlg.h"
+#include "platform/fonts.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ bool RORIROVOzi::InitInstance() {
 
 int RunRidiri(int argc, char **argv) {
   QApplication app(argc, argv);
+  UseProgramFonts();
   // The windows are dialogs run one inside another; the last one closing must not end
   // the run before InitInstance returns.
   QApplication::setQuitOnLastWindowClosed(false);

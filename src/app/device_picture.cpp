@@ -31,7 +31,7 @@ QString CModelPicture::PicturePath(uint8_t mode) {
 }
 
 bool CModelPicture::OnInitDialog() {
-  m_fontButtons = PlatformFont(QStringLiteral("Arial"), 18);
+  m_fontButtons = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {kOk, kCancel, kQuestion}) SetItemFont(id, m_fontButtons);
 
   const bool asks = g_nDeviceMode == kModeAidFitting || g_nDeviceMode == kModeManager;

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>
@@ -38,20 +37,8 @@ QIcon AppIcon() {
 // Logos 1207 and 1208 stay hidden; only the first has a picture.
 const QString kLogoPicture = QStringLiteral(":/pictures/logo.png");
 
-// Arial, 18 pixels high and 8 wide on average. Where Arial is missing, a stand-in of
-// about its width: the usual substitute (DejaVu Sans) is so much wider that "EAR PHONE"
-// and "HEAD PHONE" would not fit their buttons.
-QFont ControlsFont() {
-  constexpr int kHeightPx = 18;
-  constexpr int kWidthPx = 8;
-  for (const char *face : {"Arial", "Liberation Sans", "Arimo", "DejaVu Sans Condensed"}) {
-    QFont font = PlatformFont(QString::fromLatin1(face), kHeightPx);
-    if (QFontInfo(font).family().compare(QLatin1String(face), Qt::CaseInsensitive) == 0 &&
-        QFontMetrics(font).averageCharWidth() <= kWidthPx)
-      return font;
-  }
-  return PlatformFont(QStringLiteral("Arial"), kHeightPx);
-}
+// Arial (its metric twin), 18 pixels high.
+QFont ControlsFont() { return PlatformFont(QStringLiteral("Arial"), 18, 8); }
 
 const QString kLinkText =
     QStringLiteral("<a href=\"https://example.com/ridiri\">example.com/ridiri</a>");

@@ -118,7 +118,7 @@ void CAUTOMEASURE::InitMeasurement() {
     lamp->SetStateIcon(1, QStringLiteral(":/icons/response_on.png"), QSize(40, 50));
     lamp->SetState(0);
   }
-  const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {int(IDC_BTN_SAVE), int(IDC_BTN_START), int(IDC_BTN_STOP), int(IDC_BTN_SOUND_HEAR)})
     SetItemFont(id, font);
   for (int id : {int(IDC_BTN_SAVE), int(IDC_BTN_START), int(IDC_BTN_STOP), int(IDC_BTN_SOUND_HEAR),

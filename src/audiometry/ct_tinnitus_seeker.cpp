@@ -132,13 +132,13 @@ void CCTINNITUSSEEKER::StartSeek() {
   ShowItem(IDC_BTN_HIGHER, true);
   ShowItem(IDC_BTN_LOWER, true);
 
-  const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {int(IDC_STATIC_PROMPT), int(IDC_BTN_HIGHER), int(IDC_BTN_LOWER), int(IDC_STATIC_START_HZ),
                  int(IDC_STATIC_VOL_WEIGHT), int(IDC_COMBO_VOL_WEIGHT), int(IDC_CHECK_RODADODIR), int(IDC_BTN_X6),
                  int(IDC_BTN_X7), int(IDC_BTN_X8)})
     SetItemFont(id, font);
   for (int i = 0; i < kSeekMaxCandidates; ++i) SetItemFont(CandidateButtonId(i), font);
-  const QFont big = PlatformFont(QStringLiteral("Arial"), 40, true);
+  const QFont big = PlatformFont(QStringLiteral("Arial"), 40, 25, true);
   SetItemFont(IDC_STATIC_SIGNAL1, big);
   SetItemFont(IDC_STATIC_SIGNAL2, big);
   SetTextColor(Label(IDC_STATIC_SIGNAL1), QColor(0, 80, 192));

@@ -101,12 +101,12 @@ bool CTX_CHECKTONE_TEST::OnInitDialog() {
 }
 
 void CTX_CHECKTONE_TEST::InitControls() {
-  const QFont small = PlatformFont(QStringLiteral("Arial"), 11);
+  const QFont small = PlatformFont(QStringLiteral("Arial"), 11, 8);
   for (int id = IDC_BTN_CASE1; id < IDC_BTN_CASE1 + kCaseCount; ++id) SetItemFont(id, small);
   for (int id = IDC_RADIO_TYPE1; id <= IDC_RADIO_TYPE4; ++id) SetItemFont(id, small);
   for (int id : {int(IDC_STATIC_LEVEL), int(IDC_BTN_EAR), int(IDC_STATIC_SAME), int(IDC_STATIC_DIFFERENT)})
     SetItemFont(id, small);
-  const QFont big = PlatformFont(QStringLiteral("Arial"), 30, true);
+  const QFont big = PlatformFont(QStringLiteral("Arial"), 30, 18, true);
   SetItemFont(IDC_STATIC_SIGNAL1, big);
   SetItemFont(IDC_STATIC_SIGNAL2, big);
   SetTextColor(Label(IDC_STATIC_SIGNAL1), QColor(0, 80, 192));
@@ -210,7 +210,7 @@ void CTX_CHECKTONE_TEST::paintEvent(QPaintEvent *event) {
   CDialogBase::paintEvent(event);
   const CaseLabel &label = kCaseLabels[CaseIndexOf(m_state.caseCode)];
   QPainter p(this);
-  p.setFont(PlatformFont(QStringLiteral("Arial"), 20));
+  p.setFont(PlatformFont(QStringLiteral("Arial"), 20, 0));
   p.setPen(label.color);
   p.drawText(CaseLabelRect(), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(label.text));
 }

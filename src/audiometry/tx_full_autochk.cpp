@@ -137,13 +137,13 @@ void CTX_FULL_AUTOCHK::InitCheck() {
   }
   for (int i = 0; i < kOctaveCheckAnswers; ++i) SetItemPixmap(AnswerIconId(i), CommentClassIcon(static_cast<uint8_t>(i + 1)));
 
-  const QFont small = PlatformFont(QStringLiteral("Arial"), 11);
+  const QFont small = PlatformFont(QStringLiteral("Arial"), 11, 8);
   for (int id : {int(IDC_STATIC_BAND), int(IDC_STATIC_PROMPT), int(IDC_RADIO_SIGNAL1), int(IDC_RADIO_SIGNAL2),
                  int(IDC_STATIC_VOL_WEIGHT), int(IDC_STATIC_SAME), int(IDC_STATIC_DIFFERENT), int(IDC_BTN_SAME),
                  int(IDC_BTN_DIFFERENT)})
     SetItemFont(id, small);
   for (int id = IDC_BTN_A1; id <= IDC_BTN_B3; ++id) SetItemFont(id, small);
-  const QFont big = PlatformFont(QStringLiteral("Arial"), 40, true);
+  const QFont big = PlatformFont(QStringLiteral("Arial"), 40, 25, true);
   SetItemFont(IDC_STATIC_SIGNAL1, big);
   SetItemFont(IDC_STATIC_SIGNAL2, big);
   SetTextColor(Label(IDC_STATIC_SIGNAL1), QColor(0, 80, 192));

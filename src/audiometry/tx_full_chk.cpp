@@ -356,7 +356,7 @@ void CTX_FULL_CHK::InitTestState() {
   PlatformSleep(10);
   SendToneTypeFrame();
 
-  const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {int(IDC_STATIC_MIRROR), int(IDC_STATIC_TONE), int(IDC_STATIC_LEVEL)}) SetItemFont(id, font);
 
   static constexpr int kButtonX[6] = {22, 115, 209, 302, 395, 488};

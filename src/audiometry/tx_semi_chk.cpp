@@ -154,7 +154,7 @@ void CTX_SEMI_CHK::ResetTest() {
   SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(kLevelCodeUntested));
   SetDlgItemText(IDC_STATIC_TONE, kOffText);
 
-  const QFont font = PlatformFont(QStringLiteral("Arial"), 18);
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {int(IDC_BTN_LOAD), int(IDC_BTN_SAVE), int(IDC_STATIC_TONE), int(IDC_STATIC_MIRROR),
                  int(IDC_BTN_OFF), int(IDC_STATIC_LEVEL)})
     SetItemFont(id, font);

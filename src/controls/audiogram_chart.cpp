@@ -1,5 +1,6 @@
 #include "controls/audiogram_chart.h"
 
+#include "platform/fonts.h"
 #include "shared/globals.h"
 
 #include <QFontMetrics>
@@ -289,7 +290,7 @@ void PaintChartCursor(QPainter &p, const ChartCursor &cursor) {
 
 void PaintTransducerTag(QPainter &p, uint32_t transducer) {
   p.save();
-  QFont f(QStringLiteral("Arial"));
+  QFont f = FaceFont(QStringLiteral("Arial"));
   f.setPixelSize(33);  // 25 points on a 96-dpi screen
   p.setFont(f);
   p.setPen(QColor(200, 60, 60));

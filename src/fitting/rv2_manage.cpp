@@ -111,7 +111,7 @@ void RV2_MANAGE::InitControls() {
   for (const ColumnIds &ids : kIds) ComboSetCurSel(ids.order, 0);
   m_state.ears[kEarLeft].order = m_state.ears[kEarRight].order = 0;
 
-  m_font = PlatformFont(QStringLiteral("Arial"), 18);
+  m_font = PlatformFont(QStringLiteral("Arial"), 18, 8);
   for (int id : {int(IDC_STATIC_STATUS), int(IDC_BTN_LOAD), int(IDC_BTN_SEND), int(IDC_STATIC_HIDDEN),
                  int(IDC_RADIO_HEARING), int(IDC_RADIO_TINNITUS)})
     SetItemFont(id, m_font);

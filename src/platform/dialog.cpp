@@ -1,5 +1,7 @@
 #include "platform/dialog.h"
 
+#include "platform/fonts.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -32,14 +33,18 @@ QString PlatformText(const QString &text) {
   return t;
 }
 
-QFont PlatformFont(const QString &face, int cellHeightPx, bool bold) {
-  QFont f(face);
+QFont PlatformFont(const QString &face, int cellHeightPx, int avgWidthPx, bool bold) {
+  QFont f = FaceFont(face);
   f.setBold(bold);
   int px = std::max(cellHeightPx, 1);
   f.setPixelSize(px);
-  // The templates give fonts by cell height; Qt sizes by em, so shrink until the cell fits
+  // The windows give fonts by cell height; Qt sizes by em, so shrink until the cell fits
   // and the controls' texts fit the rectangles laid out for them.
   while (px > 1 && QFontMetrics(f).height() > cellHeightPx) f.setPixelSize(--px);
+  if (avgWidthPx > 0) {
+    const qreal natural = QFontMetricsF(f).averageCharWidth();
+    if (natural > 0) f.setStretch(std::clamp(qRound(100.0 * avgWidthPx / natural), 1, 4000));
+  }
   return f;
 }
 
@@ -131,7 +136,7 @@ CDialogBase::CDialogBase(const DialogTemplate &tpl, QWidget *parent)
   setWindowFlags(f);
   setWindowTitle(m_tpl.title);
   QFont font = QApplication::font();
-  if (QFontDatabase::hasFamily(m_tpl.font.face)) font.setFamily(m_tpl.font.face);
+  SetFontFace(font, m_tpl.font.face);
   font.setPointSize(m_tpl.font.pointSize);
   setFont(font);
   setFixedSize(MapDialogSize(m_tpl.cx, m_tpl.cy, m_tpl.font));

@@ -103,9 +103,11 @@ enum class Notify {
   LinkClick,      // link label clicked
 };
 
-// A font by cell height in pixels (ascent + descent, as the templates give it), e.g.
-// PlatformFont("Arial", 18) for the controls of most windows.
-QFont PlatformFont(const QString &face, int cellHeightPx, bool bold = false);
+// A font by cell height in pixels (ascent + descent, as the windows give it) and average
+// character width in pixels (0: the face's own), e.g. PlatformFont("Arial", 18, 8) for the
+// controls of most windows. A width narrower than the face's own is made by narrowing the
+// glyphs, so the captions keep the room they were laid out for.
+QFont PlatformFont(const QString &face, int cellHeightPx, int avgWidthPx, bool bold = false);
 // Turns "\r\n" into the "\n" that Qt widgets break lines on.
 QString PlatformText(const QString &text);
 

@@ -132,7 +132,7 @@ void CMEDICAL_QT::InitControls() {
   SetDlgItemText(kConsent, QStringLiteral("동의"));
   CheckDlgButton(kConsent, false);
   EnableItem(kConsent, true);
-  const QFont font = PlatformFont(QStringLiteral("Arial"), 12);
+  const QFont font = PlatformFont(QStringLiteral("Arial"), 12, 5);
   for (int r = 0; r < 7; ++r) SetItemFont(kRows[r].question, font);
   for (int id : {kConsentLabel, kWordLabels[0], kWordLabels[1], kWordLabels[2], kWordLabels[3], kPrevious, kNext, kPrint})
     SetItemFont(id, font);

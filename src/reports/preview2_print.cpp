@@ -48,7 +48,7 @@ bool CPREVIEW2_PRINT::OnInitDialog() {
   const bool band72 = g_bPrint72Band == 1;
   for (int id : kCommentEdits) {
     ShowItem(id, !band72);
-    if (!band72) SetItemFont(id, PlatformFont(QStringLiteral("Arial MS"), 16));
+    if (!band72) SetItemFont(id, PlatformFont(QStringLiteral("Arial MS"), 16, 0));
   }
   return true;
 }

@@ -1,8 +1,9 @@
 #include "reports/print_job.h"
 
+#include "platform/fonts.h"
+
 #include <QComboBox>
 #include <QDir>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMarginsF>
@@ -221,29 +222,8 @@ PrintOutcome RunPrintJobOn(QWidget *owner, const QString &printerName,
 
 int PrintFontPixelHeight(int tenthsOfPoint) { return kPrintScreenDpi * tenthsOfPoint / 720; }
 
-QString PrintFaceFor(const QString &face) {
-  static const QStringList installed = QFontDatabase::families();
-  if (installed.contains(face, Qt::CaseInsensitive)) return face;
-  const QString f = face.trimmed().toLower();
-  // Rounded headline faces go to the rounded Nanum face, every other Korean face (and any
-  // face name written in Hangul) to NanumGothic.
-  if (face == QStringLiteral("휴먼둥근헤드라인")) return QStringLiteral("NanumSquareRound");
-  for (QChar c : face)
-    if (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) return QStringLiteral("NanumGothic");
-  static const QStringList korean = {"malgun gothic", "gulim", "gulimche", "dotum", "dotumche",
-                                     "batang", "gungsuh"};
-  if (korean.contains(f)) return QStringLiteral("NanumGothic");
-  if (f.startsWith(QStringLiteral("times"))) return QStringLiteral("Liberation Serif");
-  if (f.startsWith(QStringLiteral("courier"))) return QStringLiteral("Liberation Mono");
-  // Arial and its misspellings in the layouts ("Aria MS", "Arial MS"), Helvetica, and any
-  // other Latin face.
-  return QStringLiteral("Liberation Sans");
-}
-
 QFont PrintPointFont(int tenthsOfPoint, const QString &face) {
-  QFont font;
-  const QString mapped = PrintFaceFor(face);
-  font.setFamilies({mapped, QStringLiteral("NanumGothic")});
+  QFont font = FaceFont(face);
   font.setPixelSize(std::max(1, PrintFontPixelHeight(tenthsOfPoint)));
   font.setWeight(QFont::Normal);
   font.setKerning(false);

@@ -146,12 +146,8 @@ constexpr int kPrintScreenDpi = 96;  // the layouts' fonts are sized for a 96-dp
 // e.g. 400 -> 53, 550 -> 73, 800 -> 106, 1500 -> 200.
 int PrintFontPixelHeight(int tenthsOfPoint);
 
-// The face to use for a face name of the layouts: the face itself when installed, else the
-// Nanum face for the Korean faces and the metric-compatible Liberation face for Latin ones.
-QString PrintFaceFor(const QString &face);
-
-// A printing font of `tenthsOfPoint` in `face` (mapped as above, Korean text falling back to
-// NanumGothic), normal weight.
+// A printing font of `tenthsOfPoint` in `face` (mapped by FontFamiliesFor, Korean text
+// falling back to NanumGothic), normal weight.
 QFont PrintPointFont(int tenthsOfPoint, const QString &face);
 
 // Text flags of the layouts, as the pages give them.

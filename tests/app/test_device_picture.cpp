@@ -2,6 +2,7 @@
 #include "app/about_dlg.h"
 #include "app/device_picture.h"
 #include "link/frame.h"
+#include "platform/fonts.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "window_shot.h"
@@ -71,7 +72,7 @@ TEST_F(DevicePicture, ContentByMode) {
     EXPECT_EQ(expected.size(), QSize(kPictureSizePx, kPictureSizePx));
     EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(dlg.ItemRect(kPicture).size(), QSize(kPictureSizePx, kPictureSizePx));
-    EXPECT_EQ(dlg.Label(kQuestion)->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(dlg.Label(kQuestion)->font().family(), FontFamilyFor(QStringLiteral("Arial")));
 
     if (c.mode == 2 || c.mode == 3) SaveWindowShot(dlg, QStringLiteral("picture_mode%1.png").arg(c.mode));
     EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");

@@ -122,13 +122,15 @@ TEST(LedButton, IconSizeAndPlacement) {
 }
 
 TEST(LedButton, CaptionKeepsItsGapWithoutIcon) {
+  // The gap is measured on the side the caption is aligned to (from its centre to the
+  // button's for a centred one), so it holds whatever the caption's width.
   struct Case {
     Qt::Alignment align;
-    int minLeft, maxLeft;
+    int minGap, maxGap;
   } cases[] = {
       {Qt::AlignLeft, 3, 6},
-      {Qt::AlignHCenter, 40, 70},
-      {Qt::AlignRight, 85, 118},
+      {Qt::AlignHCenter, 0, 3},
+      {Qt::AlignRight, 0, 3},  // the gap is kept on the icon's side only
   };
   for (const Case &c : cases) {
     CLedButton led("ON AIR");
@@ -138,8 +140,11 @@ TEST(LedButton, CaptionKeepsItsGapWithoutIcon) {
     const QImage img = led.grab().toImage();
     const QRect text = Drawn(img, qRgb(240, 240, 240));
     ASSERT_FALSE(text.isEmpty());
-    EXPECT_GE(text.left(), c.minLeft) << int(c.align);
-    EXPECT_LE(text.left(), c.maxLeft) << int(c.align);
+    int gap = text.left();
+    if (c.align == Qt::AlignRight) gap = led.width() - 1 - text.right();
+    if (c.align == Qt::AlignHCenter) gap = std::abs((text.left() + text.right()) / 2 - led.width() / 2);
+    EXPECT_GE(gap, c.minGap) << int(c.align);
+    EXPECT_LE(gap, c.maxGap) << int(c.align);
     // Vertically centred.
     EXPECT_LE(std::abs((text.top() + text.bottom()) / 2 - 12), 3);
   }

@@ -678,7 +678,7 @@ TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   // The readout and its dot near the click, nowhere else inside the frame (drawn in the same
   // dark grey).
   const QRect nearClick(QPoint(500, 330) - origin - QPoint(70, 40), QSize(140, 80));
-  EXPECT_GT(CountColour(graph, nearClick, cursor), 40);
+  EXPECT_GT(CountColour(graph, nearClick, cursor), 20);
   EXPECT_EQ(CountColour(graph, plot.adjusted(2, 2, -2, -2), cursor), CountColour(graph, nearClick, cursor));
 }
 

@@ -540,7 +540,7 @@ TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
     dlg.ComboSetCurSel(1007, 0);
     dlg.CheckDlgButton(1003, true);
     dlg.AddToolTip(1001, "Connect a TX series.");
-    dlg.SetItemFont(1001, PlatformFont("Arial", 18));
+    dlg.SetItemFont(1001, PlatformFont("Arial", 18, 8));
     const QImage shown = GrabShot(dlg, QStringLiteral("dialog_%1pt.png").arg(pt));
     for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1012})
       EXPECT_GT(DistinctColours(shown, dlg.ItemRect(id)), 2) << id;
@@ -572,7 +572,7 @@ TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
 
 TEST(DialogFonts, CellHeightFontFits) {
   for (int h : {12, 18, 24}) {
-    const QFont f = PlatformFont("Arial", h, true);
+    const QFont f = PlatformFont("Arial", h, 0, true);
     EXPECT_LE(QFontMetrics(f).height(), h);
     EXPECT_GE(QFontMetrics(f).height(), h - 3);
     EXPECT_TRUE(f.bold());

@@ -1,12 +1,13 @@
 // The printer list, the choice of a printer and the one-page job, through the PDF printers.
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "platform/fonts.h"
 #include "platform/message_box.h"
 #include "reports/print_job.h"
 #include "support/pdf_helpers.h"
@@ -142,21 +143,19 @@ TEST_F(PrintJobTest, OnePageUntitleA4WithLiteralTextsWhereDrawn) {
   EXPECT_NEAR(korean->top(), 3000, 40);
 }
 
-TEST(PrintFonts, HeightsForA96DpiScreenAndFacesThatExist) {
+TEST(PrintFonts, HeightsForA96DpiScreenAndTheProgramsFaces) {
   const std::pair<int, int> heights[] = {{100, 13}, {400, 53}, {550, 73}, {700, 93},
                                          {800, 106}, {1200, 160}, {1500, 200}};
   for (auto [size, px] : heights) {
     EXPECT_EQ(PrintFontPixelHeight(size), px) << size;
     EXPECT_EQ(PrintPointFont(size, QStringLiteral("Arial")).pixelSize(), px) << size;
   }
-  const QStringList families = QFontDatabase::families();
+  // Printed text uses the same families as the screen, whatever the machine has.
   for (const char *face : {"맑은 고딕", "휴먼둥근헤드라인", "Arial", "Aria MS", "HELVETICA"}) {
-    const QString mapped = PrintFaceFor(QString::fromUtf8(face));
-    EXPECT_TRUE(families.contains(mapped, Qt::CaseInsensitive))
-        << face << " -> " << mapped.toStdString() << " is not installed";
-  }
-  if (!families.contains(QStringLiteral("Arial"), Qt::CaseInsensitive)) {
-    EXPECT_EQ(PrintFaceFor(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+    const QString named = QString::fromUtf8(face);
+    const QFont font = PrintPointFont(700, named);
+    EXPECT_EQ(font.families().value(0), FontFamilyFor(named)) << face;
+    EXPECT_EQ(QFontInfo(font).family(), FontFamilyFor(named)) << face;
   }
 }
 

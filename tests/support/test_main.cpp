@@ -1,5 +1,7 @@
 // One main for every test executable: a QApplication on the offscreen platform, so that
 // window tests run in-process without a display.
+#include "platform/fonts.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ int main(int argc, char **argv) {
   if (config.isValid()) setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   if (runtime.isValid()) setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
+  UseProgramFonts();  // the windows look the same whatever fonts the machine has
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
