@@ -15,18 +15,28 @@ function(ridiri_folder_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable per folder of tests/.
-function(ridiri_folder_tests name)
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT _src)
-    return()
-  endif()
-  add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} ridiri_testsupport ridiri_resources GTest::gtest GTest::gmock)
+# A GoogleTest executable of the given sources.
+function(ridiri_test_executable name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ridiri_testsupport ridiri_resources GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE RIDIRI_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              RIDIRI_DEVSIM="$<TARGET_FILE:ridiri-devsim>"
                                              RIDIRI_APP="$<TARGET_FILE:ridiri>")
   add_dependencies(${name} ridiri-devsim ridiri)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# One GoogleTest executable per folder of tests/: every source of the folder but those named
+# after EXCLUDE (which the folder builds into an executable of their own).
+function(ridiri_folder_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "EXCLUDE")
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_x ${_arg_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
+  if(NOT _src)
+    return()
+  endif()
+  ridiri_test_executable(${name} ${_src})
 endfunction()

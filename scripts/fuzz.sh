@@ -22,7 +22,7 @@ while getopts "t:r:p" opt; do
 done
 shift $((OPTIND - 1))
 build="${RIDIRI_FUZZ_BUILD_DIR:-$here/build-fuzz}"
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIDIRI_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIDIRI_FUZZ=ON -DRIDIRI_WERROR=ON \
   -DRIDIRI_TESTS=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

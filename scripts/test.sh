@@ -4,10 +4,13 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
-# A real printer (a cups-pdf queue) for the end-to-end print test, where this runs as root.
+# A real printer (a cups-pdf queue) for the end-to-end print test, where this runs as root;
+# there the test then fails rather than skips without it.
 "$here/scripts/setup-pdf-printer.sh"
+[ "$(id -u)" -eq 0 ] && export RIDIRI_REQUIRE_PRINTER=1
 build="${RIDIRI_BUILD_DIR:-$here/build-test}"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIDIRI_SANITIZE=ON >/dev/null
+# Warnings are errors here: the build is kept warning-free.
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIDIRI_SANITIZE=ON -DRIDIRI_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # Qt's plugin loader and fontconfig keep caches for the life of the process that the leak

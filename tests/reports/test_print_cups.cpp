@@ -161,10 +161,18 @@ void FillAndPrint(CMEDICAL_QT &dlg) {
 }
 
 TEST(PrintThroughCups, QuestionnaireReachesTheCupsPdfQueue) {
-  if (!HavePdfTools() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+  // scripts/test.sh run as root makes the queue and sets RIDIRI_REQUIRE_PRINTER: there a
+  // missing queue or tool is a failure, not a skip.
+  const bool required = qEnvironmentVariableIsSet("RIDIRI_REQUIRE_PRINTER");
+  if (!HavePdfTools() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+    if (required) FAIL() << "poppler-utils not installed";
     GTEST_SKIP() << "poppler-utils not installed";
+  }
   const QString queue = CupsPdfQueue();
-  if (queue.isEmpty()) GTEST_SKIP() << "no cups-pdf queue (scripts/test.sh sets one up when run as root)";
+  if (queue.isEmpty()) {
+    if (required) FAIL() << "no cups-pdf queue, though scripts/test.sh set one up";
+    GTEST_SKIP() << "no cups-pdf queue (scripts/test.sh sets one up when run as root)";
+  }
 
   ScriptedMessageBoxes boxes;
   const QString token = QStringLiteral("E2E%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
