@@ -1,9 +1,11 @@
-// The fitting setting-file reader. A file it accepts has a finite sample rate above 0, and
-// writing it back and reading it again gives the same texts.
+// The fitting setting-file reader. A file it accepts has a finite sample rate above 0 and
+// only whole numbers in every band's FC, Q and GAIN, and writing it back and reading it
+// again gives the same texts.
 #include <QString>
 #include <cmath>
 #include <cstdint>
 
+#include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input_file.h"
@@ -23,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString path = WriteFuzzInput(data, size, QStringLiteral("in.ini"));
   EqSettings first;
   if (!ReadEqSettingFile(path, &first)) return 0;
-  const double fs = ParseCDouble(first.sampleRate);
-  FUZZ_CHECK(std::isfinite(fs) && fs > 0);
+  const std::optional<double> fs = ParseEqNumber(first.sampleRate);
+  FUZZ_CHECK(fs && std::isfinite(*fs) && *fs > 0);
+  for (const EqBandTexts &b : first.bands) FUZZ_CHECK(CheckEqBandNumbers(b) == EqBandCheck::Ok);
 
   const QString out = WriteFuzzInput(nullptr, 0, QStringLiteral("out.ini"));
   FUZZ_CHECK(WriteEqSettingFile(out, first));

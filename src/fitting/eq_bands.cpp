@@ -21,15 +21,22 @@ EqBandTexts EqDefaultBand(int k) {
 
 EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
   // Written as "inside the range" so that NaN, which fails every comparison, fails here too.
-  const double f0 = ParseCDouble(texts.fc);
-  if (!(f0 >= 100.0 && f0 <= 9000.0)) return EqBandCheck::Frequency;
-  const double gain = ParseCDouble(texts.gain);
-  if (!(std::isfinite(gain) && gain <= 10.0)) return EqBandCheck::Gain;
-  const double q = ParseCDouble(texts.q);
-  if (!(q >= 0.5 && q <= 20.0)) return EqBandCheck::Q;
+  const std::optional<double> f0 = ParseEqNumber(texts.fc);
+  if (!(f0 && *f0 >= 100.0 && *f0 <= 9000.0)) return EqBandCheck::Frequency;
+  const std::optional<double> gain = ParseEqNumber(texts.gain);
+  if (!(gain && std::isfinite(*gain) && *gain <= 10.0)) return EqBandCheck::Gain;
+  const std::optional<double> q = ParseEqNumber(texts.q);
+  if (!(q && *q >= 0.5 && *q <= 20.0)) return EqBandCheck::Q;
   const double fs = ParseCDouble(sampleRate);
-  if (!(f0 < fs * 0.5)) return EqBandCheck::Nyquist;
+  if (!(*f0 < fs * 0.5)) return EqBandCheck::Nyquist;
   if (!EqBandWords(texts, sampleRate, bandIndex)) return EqBandCheck::Unsendable;
+  return EqBandCheck::Ok;
+}
+
+EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts) {
+  if (!ParseEqNumber(texts.fc)) return EqBandCheck::Frequency;
+  if (!ParseEqNumber(texts.gain)) return EqBandCheck::Gain;
+  if (!ParseEqNumber(texts.q)) return EqBandCheck::Q;
   return EqBandCheck::Ok;
 }
 

@@ -63,6 +63,25 @@ double ParseCDouble(const QString &text) {
   return strtod_l(bytes.constData(), nullptr, CLocale());
 }
 
+std::optional<double> ParseEqNumber(const QString &text) {
+  auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+  qsizetype from = 0, to = text.size();
+  while (from < to && blank(text[from])) ++from;
+  while (to > from && blank(text[to - 1])) --to;
+  qsizetype i = from;
+  if (i < to && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+  // ASCII digits only: strtod reads no other, and QChar::isDigit would take other scripts'.
+  auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+  int digits = 0;
+  while (i < to && digit(text[i])) ++i, ++digits;
+  if (i < to && text[i] == QLatin1Char('.')) {
+    ++i;
+    while (i < to && digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0 || i != to) return std::nullopt;
+  return ParseCDouble(text.mid(from, to - from));
+}
+
 const QStringList kEqFilterTypeTexts = {
     QStringLiteral("Peaking"),      QStringLiteral("Low Pass"),      QStringLiteral("High Pass"),
     QStringLiteral("Band Pass"),    QStringLiteral("Notch"),         QStringLiteral("Shelving Low"),

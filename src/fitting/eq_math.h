@@ -21,6 +21,14 @@ inline const QString kEqDefaultSampleRate = QStringLiteral("24000");
 // is none. Never depends on the process locale.
 double ParseCDouble(const QString &text);
 
+// The value of a band or sample-rate text that is one plain decimal number and nothing else,
+// spaces and tabs around it aside: an optional sign, then digits with at most one decimal
+// point ("7", " -2.5 ", ".5", "3."). nullopt for anything else: "", "abc", "5abc", "1,5",
+// and also "1e2", "0x10", "inf" and "nan", which ParseCDouble would take but which do not
+// read to the operator as the number they stand for. Where it gives a value, ParseCDouble
+// gives the same one, so what was checked is what the coefficients are computed from.
+std::optional<double> ParseEqNumber(const QString &text);
+
 enum class EqFilterType {
   Peaking = 0,
   LowPass = 1,

@@ -41,9 +41,9 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
     return NotEnvironment(path);
   EqSettings s;
   s.sampleRate = ini.GetString(kEqSettingRateSection, kEqSettingRateKey, kEqDefaultSampleRate);
-  // A rate of 0 or "nan" would turn every coefficient into NaN.
-  const double fs = ParseCDouble(s.sampleRate);
-  if (!(std::isfinite(fs) && fs > 0.0)) return NotEnvironment(path);
+  // A rate of 0 would turn every coefficient into NaN.
+  const std::optional<double> fs = ParseEqNumber(s.sampleRate);
+  if (!(fs && std::isfinite(*fs) && *fs > 0.0)) return NotEnvironment(path);
   for (int k = 0; k < kEqBands; ++k) {
     const EqBandTexts def = EqDefaultBand(k);
     EqBandTexts &b = s.bands[static_cast<size_t>(k)];
@@ -51,6 +51,8 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
     b.q = ini.GetString(BandSection(k), kQ, def.q);
     b.gain = ini.GetString(BandSection(k), kGain, def.gain);
     b.type = ini.GetString(BandSection(k), kType, def.type);
+    // "GAIN=5abc" would show 5abc and compute 5 dB. Ranges are left to Apply.
+    if (CheckEqBandNumbers(b) != EqBandCheck::Ok) return NotEnvironment(path);
   }
   *out = s;
   return FileStatus::Success();

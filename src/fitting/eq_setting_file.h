@@ -25,6 +25,7 @@ struct EqSettings {
 FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 
 // Reads a setting file; missing keys take the reset values. Refused (with the message
-// "<file name> The file is not an environment file.") unless the marker is exactly "YES"
-// and FS is a finite number above 0; `out` is then left alone.
+// "<file name> The file is not an environment file.") unless the marker is exactly "YES",
+// FS is a finite number above 0 and every band's FC, Q and GAIN is wholly a number
+// (ParseEqNumber), in range or not; `out` is then left alone. TYPE is read as it stands.
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);

@@ -53,7 +53,7 @@ uint8_t UserBandVolume(const UserBandEar &ear, int band, int width) {
   const int to = std::min(kUserBandGrid - 1, band + half);
   LevelCode highest = ear.level[static_cast<size_t>(from)];
   for (int b = from; b <= to; ++b) highest = std::max(highest, ear.level[static_cast<size_t>(b)]);
-  return static_cast<uint8_t>(std::clamp(highest - 4, 0, kUserBandVolumeMax));
+  return static_cast<uint8_t>(highest - 4);  // -4..-1 wrap to 252..255
 }
 
 void CalcUserBandVolumes(UserBandState &state) {
@@ -85,14 +85,18 @@ void ApplyAnalysisToUserBands(UserBandState &state, const AnalysisTables &tables
   CalcUserBandVolumes(state);
 }
 
+uint8_t UserBandVolumeToSend(int volume) {
+  return volume >= 0 && volume <= kUserBandVolumeMax ? static_cast<uint8_t>(volume)
+                                                     : static_cast<uint8_t>(kUserBandVolumeDefault);
+}
+
 uint8_t CheckedUserBandVolume(const QString &text) {
   const QString trimmed = text.trimmed();
   // The edit takes digits only; an empty one reads as 0, as a number edit does.
   if (trimmed.isEmpty()) return 0;
   bool ok = false;
   const int value = trimmed.toInt(&ok);
-  return ok && value >= 0 && value <= kUserBandVolumeMax ? static_cast<uint8_t>(value)
-                                                        : static_cast<uint8_t>(kUserBandVolumeDefault);
+  return ok ? UserBandVolumeToSend(value) : static_cast<uint8_t>(kUserBandVolumeDefault);
 }
 
 QStringList UserBandFreqItems() {
@@ -130,7 +134,7 @@ std::array<uint8_t, 5> UserBandParams(const UserBandColumn &c, bool tinnitus) {
   const int item = std::clamp(c.item, 0, kUserBandGrid - 1);
   return {static_cast<uint8_t>((c.userBand & 0x0F) | (tinnitus ? 0x10 : 0)),
           static_cast<uint8_t>(item / kBandSemitones + 1), static_cast<uint8_t>(item % kBandSemitones + 1),
-          static_cast<uint8_t>(c.width), static_cast<uint8_t>(std::clamp(c.volume, 0, kUserBandVolumeMax))};
+          static_cast<uint8_t>(c.width), UserBandVolumeToSend(c.volume)};
 }
 
 bool SendUserBand(int column, const UserBandColumn &c, bool tinnitus) {

@@ -33,7 +33,7 @@ constexpr int kUserBandSendPauseMs = 100;
 struct UserBandEar {
   std::array<uint8_t, kUserBandsPerEar> band{24, 36, 48};   // band index 0..71 of each column
   std::array<uint8_t, kUserBandsPerEar> width{2, 2, 2};     // 1 Wide, 2 Normal, 3 Narrow
-  std::array<uint8_t, kUserBandsPerEar> volume{30, 30, 30}; // 0..97
+  std::array<uint8_t, kUserBandsPerEar> volume{30, 30, 30}; // as computed; 0..97 once read to send
   std::array<LevelCode, kUserBandGrid> level{};             // LevelCode per band
   std::array<uint8_t, kUserBandGrid> option{};              // band option per band
   uint8_t order = 0;  // choice of the ear's first order combo: 0 USER B1 .. 2 USER B3
@@ -63,7 +63,9 @@ std::vector<int> MarkedUserBands(const UserBandEar &ear);
 // Half-width of a bandwidth's volume window: 4 bands for Wide, 2 for Normal, 1 for Narrow.
 int UserBandHalfWidth(int width);
 // Volume of a marked band: the highest level in its window, cut at the grid's ends, minus 4,
-// held to 0..97 so that what the edit shows is what goes out.
+// as one byte: 98 or 99 for the deepest losses, 252..255 when every level is under 4. Such a
+// volume is not held to the nearest limit (97 would be louder than prescribed): it goes out
+// as 30, and the edit shows 30 once it has.
 uint8_t UserBandVolume(const UserBandEar &ear, int band, int width);
 // The volumes of the marked columns of both ears; other columns keep theirs.
 void CalcUserBandVolumes(UserBandState &state);
@@ -71,6 +73,8 @@ void CalcUserBandVolumes(UserBandState &state);
 // bands 0..71 (levels held to 0..103), volumes. Sets `loaded`.
 void ApplyAnalysisToUserBands(UserBandState &state, const AnalysisTables &tables);
 
+// A volume as it goes out: 0..97 as it is, anything else 30.
+uint8_t UserBandVolumeToSend(int volume);
 // A volume edit's number as it goes out: 0..97 as typed, anything else 30.
 uint8_t CheckedUserBandVolume(const QString &text);
 
@@ -89,7 +93,7 @@ struct UserBandColumn {
   int userBand = 1;  // 1..3, from the order combo
   int item = 24;     // 0..71, the frequency combo's item
   int width = 2;     // 1..3, 0 when no bandwidth is selected
-  int volume = 30;   // 0..97
+  int volume = 30;   // 0..97; any other goes out as 30
 };
 // Parameters p1..p5 of a column's frame.
 std::array<uint8_t, 5> UserBandParams(const UserBandColumn &c, bool tinnitus);

@@ -336,6 +336,20 @@ void CWV_MIRFIT::OnCbnSelchangePreAtt() {
 }
 
 void CWV_MIRFIT::OnBnClickedFileSave() {
+  // A text that is not a number would make a file that File load refuses: named before a
+  // file is chosen, and kept for the operator to correct. Out-of-range numbers are saved.
+  EqSettings s;
+  s.sampleRate = m_strSampleRate;
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts texts = ReadBand(k);
+    if (const EqBandCheck check = CheckEqBandNumbers(texts); check != EqBandCheck::Ok) {
+      const QString label = QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label);
+      PlatformMessageBox(this, label + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
+                         kEqCheckCaption, MbButtons::Ok);
+      return;
+    }
+    s.bands[static_cast<size_t>(k)] = texts;
+  }
   FileDialogRequest request;
   request.save = true;
   request.title = QStringLiteral("Setting file save");
@@ -345,9 +359,6 @@ void CWV_MIRFIT::OnBnClickedFileSave() {
   request.overwritePrompt = true;
   const QString path = PlatformFileDialog(request);
   if (path.isEmpty()) return;
-  EqSettings s;
-  s.sampleRate = m_strSampleRate;
-  for (int k = 0; k < kEqBands; ++k) s.bands[static_cast<size_t>(k)] = ReadBand(k);
   // The window keeps what the operator typed whatever happens to the file.
   if (const FileStatus st = WriteEqSettingFile(path, s); !st)
     PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);

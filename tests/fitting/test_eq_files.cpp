@@ -202,6 +202,13 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadRateAreRefusedWhole) {
       {"nan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=nan\r\n"},
       {"neg.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=-24000\r\n"},
       {"inf.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=inf\r\n"},
+      // Every number must be wholly one: the window would show the text and send its start.
+      {"fstext.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000Hz\r\n"},
+      {"gainabc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND1]\r\nGAIN=abc\r\n"},
+      {"gain5abc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND5]\r\nGAIN=5abc\r\n"},
+      {"gainempty.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND9]\r\nGAIN=\r\n"},
+      {"fcnan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nFC=nan\r\n"},
+      {"qexp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nQ=1e0\r\n"},
   };
   for (const auto &c : cases) {
     EqSettings s = DefaultSettings();
@@ -210,6 +217,25 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadRateAreRefusedWhole) {
     EXPECT_FALSE(st) << c.name;
     EXPECT_EQ(st.error, QString::fromLatin1(c.name) + " The file is not an environment file.");
     EXPECT_EQ(s.bands[0].fc, QStringLiteral("untouched")) << c.name;
+  }
+}
+
+TEST_F(EqFileTest, SettingFileKeepsNumbersOutsideTheApplyLimitsAndBlanksAroundThem) {
+  EqSettings s = DefaultSettings();
+  s.sampleRate = QStringLiteral("16000.0");
+  s.bands[2].fc = QStringLiteral("50");        // under 100 Hz
+  s.bands[4].gain = QStringLiteral("40");      // over +10 dB
+  s.bands[5].q = QStringLiteral(".2");
+  s.bands[6].gain = QStringLiteral(" -3.5 ");
+  s.bands[7].gain = QStringLiteral("-0.0");    // as the prescription writes a tiny cut
+  ASSERT_TRUE(WriteEqSettingFile(Path("any.ini"), s));
+  EqSettings back;
+  ASSERT_TRUE(ReadEqSettingFile(Path("any.ini"), &back));
+  EXPECT_EQ(back.sampleRate, s.sampleRate);
+  for (size_t k = 0; k < kEqBands; ++k) {
+    EXPECT_EQ(back.bands[k].fc, s.bands[k].fc) << k;
+    EXPECT_EQ(back.bands[k].q, s.bands[k].q) << k;
+    EXPECT_EQ(back.bands[k].gain, s.bands[k].gain) << k;
   }
 }
 

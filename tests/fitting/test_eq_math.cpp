@@ -150,6 +150,32 @@ TEST(EqMath, TextsAreReadLikeStrtodInTheCLocaleWhateverTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(EqMath, OnlyTextsThatAreWhollyANumberGiveOne) {
+  struct Case {
+    const char *text;  // UTF-8
+    std::optional<double> value;
+  } const cases[] = {
+      {"7", 7},         {" 7 ", 7},      {"\t-2.5\t", -2.5}, {"+3", 3},          {".5", 0.5},
+      {"3.", 3},        {"-0.0", 0},     {"0010", 10},        {"99999", 99999},
+      // What ParseCDouble reads a number from, or a number in a form nobody types here.
+      {"", {}},         {"  ", {}},      {"abc", {}},         {"5abc", {}},       {"1,5", {}},
+      {"1e2", {}},      {"0x10", {}},    {"inf", {}},         {"-nan", {}},       {"-", {}},
+      {".", {}},        {"+-1", {}},     {"1.2.3", {}},       {"1 2", {}},        {"12dB", {}},
+      {"\xC2\xA0" "7", {}},           // a no-break space, which strtod does not skip
+      {"\xEF\xBC\x97", {}},           // a full-width 7
+      {"\xD9\xA3", {}},                // an Arabic-Indic 3
+  };
+  for (const Case &c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    const std::optional<double> got = ParseEqNumber(text);
+    EXPECT_EQ(got, c.value) << c.text;
+    // The coefficients read the same number that was checked.
+    if (got) {
+      EXPECT_EQ(ParseCDouble(text), *got) << c.text;
+    }
+  }
+}
+
 TEST(EqMath, SummedResponseIsTheSumOfTheBandResponses) {
   std::array<EqBandTexts, kEqBands> bands;
   for (int k = 0; k < kEqBands; ++k) bands[static_cast<size_t>(k)] = EqDefaultBand(k);
@@ -211,10 +237,26 @@ TEST(EqBands, ApplyAcceptsOnlyFiniteValuesInsideTheRanges) {
       {Band("1000", "20.1", "0", "Peaking"), EqBandCheck::Q},
       {Band("1000", "nan", "0", "Peaking"), EqBandCheck::Q},
       {Band("6000", "1.0", "0", "Peaking"), EqBandCheck::Ok},
+      // Each value must be wholly a number; blanks around it are no matter.
+      {Band("1000", "1.0", "abc", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "5abc", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "1e-1", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", " 7 ", "Peaking"), EqBandCheck::Ok},
+      {Band("1000Hz", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
+      {Band("", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
+      {Band("1000", "1.0x", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000", "", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000", "1,5", "0", "Peaking"), EqBandCheck::Q},
   };
   for (const Case &c : cases)
     EXPECT_EQ(CheckEqBand(c.band, kEqDefaultSampleRate, 2), c.expected)
         << c.band.fc.toStdString() << " / " << c.band.q.toStdString() << " / " << c.band.gain.toStdString();
+  // What a setting file must hold: numbers, in range or not, checked in the order FC, gain, Q.
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "40", "-90", "Peaking")), EqBandCheck::Ok);
+  EXPECT_EQ(CheckEqBandNumbers(Band("x", "x", "x", "Peaking")), EqBandCheck::Frequency);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "x", "Peaking")), EqBandCheck::Gain);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "0", "Peaking")), EqBandCheck::Q);
 }
 
 class AidFrameTest : public ::testing::Test {

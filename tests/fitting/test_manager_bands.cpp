@@ -95,18 +95,31 @@ TEST(UserBandLoadTest, MarkedBandsBecomeColumnsWithTheirVolumes) {
   // Option 5 and the fourth and seventh-octave marks take no column; volumes stay in step.
   EXPECT_EQ(right.band, (std::array<uint8_t, 3>{27, 36, 53}));
   EXPECT_EQ(right.width, (std::array<uint8_t, 3>{2, 1, 3}));
-  // 53 Narrow reaches level 103 at band 54: 99 is held to 97.
-  EXPECT_EQ(right.volume, (std::array<uint8_t, 3>{66, 76, 97}));
+  // 53 Narrow reaches level 103 at band 54: 99, more than the device takes.
+  EXPECT_EQ(right.volume, (std::array<uint8_t, 3>{66, 76, 99}));
 }
 
-TEST(UserBandLoadTest, VolumesAreHeldToWhatTheDeviceTakes) {
+TEST(UserBandLoadTest, VolumesBeyondWhatTheDeviceTakesAreKeptAndGoOutAs30) {
   UserBandEar ear;
-  ear.level.fill(0);  // every level under 4: the old byte showed 252
-  EXPECT_EQ(UserBandVolume(ear, 10, kFreqOptNormal), 0);
+  ear.level.fill(0);  // every level under 4: -4 as a byte
+  EXPECT_EQ(UserBandVolume(ear, 10, kFreqOptNormal), 252);
   ear.level[71] = 103;
-  EXPECT_EQ(UserBandVolume(ear, 71, kFreqOptWide), 97);
-  EXPECT_EQ(UserBandVolume(ear, 66, kFreqOptWide), 0);  // band 71 is five away
-  EXPECT_EQ(UserBandVolume(ear, 67, kFreqOptWide), 97);
+  EXPECT_EQ(UserBandVolume(ear, 71, kFreqOptWide), 99);
+  EXPECT_EQ(UserBandVolume(ear, 66, kFreqOptWide), 252);  // band 71 is five away
+  EXPECT_EQ(UserBandVolume(ear, 67, kFreqOptWide), 99);
+  ear.level[60] = 3;
+  EXPECT_EQ(UserBandVolume(ear, 60, kFreqOptNarrow), 255);
+  ear.level[50] = 101;
+  EXPECT_EQ(UserBandVolume(ear, 50, kFreqOptNarrow), 97);
+
+  // Held to the nearest limit, 99 would go out as 97: louder than prescribed.
+  struct Case {
+    int volume, sent;
+  } const cases[] = {{0, 0}, {97, 97}, {98, 30}, {99, 30}, {252, 30}, {255, 30}, {-1, 30}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(UserBandVolumeToSend(c.volume), c.sent) << c.volume;
+    EXPECT_EQ(UserBandParams(UserBandColumn{1, 24, 2, c.volume}, false)[4], c.sent) << c.volume;
+  }
 }
 
 TEST(UserBandLoadTest, LevelsOutsideTheCodesAreHeldAndNoMarkGivesTheResetColumns) {

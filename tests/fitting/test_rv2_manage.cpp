@@ -191,7 +191,7 @@ TEST_F(Rv2ManageTest, LoadTakesTheMarkedBandsAndLevelsAndSendsThem) {
   EXPECT_TRUE(dlg_->IsDlgButtonChecked(Col(2).narrow));
   EXPECT_FALSE(dlg_->IsDlgButtonChecked(Col(2).normal));
   EXPECT_EQ(Text(Col(1).volume), "56");
-  EXPECT_EQ(Text(Col(6).volume), "97");
+  EXPECT_EQ(Text(Col(6).volume), "99");  // beyond what the device takes
   EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
   EXPECT_EQ(dlg_->Graph()->Right()[54], 103);
 
@@ -199,9 +199,12 @@ TEST_F(Rv2ManageTest, LoadTakesTheMarkedBandsAndLevelsAndSendsThem) {
   ASSERT_EQ(writer_.Frames().size(), 6u);
   const std::vector<Frame> expected = {
       UserBand(0x52, 1, 0, 1, 56),  UserBand(0x52, 2, 21, 3, 41), UserBand(0x52, 3, 48, 2, 30),
-      UserBand(0x53, 1, 27, 2, 66), UserBand(0x53, 2, 36, 1, 76), UserBand(0x53, 3, 53, 3, 97),
+      UserBand(0x53, 1, 27, 2, 66), UserBand(0x53, 2, 36, 1, 76), UserBand(0x53, 3, 53, 3, 30),
   };
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(writer_.Frames()[k], expected[k]) << "column " << k + 1;
+  // The deep loss went out as 30, not held to 97, and the edit shows what went out.
+  EXPECT_EQ(Text(Col(6).volume), "30");
+  EXPECT_EQ(Text(Col(1).volume), "56");
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs\nData transferred.");
 
   // A new load and a send say it once more.
@@ -230,6 +233,24 @@ TEST_F(Rv2ManageTest, AFileWithoutTheTagChangesNothing) {
   // Cancelling the file dialog changes nothing either.
   Click(R::IDC_BTN_LOAD);
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+}
+
+TEST_F(Rv2ManageTest, AVolumeBelowZeroShowsItsByteAndGoesOutAs30) {
+  Activate();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("quiet.dgs");
+  // Right ear: 2 A Narrow, its window (bands 20..22) at level codes 0..3, so volume 3 - 4.
+  WriteRaw(path, "[Roduziza]\r\nZOLK=ANALYSIS\r\n[RIGHT]\r\n2 A  RV FREQ_OPT=3\r\n"
+                 "2 G# OCTAVE=0\r\n2 A  OCTAVE=3\r\n2 A# OCTAVE=1\r\n");
+  files_.Push(path);
+  Click(R::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 0);
+  EXPECT_EQ(dlg_->ComboGetCurSel(Col(4).freq), 21);
+  EXPECT_EQ(Text(Col(4).volume), "255");
+  Click(R::IDC_BTN_SEND);
+  ASSERT_EQ(writer_.Frames().size(), 6u);
+  EXPECT_EQ(writer_.Frames()[3], UserBand(0x53, 1, 21, 3, 30));
+  EXPECT_EQ(Text(Col(4).volume), "30");
 }
 
 TEST_F(Rv2ManageTest, VolumeEditsSendWhatTheyShow) {

@@ -187,6 +187,14 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
       {3, "8000", "30", "0", "Q ranges from 0.5 to 20.", W::kQIds[3], "0.71"},
       {1, "6000", "0.4", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
       {1, "6000", "nan", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+      // Text that only starts with a number, or holds none, is refused like a number out of range.
+      {2, "1000", "1.0", "abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "5abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "1e-1", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000Hz", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
+      {1, "6000", "2x", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+      {1, "6000", "", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.fc << " " << c.q << " " << c.gain);
@@ -467,6 +475,77 @@ TEST_F(FittingWindowTest, SettingFileSaveAndLoadThroughTheWindow) {
   ASSERT_EQ(boxes_.Count(), 2);
   EXPECT_EQ(boxes_.Last().caption, "File error!");
   EXPECT_EQ(Gain(6), "-2.5");
+}
+
+TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoaded) {
+  Activate();
+  // Blanks around a number are no matter: " 7 " goes out as 7 dB.
+  SetText(W::kGainIds[2], " 7 ");
+  Apply(2);
+  clock_->Advance(100);
+  EXPECT_EQ(boxes_.Count(), 0);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(2, {"1000", "1.0", "7", "Peaking"}));
+  recorder_.frames.clear();
+
+  for (const char *text : {"abc", "5abc", "", "1e1"}) {
+    SCOPED_TRACE(text);
+    boxes_.Clear();
+    SetText(W::kGainIds[5], text);  // screen Band5
+    // Coeff. Trans and File save name the band and keep the text for the operator to correct;
+    // File save asks for no file.
+    Click(W::IDC_COEFF_TRANS);
+    Click(W::IDC_FILE_SAVE);
+    ASSERT_EQ(boxes_.Count(), 2);
+    for (const auto &box : boxes_.Records()) {
+      EXPECT_EQ(box.text, "Band5: Gain range is less than +10 dB.");
+      EXPECT_EQ(box.caption, "Please again.");
+    }
+    EXPECT_EQ(files_.Count(), 0);
+    EXPECT_FALSE(QFile::exists(Path("fit.ini")));
+    EXPECT_EQ(Gain(5), text);
+    EXPECT_FALSE(dlg_->TransLocked());
+    // Apply puts the default gain back.
+    Apply(5);
+    ASSERT_EQ(boxes_.Count(), 3);
+    EXPECT_EQ(boxes_.Last().caption, "Please again.");
+    EXPECT_EQ(Gain(5), "0");
+    clock_->Advance(200);
+    EXPECT_TRUE(recorder_.frames.empty());
+  }
+
+  // Numbers outside the Apply limits are saved and loaded back as they are.
+  SetText(W::kGainIds[4], "40");
+  SetText(W::kGainIds[6], " -3.5 ");
+  files_.Push(Path("fit.ini"));
+  Click(W::IDC_FILE_SAVE);
+  ASSERT_TRUE(QFile::exists(Path("fit.ini")));
+  Click(W::IDC_GRAPH_CLEAR);
+  files_.Push(Path("fit.ini"));
+  boxes_.Clear();
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(boxes_.Count(), 0);
+  EXPECT_EQ(Gain(4), "40");
+  EXPECT_EQ(Gain(6), " -3.5 ");
+  EXPECT_EQ(Gain(2), " 7 ");
+
+  // A file holding text where a number belongs is refused whole.
+  QByteArray bytes = ReadAll(Path("fit.ini"));
+  bytes.replace("GAIN=40", "GAIN=abc");
+  bytes.replace("FC=750", "FC=300");
+  ASSERT_TRUE(bytes.contains("GAIN=abc"));
+  WriteRaw(Path("text.ini"), bytes);
+  Click(W::IDC_GRAPH_CLEAR);
+  recorder_.frames.clear();
+  files_.Push(Path("text.ini"));
+  Click(W::IDC_FILE_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, "text.ini The file is not an environment file.");
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(Gain(2), "0");
+  EXPECT_EQ(Gain(4), "0");
+  EXPECT_EQ(Fc(7), "750");
+  EXPECT_EQ(Commands(recorder_.frames), std::vector<uint8_t>{});
 }
 
 TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
