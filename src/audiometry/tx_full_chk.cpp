@@ -1,5 +1,6 @@
 #include "audiometry/tx_full_chk.h"
 
+#include "audiometry/ahl_messages.h"
 #include "audiometry/band72_chart.h"
 #include "audiometry/result_save.h"
 #include "audiometry/class_icons.h"
@@ -227,6 +228,12 @@ void CTX_FULL_CHK::ApplyOctaveSelection() {
   SetDlgItemText(IDC_STATIC_TONE, m_strToneText);
 }
 
+void CTX_FULL_CHK::ShowSelectedRow() {
+  const int octave = g_bandRow % kBandRowsPerEar;
+  CheckRadioButton(IDC_RADIO_OCT1, IDC_RADIO_OCT6, octave < kBandTestedOctaves ? OctaveRadioId(octave) : 0);
+  ApplyOctaveSelection();
+}
+
 void CTX_FULL_CHK::ShowBandLevel() {
   const int32_t level = g_bandLevel[static_cast<size_t>(SelectedBandIndex())];
   const int pos = LevelCodeToSliderPos(ClampLevelCode(level));
@@ -236,15 +243,18 @@ void CTX_FULL_CHK::ShowBandLevel() {
   SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(level));
 }
 
+void CTX_FULL_CHK::ApplyUntestedBandDefault() {
+  if (g_bandNote >= kBandSemitones) return;
+  const BandIndex index = BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), g_bandNote);
+  g_bandLevel[static_cast<size_t>(index)] = DefaultBandLevel(g_bandLevel, BandRow(index), g_bandNote);
+}
+
 void CTX_FULL_CHK::SelectBand() {
   const bool toneWas = m_bToneOn;
   m_bToneOn = false;
   SendToneFrame();
   PlatformSleep(200);
-  if (g_bandNote < kBandSemitones) {
-    const BandIndex index = BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), g_bandNote);
-    g_bandLevel[static_cast<size_t>(index)] = DefaultBandLevel(g_bandLevel, BandRow(index), g_bandNote);
-  }
+  ApplyUntestedBandDefault();
   if (g_modeFlag) {
     g_modeFlag = 0;
     SendModeFrame();
@@ -498,9 +508,9 @@ bool CTX_FULL_CHK::PreTranslateKey(QKeyEvent *event) {
 }
 
 void CTX_FULL_CHK::OnGraphReleased(QPoint pos) {
-  // A click during a run would move the band it measures; one without a good link would
-  // send to a device that is not listening.
-  if (AhlActive() || !m_bLinkOk) return;
+  // A click during a run would move the band it measures. Otherwise it selects whatever the
+  // link does: results are read point by point with no device too.
+  if (AhlActive()) return;
   const int paneX = PaneOffsetAt(pos.x());
   if (pos.y() < kGraphClickTop || pos.y() > kGraphClickBottom || paneX < 0) {
     m_bCursorVisible = false;
@@ -515,7 +525,16 @@ void CTX_FULL_CHK::OnGraphReleased(QPoint pos) {
   CheckRadioButton(IDC_RADIO_OCT1, IDC_RADIO_OCT6, OctaveRadioId(m_cursorIndex / kBandSemitones));
   ApplyOctaveSelection();
   g_bandNote = static_cast<uint8_t>(m_cursorIndex % kBandSemitones);
-  SelectBand();
+  if (g_bDeviceSeen) {
+    SelectBand();
+  } else {
+    // The device is gone (the port is closed) or never answered: nothing is sent and
+    // nothing plays, the click only selects.
+    m_bToneOn = false;
+    ApplyUntestedBandDefault();
+    ShowBandLevel();
+    UpdateCurrentToneText();
+  }
   RefreshGraph();
 }
 
@@ -664,8 +683,9 @@ void CTX_FULL_CHK::OnClose() {
   if (m_bModified) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
-    // A cancelled save dialog still closes; a failed save keeps the window and its data.
-    if (answer == IDYES && SaveAnalysis() == SaveOutcome::Failed) return;
+    // A save that was cancelled or failed keeps the window and its data: the operator asked
+    // for the results to be kept, and closing now would drop them.
+    if (answer == IDYES && SaveAnalysis() != SaveOutcome::Saved) return;
   }
   EndDialog(IDCANCEL);
 }
@@ -698,16 +718,23 @@ void CTX_FULL_CHK::OnDestroy() {
 // ---- Automatic threshold run ----------------------------------------------------------------
 
 void CTX_FULL_CHK::OnBnClickedAhlStart() {
-  if (m_bAhlRunning || m_bAhlStarting) {
-    // STOP, or a second press during the start delay: both end the run the same way.
+  if (m_bAhlRunning) {
     AhlStop();
     return;
   }
+  // A press during the start delay starts the sequence again: the boxes are read again, and
+  // the band the delay had selected becomes the selection to return to.
   SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
   std::array<bool, kBandTestedOctaves> boxes{};
   for (int k = 0; k < kBandTestedOctaves; ++k) boxes[static_cast<size_t>(k)] = IsDlgButtonChecked(AhlBoxId(k));
   m_ahlRows = MakeAhlRows(boxes, IsDlgButtonChecked(IDC_RADIO_LEFT));
   const std::optional<int> first = NextAhlOctave(m_ahlRows, -1);
+  if (!first && m_bAhlStarting) {
+    // Every box was cleared during the delay: the sequence ends rather than run on with
+    // nothing checked behind a START text.
+    AhlStop();
+    return;
+  }
   if (!first) {
     m_bAhlAnswered = m_bAhlRunning = false;
     m_ahlIndex = 0;
@@ -729,22 +756,23 @@ void CTX_FULL_CHK::OnBnClickedAhlStart() {
   m_bAhlAdjacent = false;
   m_bAhlNewOctave = true;
   m_ahlBandIndex = -1;
+  // The octave radio, band labels and tone text name the octave the run plays.
+  ShowSelectedRow();
 
   m_bToneOn = false;
   SendToneFrame();
+  UpdateCurrentToneText();
   m_bAhlDelayStage = false;
   SetFocusItem(IDC_CHECK_AHL1);
   SendAhlFrame();
+  if (AhlEndIfWriteFailed()) return;
   SetTimer(kTimerAhlStart, kAhlFirstDelayMs);
 }
 
 void CTX_FULL_CHK::AhlStartDelayTick() {
   KillTimer(kTimerAhlStart);
   if (!m_bAhlStarting) return;
-  if (g_bTxError) {
-    AhlStop();
-    return;
-  }
+  if (AhlEndIfWriteFailed()) return;
   if (!m_bAhlDelayStage) {
     m_bToneOn = false;
     SendToneFrame();
@@ -767,11 +795,7 @@ void CTX_FULL_CHK::AhlStep() {
     AhlFinish();
     return;
   }
-  // A failed write latches: nothing more reaches the device, so the run cannot go on.
-  if (g_bTxError) {
-    AhlStop();
-    return;
-  }
+  if (AhlEndIfWriteFailed()) return;
   if (g_bandNote > kBandSemitones - 1) {
     const std::optional<int> next = NextAhlOctave(m_ahlRows, m_ahlIndex);
     if (!next) {
@@ -787,6 +811,7 @@ void CTX_FULL_CHK::AhlStep() {
     g_bandNote = 0;
     g_bandRow = m_ahlRows[static_cast<size_t>(m_ahlIndex)];
     g_octaveCode = OctaveCode(m_ahlIndex);
+    ShowSelectedRow();
   }
   const BandIndex i = BandIndexOfRow(g_bandRow, g_bandNote);
   int32_t &level = g_bandLevel[static_cast<size_t>(i)];
@@ -843,6 +868,8 @@ void CTX_FULL_CHK::AhlPresent() {
   m_bToneOn = true;
   RefreshBandLevel();
   UpdateGraphCursor();
+  // Checked at once: an answer to a tone that never went out must not become a threshold.
+  if (AhlEndIfWriteFailed()) return;
   SetTimer(kTimerAhlStep, kAhlStepMs);
 }
 
@@ -867,10 +894,19 @@ void CTX_FULL_CHK::AhlStop() {
   AhlFinish();
 }
 
+bool CTX_FULL_CHK::AhlEndIfWriteFailed() {
+  // A failed write latches: nothing more reaches the device, so the run cannot go on.
+  if (!g_bTxError || !AhlActive()) return false;
+  AhlStop();
+  PlatformMessageBox(this, kAhlWriteFailedText, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+  return true;
+}
+
 void CTX_FULL_CHK::AhlFinish() {
   m_bAhlRunning = m_bAhlStarting = false;
   m_ahlBandIndex = -1;
   g_bandRow = m_ahlSavedRow;
+  ShowSelectedRow();
   g_bandNote = m_ahlSavedNote;
   g_octaveCode = OctaveCode(m_ahlSavedRow % kBandRowsPerEar);
   m_bToneOn = false;

@@ -150,6 +150,11 @@ class CTX_FULL_CHK : public CDialogBase {
   bool AhlActive() const { return m_bAhlRunning || m_bAhlStarting; }
   int SelectedEar() const;  // 0 LEFT checked, else 1
   void ShowBandLevel();     // sliders and readouts only
+  // The octave radio of g_bandRow checked, then ApplyOctaveSelection: band labels, lists and
+  // icons of that row, semitone 0.
+  void ShowSelectedRow();
+  // The default level of an untested band, for the selected band.
+  void ApplyUntestedBandDefault();
   void NoteArrowClick();
 
   void OnOctaveRadio();
@@ -175,6 +180,9 @@ class CTX_FULL_CHK : public CDialogBase {
   // STOP, and what a lost device, a failed write or closing does: the interrupted band gets
   // back its level from before the run, then AhlFinish.
   void AhlStop();
+  // After a write failed (the latch is set): AhlStop, then the operator is told. Returns
+  // whether it ended the run.
+  bool AhlEndIfWriteFailed();
   void AhlRememberBand(BandIndex index);
 
   Band72ChartWidget *m_pGraph = nullptr;

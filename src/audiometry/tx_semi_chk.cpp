@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
+#include "audiometry/ahl_messages.h"
 #include "audiometry/semi_test.h"
 #include "controls/mac_slider.h"
 #include "reports/preview2_print.h"
@@ -218,6 +219,9 @@ void CTX_SEMI_CHK::OnTimer(int id) {
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     g_bSemiControlsOn = 0;
+    // Enter is not taken while replies arrive damaged: a run climbing on would store levels
+    // the client may already have answered. (A lost device is told by the main window.)
+    if (AhlActive() && g_bDeviceSeen) AhlEndWithMessage(kAhlLinkErrorText);
   } else if (!g_bSemiControlsOn) {
     EnableTestControls(true);
     EnableItem(IDC_BTN_AHL, true);
@@ -363,6 +367,7 @@ void CTX_SEMI_CHK::OnBnClickedAhlStart() {
   EnableTestControls(false);
   SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
   RefreshChart();
+  AhlEndIfWriteFailed();
 }
 
 void CTX_SEMI_CHK::AhlCancel() {
@@ -412,11 +417,25 @@ void CTX_SEMI_CHK::AhlFinish() {
   RefreshChart();
 }
 
+void CTX_SEMI_CHK::AhlEndWithMessage(const QString &text) {
+  if (m_bAhlRunning) AhlStop();
+  if (m_bAhlArmed) AhlCancel();
+  PlatformMessageBox(this, text, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+}
+
+bool CTX_SEMI_CHK::AhlEndIfWriteFailed() {
+  // A failed write latches: nothing more reaches the device, so the run cannot go on.
+  if (!g_bTxError || !AhlActive()) return false;
+  AhlEndWithMessage(kAhlWriteFailedText);
+  return true;
+}
+
 void CTX_SEMI_CHK::AhlStartDelayTick() {
   if (!m_bAhlArmed) {
     KillTimer(kTimerAhlStart);
     return;
   }
+  if (AhlEndIfWriteFailed()) return;
   if (!m_bAhlFirstStep) {
     g_bSemiToneOn = 0;
     SendToneFrame();
@@ -441,11 +460,7 @@ void CTX_SEMI_CHK::AhlRememberBand() {
 
 void CTX_SEMI_CHK::AhlStep() {
   if (!m_bAhlRunning) return;
-  // A failed write latches: nothing more reaches the device, so the run cannot go on.
-  if (g_bTxError) {
-    AhlStop();
-    return;
-  }
+  if (AhlEndIfWriteFailed()) return;
   const int pass = std::clamp(m_nAhlPass, 0, 1);
   if (m_bAhlAnswered) {
     m_nAhlBand = -1;  // the answered level is the result
@@ -497,6 +512,8 @@ void CTX_SEMI_CHK::AhlStep() {
 void CTX_SEMI_CHK::AhlPresent() {
   g_bSemiToneOn = 1;
   SendToneFrame();
+  // Checked at once: an answer to a tone that never went out must not become a result.
+  if (AhlEndIfWriteFailed()) return;
   SetTimer(kTimerAhlStep, kAhlStepMs);
   RefreshChart();
 }

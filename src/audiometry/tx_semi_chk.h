@@ -88,6 +88,12 @@ class CTX_SEMI_CHK : public CDialogBase {
   // The end of the fine pass.
   void AhlFinish();
   void AhlRememberBand();
+  // Ends a started or running run (AhlCancel or AhlStop) and tells the operator why with
+  // `text`.
+  void AhlEndWithMessage(const QString &text);
+  // After a write failed (the latch is set): AhlEndWithMessage. Returns whether it ended
+  // the run.
+  bool AhlEndIfWriteFailed();
 
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;

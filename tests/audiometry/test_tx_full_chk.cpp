@@ -165,12 +165,11 @@ TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
   EXPECT_EQ(dlg_->ItemRect(C::IDC_RADIO_DIZU), QRect(671, 498, 62, 16));
   EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_AHL), MapDialogRect(QRect(393, 236, 54, 30), dlg_->Template().font));
 
-  // Nothing works until the link watch has seen a good link.
+  // No control works until the link watch has seen a good link.
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
   rec_.Clear();
   Enter();
-  ClickGraph(100, 200);
   EXPECT_TRUE(rec_.sent.empty());
   clock_->Advance(1000);
   EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
@@ -350,7 +349,7 @@ TEST_F(FullWindowTest, GraphClicksSelectEarOctaveAndBandOnRelease) {
   EXPECT_TRUE(rec_.sent.empty());
 }
 
-TEST_F(FullWindowTest, LostDeviceClearsTheLinkSoEnterAndGraphClicksStopSending) {
+TEST_F(FullWindowTest, LostDeviceClearsTheLinkSoEnterStopsSending) {
   Activate();
   g_bDeviceSeen = 0;
   clock_->Advance(1000);
@@ -360,8 +359,8 @@ TEST_F(FullWindowTest, LostDeviceClearsTheLinkSoEnterAndGraphClicksStopSending) 
   EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
   rec_.Clear();
   Enter();
-  ClickGraph(100, 200);
   EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_EQ(g_bandNote, 0);
 
   // A link error disables; a good frame brings the controls back once.
   g_bDeviceSeen = 1;
@@ -376,6 +375,56 @@ TEST_F(FullWindowTest, LostDeviceClearsTheLinkSoEnterAndGraphClicksStopSending) 
   clock_->Advance(1000);
   EXPECT_TRUE(dlg_->LinkOk());
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_RADIO_LEFT));
+}
+
+// Reading results point by point needs no device: a click selects whatever the link does.
+// With the device there (a link error only disables the controls) it plays as any selection
+// does; with the device gone nothing is sent and the tone is shown off.
+TEST_F(FullWindowTest, GraphClicksSelectWithoutAGoodLinkAndSendOnlyToADeviceThatIsThere) {
+  Activate();
+  Click(C::BandButtonId(1));  // the tone is on
+  g_bandLevel[BandIndexOfRow(9, 6)] = 47;
+  g_bandLevel[BandIndexOfRow(4, 3)] = 62;
+  const int rightColumn = 30;  // right ear, third octave, semitone 6
+  const int leftColumn = 51;   // left ear, fifth octave, semitone 3
+
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  ASSERT_FALSE(dlg_->LinkOk());
+  rec_.Clear();
+  ClickGraph(kBandClickX[rightColumn] + 397 + 1, 200);
+  EXPECT_EQ(g_bandRow, 9);
+  EXPECT_EQ(g_bandNote, 6);
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(1, 0x36, 47, false), Signal(0), Tone(1, 0x36, 47, true)}));
+  EXPECT_EQ(Text(C::IDC_STATIC_TONE), " 1,480Hz");
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));  // the link watch still rules the controls
+
+  g_bRxCheckError = 0;
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  rec_.Clear();
+  ClickGraph(kBandClickX[leftColumn] + 1, 200);
+  EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_FALSE(dlg_->ToneOn());
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(4)));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(2)));
+  EXPECT_EQ(g_bandRow, 4);
+  EXPECT_EQ(g_bandNote, 3);
+  EXPECT_EQ(Text(C::BandButtonId(3)), " 4,980Hz");
+  EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "57");
+  EXPECT_EQ(LevelSlider()->value(), 103 - 62);
+  EXPECT_EQ(dlg_->CursorIndex(), leftColumn);
+  EXPECT_EQ(dlg_->CursorPaneX(), 0);
+  EXPECT_EQ(g_bTxError, 0);
+  // An untested band takes its default level as any selection gives it.
+  g_bandLevel[BandIndexOfRow(4, 4)] = 5;
+  ClickGraph(kBandClickX[leftColumn + 1] + 1, 200);
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(4, 4)], 50);
+  EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "45");
+  EXPECT_TRUE(rec_.sent.empty());
 }
 
 TEST_F(FullWindowTest, FileLevelsAreClampedWhereTheyFeedFramesAndTheSlider) {
@@ -595,17 +644,64 @@ TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
   EXPECT_EQ(g_printCompare, 1);
 }
 
-TEST_F(FullWindowTest, ClosePromptYesNoCancel) {
+TEST_F(FullWindowFileTest, ClosePromptAnswers) {
+  struct Case {
+    const char *name;
+    int answer;
+    QString chosen;  // empty: the save dialog is cancelled
+    bool stays;
+    bool written;
+  } cases[] = {
+      {"cancel keeps the window", IDCANCEL, QString(), true, false},
+      {"yes with a cancelled save keeps the window and its levels", IDYES, QString(), true, false},
+      {"no closes without saving", IDNO, QString(), false, false},
+      {"yes saves and closes", IDYES, Path("yes.dgs"), false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!dlg_->IsOpen()) {
+      ASSERT_TRUE(dlg_->Open());
+    }
+    Activate();
+    boxes_.Clear();
+    g_bandLevel[BandIndexOfRow(8, 3)] = 47;
+    dlg_->SetModified(true);
+    boxes_.Push(c.answer);
+    if (c.answer == IDYES) files_.Push(c.chosen);
+    dlg_->SendClose();
+    ASSERT_GE(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Records()[0].text,
+              "수정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the modified data and exit?");
+    EXPECT_EQ(boxes_.Records()[0].caption, "EXIT");
+    EXPECT_EQ(boxes_.Records()[0].buttons, MbButtons::YesNoCancel);
+    EXPECT_EQ(boxes_.Records()[0].icon, MbIcon::Warning);
+    EXPECT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(dlg_->IsOpen(), c.stays);
+    EXPECT_EQ(QFile::exists(Path("yes.dgs")), c.written);
+    if (c.stays) {
+      // Nothing was sent, and the levels are still there to be saved.
+      EXPECT_TRUE(rec_.sent.empty());
+      EXPECT_TRUE(dlg_->Modified());
+      EXPECT_EQ(g_bandLevel[BandIndexOfRow(8, 3)], 47);
+    } else {
+      EXPECT_EQ(rec_.Frames().front(), Tone(0, 0x10, 5, false));
+    }
+  }
+  // The kept levels can still be saved after the cancelled dialog.
+  ASSERT_TRUE(dlg_->Open());
   Activate();
+  g_bandLevel[BandIndexOfRow(8, 3)] = 47;
   dlg_->SetModified(true);
-  boxes_.Push(IDCANCEL);
-  dlg_->SendClose();
-  EXPECT_TRUE(dlg_->IsOpen());
-  EXPECT_EQ(boxes_.Last().caption, "EXIT");
   boxes_.Push(IDYES);
-  files_.Push(QString());  // a cancelled save dialog still closes
+  files_.Push(QString());
   dlg_->SendClose();
-  EXPECT_FALSE(dlg_->IsOpen());
+  ASSERT_TRUE(dlg_->IsOpen());
+  files_.Push(Path("later.dgs"));
+  Click(C::IDC_BTN_SAVE);
+  AnalysisTables read;
+  ASSERT_TRUE(ReadAnalysisFile(Path("later.dgs"), &read));
+  EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
+  EXPECT_FALSE(dlg_->Modified());
 }
 
 // ---- Drawing --------------------------------------------------------------------------------

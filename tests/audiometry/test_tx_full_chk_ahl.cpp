@@ -1,11 +1,13 @@
 // The 72-band window's automatic threshold run: its timing, the start levels, the octave
 // pause, STOP, and what ends a run early (a lost device, a failed write, closing).
+#include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
+#include "../app/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -64,11 +66,15 @@ class FullRunTest : public ::testing::Test {
     for (const TimedFrame &s : rec_.sent) n += IsToneOn(s.frame);
     return n;
   }
-  // Advances until the run has presented `n` more tones, then answers with Enter.
-  void AnswerAtPresentation(int n) {
+  // Advances until the run has presented `n` more tones.
+  void WaitForPresentations(int n) {
     const int target = ToneOnCount() + n;
     for (int guard = 0; guard < 2000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
+  }
+  // The same, then answers with Enter.
+  void AnswerAtPresentation(int n) {
+    WaitForPresentations(n);
     Enter();
   }
   // Starts the run and waits for its first tone.
@@ -136,6 +142,55 @@ TEST_F(FullRunTest, TimingOfAnOctaveAnsweredAt40) {
   EXPECT_EQ(g_bandLevel[0], 40);
   EXPECT_TRUE(dlg_->Modified());
   EXPECT_EQ(dlg_->CursorIndex(), 1);
+}
+
+// Boxes under octaves 1 and 2 while the third octave is selected: the frames carry octave 1's
+// and octave 2's codes, so the radio, band labels, tone text, cursor and the level written
+// must all name those bands, and the third octave comes back at the end.
+TEST_F(FullRunTest, EveryControlNamesTheBandThatPlays) {
+  Click(C::OctaveRadioId(2));
+  Click(C::BandButtonId(5));
+  CheckBoxes({0, 1});
+  StartAndWaitForFirstTone();
+  const auto expectShows = [&](int row, int note, const char *label, const char *firstLabel) {
+    SCOPED_TRACE(label);
+    const BandIndex band = BandIndexOfRow(row, note);
+    const uint8_t level = static_cast<uint8_t>(g_bandLevel[static_cast<size_t>(band)]);
+    EXPECT_EQ(rec_.sent.back().frame, Tone(0, static_cast<uint8_t>(0x10 * (row + 1) + note), level, true));
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(dlg_->IsDlgButtonChecked(C::OctaveRadioId(k)), k == row) << k;
+    EXPECT_EQ(dlg_->GetDlgItemText(C::BandButtonId(0)), firstLabel);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::BandButtonId(note)), label);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), label);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_LEVEL), QString::number(level - 5));
+    EXPECT_EQ(dlg_->CursorPaneX(), 0);
+    EXPECT_EQ(dlg_->CursorIndex(), row * 12 + note);
+    EXPECT_TRUE(dlg_->Graph()->state().cursorShown);
+    EXPECT_EQ(dlg_->Graph()->state().cursorIndex, row * 12 + note);
+  };
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(0)));
+  AnswerAtPresentation(0);
+  AnswerAtPresentation(1);
+  WaitForPresentations(3);  // semitone 2 has climbed twice
+  expectShows(0, 2, " 290Hz", " 260Hz");
+  Enter();
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], rec_.sent.back().frame[3]);  // the level of its tone-off
+  for (int k = 3; k < 12; ++k) AnswerAtPresentation(1);
+  for (int k = 0; k < 8; ++k) AnswerAtPresentation(1);  // after the pause, octave 2
+  WaitForPresentations(2);
+  expectShows(1, 8, " 830Hz", " 520Hz");
+  SaveWindowShot(*dlg_, QStringLiteral("band72_ahl_run.png"));
+
+  Enter();
+  for (int k = 9; k < 12; ++k) AnswerAtPresentation(1);
+  clock_->Advance(10 + 1500 + 200);
+  ASSERT_FALSE(dlg_->AhlRunning());
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(2)));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(1)));
+  EXPECT_EQ(dlg_->GetDlgItemText(C::BandButtonId(0)), " 1,050Hz");
+  EXPECT_EQ(g_bandRow, 2);
+  EXPECT_EQ(g_bandNote, 5);
+  EXPECT_EQ(dlg_->CursorIndex(), 29);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), "OFF");
 }
 
 TEST_F(FullRunTest, AClientWhoNeverAnswersGets103AndTheNextBandStartsAt91) {
@@ -243,7 +298,7 @@ TEST_F(FullRunTest, StartWithoutBoxesDoesNothing) {
   EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
 }
 
-TEST_F(FullRunTest, APressDuringTheStartDelayCancelsAndTheDelayCountsAsActive) {
+TEST_F(FullRunTest, APressDuringTheStartDelayStartsTheSequenceAgain) {
   Click(C::BandButtonId(6));
   CheckBoxes({1});
   Click(C::IDC_BTN_AHL);
@@ -264,15 +319,57 @@ TEST_F(FullRunTest, APressDuringTheStartDelayCancelsAndTheDelayCountsAsActive) {
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
 
+  // The boxes are read again: the fourth octave instead of the second, from the press on.
+  dlg_->CheckDlgButton(C::AhlBoxId(1), false);
+  CheckBoxes({3});
+  g_bandLevel[BandIndexOfRow(3, 0)] = 40;
   rec_.sent.clear();
-  Click(C::IDC_BTN_AHL);  // cancel
+  const int64_t t1 = clock_->NowMs();
+  Click(C::IDC_BTN_AHL);
+  EXPECT_TRUE(dlg_->AhlStarting());
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
+  ASSERT_EQ(rec_.sent.size(), 2u);
+  EXPECT_EQ(rec_.sent[0].frame, Tone(0, 0x40, 40, false));
+  EXPECT_EQ(rec_.sent[1].frame, Ahl());
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(3)));
+  clock_->Advance(789);
+  EXPECT_EQ(rec_.sent.size(), 2u);  // the first delay starts again from the press
+  clock_->Advance(1);
+  ASSERT_EQ(rec_.sent.size(), 3u);
+  EXPECT_EQ(rec_.sent[2].frame, Tone(0, 0x40, 40, false));
+  clock_->Advance(810);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x40, 28, true));
+  EXPECT_EQ(rec_.sent.back().at - t1, 1600);
+
+  // The band the first press had selected is now the one to return to.
+  Click(C::IDC_BTN_AHL);  // STOP
+  EXPECT_EQ(g_bandRow, 1);
+  EXPECT_EQ(g_bandNote, 0);
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(1)));
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+}
+
+TEST_F(FullRunTest, APressDuringTheDelayWithEveryBoxClearedEndsTheSequence) {
+  Click(C::BandButtonId(6));
+  CheckBoxes({1});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(300);
+  dlg_->CheckDlgButton(C::AhlBoxId(1), false);
+  rec_.sent.clear();
+  Click(C::IDC_BTN_AHL);
   EXPECT_FALSE(dlg_->AhlStarting());
   EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
-  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  // The selection from before the run comes back with the tone off, then the stop frame.
+  const uint8_t level = static_cast<uint8_t>(g_bandLevel[BandIndexOfRow(0, 6)]);
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x16, level, false), Signal(0), Tone(0, 0x16, level, false), Ahl()}));
   EXPECT_EQ(g_bandRow, 0);
   EXPECT_EQ(g_bandNote, 6);
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(0)));
   clock_->Advance(3000);
-  for (const TimedFrame &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame) && s.frame[2] == 0x20);  // no phantom run
+  for (const TimedFrame &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame));  // no run behind a START text
   EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
 }
 
@@ -296,20 +393,40 @@ TEST_F(FullRunTest, ALostDeviceStopsTheRunWithWhatItMeasured) {
   EXPECT_NE(g_bandLevel[2], 103);
 }
 
-TEST_F(FullRunTest, AFailedWriteStopsTheRun) {
+TEST_F(FullRunTest, AFailedWriteStopsTheRunAtOnceAndSaysWhy) {
+  g_bandLevel[1] = 50;
   CheckBoxes({0});
   StartAndWaitForFirstTone();
   AnswerAtPresentation(0);
-  clock_->Advance(10);
+  const int32_t answered = g_bandLevel[0];
+  clock_->Advance(10);  // band 1 plays at 38
   rec_.fail = true;
-  clock_->Advance(1000);  // this write fails and latches
+  clock_->Advance(1000);  // 41 is not written, and the latch is set
   ASSERT_EQ(g_bTxError, 1);
-  clock_->Advance(1000);
   EXPECT_FALSE(dlg_->AhlRunning());
+  // An Enter now is no answer: a level that never played is not a threshold.
+  Enter();
+  EXPECT_EQ(g_bandLevel[1], 50);
+  EXPECT_EQ(g_bandLevel[0], answered);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text,
+            "The tone could not be sent to the audiometer, so the test has stopped and the level being measured was not "
+            "recorded.\r\nPlease check the connection, connect again and restart the test.");
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(boxes_.Last().buttons, MbButtons::Ok);
+  EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
   const size_t count = rec_.sent.size();
   clock_->Advance(30000);
   EXPECT_EQ(rec_.sent.size(), count);
-  EXPECT_NE(g_bandLevel[5], 103);
+
+  // START with the latch still set is told at once and does not start.
+  Click(C::IDC_BTN_AHL);
+  EXPECT_FALSE(dlg_->AhlStarting());
+  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(rec_.sent.size(), count);
 }
 
 TEST_F(FullRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {

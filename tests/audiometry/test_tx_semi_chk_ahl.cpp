@@ -198,42 +198,109 @@ TEST_F(SemiRunTest, StopKeepsResultsAndGivesTheClimbingFrequencyItsLevelBack) {
   EXPECT_FALSE(dlg_->AhlRunning());
 }
 
-TEST_F(SemiRunTest, TheLinkWatchKeepsTheControlsDisabledDuringARun) {
+TEST_F(SemiRunTest, DamagedRepliesEndTheRunWhoseAnswersCannotBeTaken) {
+  // While replies arrive damaged Enter is not taken; a run that climbed on would store a
+  // level the client had perhaps already answered. At the link watch's tick it ends as STOP
+  // does, and says why.
+  const QString text = QStringLiteral(
+      "Answers cannot be taken while the audiometer's replies arrive damaged, so the test has stopped and the level "
+      "being measured was not recorded.\r\nPlease check the connection and restart the test.");
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
   Click(C::IDC_BTN_AHL);
-  clock_->Advance(2000);
+  AnswerAtPresentation(1);  // 250 Hz at 15
+  clock_->Advance(10);      // 500 Hz plays at 20
   g_bRxCheckError = 1;
-  clock_->Advance(1000);
+  const size_t before = rec_.sent.size();
+  for (int guard = 0; guard < 100 && dlg_->AhlRunning(); ++guard) clock_->Advance(10);
+  ASSERT_FALSE(dlg_->AhlRunning());
+  ASSERT_GE(rec_.sent.size(), before + 2);
+  const size_t n = rec_.sent.size();
+  EXPECT_EQ(rec_.sent[n - 2].frame, Tone(0, 0x1B, 50, false));
+  EXPECT_EQ(rec_.sent[n - 1].frame, Ahl());
+  EXPECT_EQ(rec_.sent[n - 1].at - rec_.sent[n - 2].at, 100);
+  EXPECT_EQ(Level(0, 0), 15);
+  EXPECT_EQ(Level(0, 1), 50);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, text);
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  clock_->Advance(5000);
+  EXPECT_EQ(rec_.sent.size(), n);
+  EXPECT_EQ(boxes_.Count(), 1);
+  // A good frame brings the controls back.
   g_bRxCheckError = 0;
   clock_->Advance(1000);
-  ASSERT_TRUE(dlg_->AhlRunning());
-  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
-  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_RADIO_RIGHT));
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+
+  // In the start delay the run is called off as a press would: no frame, the 250 Hz level back.
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
+  g_bSemiModified = 0;
+  Click(C::IDC_BTN_AHL);
+  const size_t armed = rec_.sent.size();
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_FALSE(dlg_->AhlArmed());
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(Level(0, 0), 60);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().text, text);
+  clock_->Advance(5000);
+  EXPECT_LE(rec_.sent.size(), armed + 1);  // at most the delay's tone-off, never a tone
+  for (size_t i = armed; i < rec_.sent.size(); ++i) EXPECT_FALSE(IsToneOn(rec_.sent[i].frame));
 }
 
-TEST_F(SemiRunTest, ALostDeviceOrAFailedWriteStopsTheRun) {
+TEST_F(SemiRunTest, ALostDeviceStopsTheRunAndTheMainWindowSaysSo) {
   SetLevels(0, {60, 50, 5, 5, 5, 5});
   Click(C::IDC_BTN_AHL);
   AnswerAtPresentation(1);
   clock_->Advance(10 + 500);
   g_bDeviceSeen = 0;
+  g_bRxCheckError = 1;  // damaged replies may come first; the watchdog's message tells it all
   clock_->Advance(1000);
   EXPECT_FALSE(dlg_->AhlRunning());
   EXPECT_EQ(Level(0, 1), 50);
   EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_EQ(boxes_.Count(), 0);
+}
 
-  g_bDeviceSeen = 1;
-  g_bSemiModified = 0;
-  dlg_->SendClose();
-  ASSERT_TRUE(dlg_->Open());
-  clock_->Advance(1000);
+TEST_F(SemiRunTest, AFailedWriteStopsTheRunAtOnceAndSaysWhy) {
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
   Click(C::IDC_BTN_AHL);
-  clock_->Advance(2000);
+  AnswerAtPresentation(1);  // 250 Hz at 15
+  clock_->Advance(10);      // 500 Hz plays at 20
   rec_.fail = true;
-  clock_->Advance(1000);
+  clock_->Advance(1000);    // 26 is not written, and the latch is set
   ASSERT_EQ(g_bTxError, 1);
-  clock_->Advance(1000);
   EXPECT_FALSE(dlg_->AhlRunning());
+  // An Enter now is no answer: a level that never played is not a result.
+  Enter();
+  EXPECT_EQ(Level(0, 1), 50);
+  EXPECT_EQ(Level(0, 0), 15);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text,
+            "The tone could not be sent to the audiometer, so the test has stopped and the level being measured was not "
+            "recorded.\r\nPlease check the connection, connect again and restart the test.");
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(boxes_.Last().buttons, MbButtons::Ok);
+  EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  const size_t count = rec_.sent.size();
+  clock_->Advance(30000);
+  EXPECT_EQ(rec_.sent.size(), count);
+
+  // START with the latch still set is told at once; the 250 Hz level is not lowered.
+  g_bSemiModified = 0;
+  Click(C::IDC_BTN_AHL);
+  EXPECT_FALSE(dlg_->AhlArmed());
+  EXPECT_EQ(Level(0, 0), 15);
+  EXPECT_EQ(g_bSemiModified, 0);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(rec_.sent.size(), count);
 }
 
 TEST_F(SemiRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {

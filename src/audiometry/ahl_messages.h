@@ -1,0 +1,16 @@
+// What the automatic threshold runs of the 6-band and the 72-band windows tell the operator
+// when a run ends early. Worded as the automatic test words its write failure, except that
+// a run keeps the answers given before: only the level being climbed goes back.
+#pragma once
+
+#include <QString>
+
+// A failed write latches and nothing more reaches the audiometer.
+inline const QString kAhlWriteFailedText = QStringLiteral(
+    "The tone could not be sent to the audiometer, so the test has stopped and the level being measured was not "
+    "recorded.\r\nPlease check the connection, connect again and restart the test.");
+// Damaged replies: the 6-band window takes no Enter while they last.
+inline const QString kAhlLinkErrorText = QStringLiteral(
+    "Answers cannot be taken while the audiometer's replies arrive damaged, so the test has stopped and the level "
+    "being measured was not recorded.\r\nPlease check the connection and restart the test.");
+inline const QString kAhlErrorCaption = QStringLiteral("Error Occurred");
