@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "reports/page_fit.h"
 #include "reports/print_job.h"
 #include "results/analysis_file.h"
 #include "results/band_tables.h"
@@ -248,16 +249,19 @@ struct ChartMap {
   double winX = 42290, winY = 700;
   double vpX, vpY, orgX, orgY;
   QPointF Map(double lx, double ly) const { return {orgX + lx * vpX / winX, orgY + ly * vpY / winY}; }
-  // A pen width in logical units, in device pixels (at least one).
-  double PenWidth(double logical) const { return std::max(1.0, std::round(logical * std::abs(vpX / winX))); }
+  // A pen width in logical units, in device pixels: at least as wide as one pixel of the
+  // screen's chart is under this mapping, so the page's lines look like the screen's.
+  double PenWidth(double logical, double screenPixels = 1.0) const;
   // A font height in logical units, in device pixels.
-  int FontPixels(int tenthsOfPoint) const {
-    return std::max(1, static_cast<int>(std::lround(PrintFontPixelHeight(tenthsOfPoint) * std::abs(vpY / winY))));
-  }
+  int FontPixels(int tenthsOfPoint) const { return MappedFontPixels(tenthsOfPoint, vpY / winY); }
 };
 
 constexpr ChartMap kScreenMap{42290, 700, 700, -200, -200, 90};
 constexpr ChartMap kPageMap{42290, 700, 4750, -1200, -1480, 650};
+
+double ChartMap::PenWidth(double logical, double screenPixels) const {
+  return MappedPenWidth(logical, vpX / winX, kScreenMap.vpX / kScreenMap.winX, screenPixels);
+}
 
 QPen Pen(const QColor &c, double width) {
   QPen p(c, width, Qt::SolidLine, width > 1 ? Qt::RoundCap : Qt::SquareCap, Qt::RoundJoin);
@@ -278,6 +282,14 @@ void Outline(QPainter &p, int l, int t, int r, int b, const QPen &pen) {
 void Text(QPainter &p, int l, int t, int r, int b, unsigned flags, const QString &s, const QColor &c = Qt::black) {
   p.setPen(c);
   DrawPageText(p, QRect(l, t, r - l, b - t), flags, s);
+}
+
+// A text read from a file (names, dates, values): all of it inside its box, wrapped and
+// made smaller only where it does not fit as laid out.
+void FittedText(QPainter &p, int l, int t, int r, int b, unsigned flags, const QString &s,
+                const QColor &c = Qt::black) {
+  p.setPen(c);
+  DrawFittedPageText(p, QRect(l, t, r - l, b - t), flags, s);
 }
 
 constexpr unsigned kOneLineCentered = kDtCenter | kDtVCenter | kDtSingleLine;
@@ -418,7 +430,7 @@ struct IdentityRects {
 
 void IdentityLines(QPainter &p, const LoadedResultSet &s, const IdentityRects &r) {
   auto at = [&](const QRect &rect, const QString &text) {
-    Text(p, rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1, kOneLineLeft, text);
+    FittedText(p, rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1, kOneLineLeft, text);
   };
   at(r.name, QStringLiteral("NAME: ") + s.name);
   at(r.transducer, QStringLiteral("TRANSDUCER TYPE: ") + s.transducerText);
@@ -478,9 +490,9 @@ void DrawComparePicture(QPainter &p, const CompareFormData &d) {
     const int l = kCellX[static_cast<size_t>(k)], r = kCellX[static_cast<size_t>(k + 1)];
     Text(p, l, 500, r, 530, kOneLineCentered, t.head[k]);
     const QColor lc = Rgb(CompareColorRgb(d, 0, k)), rc = Rgb(CompareColorRgb(d, 1, k));
-    Text(p, l, 530, r, 560, kOneLineCentered, t.leftValue[k], lc);
+    FittedText(p, l, 530, r, 560, kOneLineCentered, t.leftValue[k], lc);
     Text(p, l, 560, r, 590, kOneLineCentered, t.leftMark[k], lc);
-    Text(p, l, 590, r, 620, kOneLineCentered, t.rightValue[k], rc);
+    FittedText(p, l, 590, r, 620, kOneLineCentered, t.rightValue[k], rc);
     Text(p, l, 620, r, 650, kOneLineCentered, t.rightMark[k], rc);
   }
   // 11. Legend.
@@ -575,9 +587,9 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
     for (int k = 0; k < 12; ++k) {
       const int l = k12X[static_cast<size_t>(k)], r = k12X[static_cast<size_t>(k + 1)];
       const QColor lc = Rgb(CompareColorRgb(d, 0, k)), rc = Rgb(CompareColorRgb(d, 1, k));
-      Text(p, l, 3500, r, 3800, kOneLineCentered, t.leftValue[k], lc);
+      FittedText(p, l, 3500, r, 3800, kOneLineCentered, t.leftValue[k], lc);
       if (!d.compareMode) Text(p, l, 3800, r, 4100, kOneLineCentered, t.leftMark[k], lc);
-      Text(p, l, 4400, r, 4700, kOneLineCentered, t.rightValue[k], rc);
+      FittedText(p, l, 4400, r, 4700, kOneLineCentered, t.rightValue[k], rc);
       if (!d.compareMode) Text(p, l, 4700, r, 5000, kOneLineCentered, t.rightMark[k], rc);
     }
     p.setFont(PrintPointFont(400, QStringLiteral("Arial")));
@@ -589,8 +601,8 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
       const int l = k6X[static_cast<size_t>(i)], r = k6X[static_cast<size_t>(i + 1)];
       const int col = k6Columns[static_cast<size_t>(i)];
       Text(p, l, 3300, r, 3500, kOneLineCentered, t.head[col]);
-      Text(p, l, 3500, r, 3800, kOneLineCentered, t.leftValue[col]);
-      Text(p, l, 4400, r, 4700, kOneLineCentered, t.rightValue[col]);
+      FittedText(p, l, 3500, r, 3800, kOneLineCentered, t.leftValue[col]);
+      FittedText(p, l, 4400, r, 4700, kOneLineCentered, t.rightValue[col]);
     }
   }
   // 8. Compare rows.
@@ -600,8 +612,8 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
     Text(p, 809, 4700, 1322, 5000, kOneLineCentered, QStringLiteral("COMPARE"));
     for (int k = 0; k < 12; ++k) {
       const int l = k12X[static_cast<size_t>(k)], r = k12X[static_cast<size_t>(k + 1)];
-      Text(p, l, 3800, r, 4100, kOneLineCentered, t.compareLeft[k]);
-      Text(p, l, 4700, r, 5000, kOneLineCentered, t.compareRight[k]);
+      FittedText(p, l, 3800, r, 4100, kOneLineCentered, t.compareLeft[k]);
+      FittedText(p, l, 4700, r, 5000, kOneLineCentered, t.compareRight[k]);
     }
   } else if (d.compare.kind == LoadedResultSet::kMeasurement && !analysisResult) {
     p.setFont(PrintPointFont(700, QStringLiteral("Arial")));
@@ -610,8 +622,8 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
     for (int i = 0; i < 6; ++i) {
       const int l = k6X[static_cast<size_t>(i)], r = k6X[static_cast<size_t>(i + 1)];
       const int col = k6Columns[static_cast<size_t>(i)];
-      Text(p, l, 3800, r, 4100, kOneLineCentered, t.compareLeft[col]);
-      Text(p, l, 4700, r, 5000, kOneLineCentered, t.compareRight[col]);
+      FittedText(p, l, 3800, r, 4100, kOneLineCentered, t.compareLeft[col]);
+      FittedText(p, l, 4700, r, 5000, kOneLineCentered, t.compareRight[col]);
     }
   }
   // 9. Empty frame.
@@ -635,7 +647,8 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
     ChartText(p, m, LogPos(f.leftHz) - 8000, -1300, Anchor::TopCenter, QString::fromLatin1(f.text));
     ChartText(p, m, LogPos(f.rightHz) + 13200, -1300, Anchor::TopCenter, QString::fromLatin1(f.text));
   }
-  ChartGridAndLevelLabels(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4), Qt::SolidLine, Qt::FlatCap));
+  ChartGridAndLevelLabels(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4, kPrintedGridScreenPixels), Qt::SolidLine,
+                                     Qt::FlatCap));
   // 12. Curves.
   if (d.loaded) DrawCurves(p, m, d, curves, true);
   p.restore();

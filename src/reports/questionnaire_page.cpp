@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "reports/page_fit.h"
 #include "reports/print_job.h"
 
 namespace {
@@ -56,6 +57,12 @@ void Text(QPainter &p, int l, int t, int r, int b, unsigned flags, const QString
   DrawPageText(p, QRect(l, t, r - l, b - t), flags, s);
 }
 
+// What the operator typed: all of it on the paper, wrapped or smaller where it is too long
+// for its box.
+void TypedText(QPainter &p, int l, int t, int r, int b, unsigned flags, const QString &s) {
+  DrawFittedPageText(p, QRect(l, t, r - l, b - t), flags, s);
+}
+
 }  // namespace
 
 void DrawQuestionnairePage(QPainter &p, const QuestionnaireAnswers &answers, const QuestionnaireHeader &header) {
@@ -93,7 +100,9 @@ void DrawQuestionnairePage(QPainter &p, const QuestionnaireAnswers &answers, con
       {2300, 750, 3100, 900, QStringLiteral("문진표 작성일")},
       {3100, 750, 4700, 900, printed},
   };
-  for (const auto &c : cells) Text(p, c.l, c.t, c.r, c.b, kDtCenter | kDtVCenter, c.text);
+  // Centred from the top of their cells; kept clear of the box's lines, which a text as
+  // wide or as tall as its cell would touch.
+  for (const auto &c : cells) TypedText(p, c.l + 20, c.t, c.r - 20, c.b - 10, kDtCenter | kDtVCenter, c.text);
 
   // 4. Question lines: the questions in the header font, then marks and notes in the
   // headline font.
@@ -112,7 +121,8 @@ void DrawQuestionnairePage(QPainter &p, const QuestionnaireAnswers &answers, con
       Text(p, line.markX0, top, line.markX1, top + kLineHeight, kDtVCenter,
            yes ? QStringLiteral("(예)") : QStringLiteral("(아니요)"));
     if (line.alwaysNote || yes)
-      Text(p, line.noteX, top, kPageRight, top + kLineHeight, kDtVCenter, answers.note[static_cast<size_t>(line.slot)]);
+      TypedText(p, line.noteX, top, kPageRight, top + kLineHeight, kDtVCenter,
+                answers.note[static_cast<size_t>(line.slot)]);
   }
 
   // 5. Consent: the last page cannot be reached without it.

@@ -1,5 +1,6 @@
 #include "reports/report_page.h"
 
+#include "reports/page_fit.h"
 #include "reports/print_job.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
@@ -27,13 +28,18 @@ struct ChartMap {
     return QPoint(orgX + static_cast<int>(std::lround(static_cast<double>(x) * extX / kLogicalWidth)),
                   orgY + static_cast<int>(std::lround(static_cast<double>(y) * extY / kLogicalHeight)));
   }
-  int PenWidth(int logical) const {
-    return std::max(1, static_cast<int>(std::lround(static_cast<double>(logical) * std::abs(extX) / kLogicalWidth)));
-  }
+  double ScaleX() const { return static_cast<double>(extX) / kLogicalWidth; }
+  double ScaleY() const { return static_cast<double>(extY) / kLogicalHeight; }
+  // A pen of `logical` units, at least as wide as one pixel of the screen's chart is here.
+  int PenWidth(int logical, double screenPixels = 1.0) const;
 };
 
 constexpr ChartMap kScreenMap{-210, 85, 690, -160};
 constexpr ChartMap kPageMap{-1480, 650, 4750, -1200};
+
+int ChartMap::PenWidth(int logical, double screenPixels) const {
+  return MappedPenWidth(logical, ScaleX(), kScreenMap.ScaleX(), screenPixels);
+}
 
 const QColor kBandColours[5] = {QColor(255, 255, 255), QColor(245, 245, 245), QColor(235, 235, 235),
                                 QColor(225, 225, 225), QColor(210, 210, 210)};
@@ -45,6 +51,25 @@ QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
 
 enum TextStyle { kCentred, kLeftAligned, kTopLeft, kTopCentreMulti, kWrapped };
 
+unsigned PageFlagsOf(TextStyle style) {
+  switch (style) {
+    case kCentred: return kDtCenter | kDtVCenter | kDtSingleLine;
+    case kLeftAligned: return kDtLeft | kDtVCenter | kDtSingleLine;
+    case kTopLeft: return kDtLeft | kDtTop | kDtSingleLine;
+    case kTopCentreMulti: return kDtCenter | kDtTop;
+    case kWrapped: return kDtLeft | kDtTop;
+  }
+  return kDtLeft;
+}
+
+// A text that was typed or read from a file: where it is too long for its box it is wrapped
+// and, if need be, made smaller, never cut off or run over its neighbours.
+void FittedText(QPainter &p, int l, int t, int r, int b, TextStyle style, const QString &text,
+                const QColor &c = Qt::black) {
+  p.setPen(c);
+  DrawFittedPageText(p, QRect(l, t, r - l, b - t), PageFlagsOf(style), text);
+}
+
 void Text(QPainter &p, int l, int t, int r, int b, TextStyle style, const QString &text, const QColor &c = Qt::black) {
   p.setPen(c);
   const QRect rc = Ltrb(l, t, r, b);
@@ -54,13 +79,7 @@ void Text(QPainter &p, int l, int t, int r, int b, TextStyle style, const QStrin
     case kLeftAligned: p.drawText(rc, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown); break;
     case kTopLeft: p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown); break;
     case kTopCentreMulti: p.drawText(rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, shown); break;
-    case kWrapped:
-      // Cut off at the rectangle, as the comment boxes are.
-      p.save();
-      p.setClipRect(rc);
-      p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
-      p.restore();
-      break;
+    case kWrapped: p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, shown); break;
   }
 }
 
@@ -72,7 +91,12 @@ QPen SolidPen(const QColor &c, int width) {
   return pen;
 }
 
-int PrintPenWidth(const ChartMap &m, int logical) { return m.PenWidth(logical); }
+// A curve of the charts: round ends and joins, so that the short strokes of a curve that
+// changes colour band by band meet without notches once they are wider than a pixel.
+QPen CurvePen(const QColor &c, int width) {
+  QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  return pen;
+}
 
 QColor CommentColorOf(int code) {
   if (g_nDeviceEdition != kEditionRudovu || code < 1 || code > 5) return Qt::black;
@@ -135,7 +159,7 @@ void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bo
     right << (printed ? m(13200 + L(fPrintRight[b]), Saturate(10 * c.curveRight[static_cast<size_t>(b)]))
                       : m(L(f[b]) + 13000, Saturate(10 * c.curveRight[static_cast<size_t>(b)])));
   }
-  p.setPen(SolidPen(kBlue, m.PenWidth(5)));
+  p.setPen(CurvePen(kBlue, m.PenWidth(5)));
   p.drawPolyline(left);
   QPen cross(QColor(0, 0, 240), m.PenWidth(10));
   cross.setCapStyle(Qt::SquareCap);
@@ -145,7 +169,7 @@ void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bo
     p.drawLine(m(x - 250, y - 15), m(x + 250, y + 15));
     p.drawLine(m(x - 250, y + 15), m(x + 250, y - 15));
   }
-  p.setPen(SolidPen(kRed, m.PenWidth(5)));
+  p.setPen(CurvePen(kRed, m.PenWidth(5)));
   p.setBrush(kRightBrush);
   p.drawPolyline(right);
   for (int b = 0; b < 6; ++b) {
@@ -164,7 +188,7 @@ void Band72Curves(QPainter &p, const ChartMap &m, const ReportPaintCache &c) {
     QPoint at;
     for (int i = 0; i < 72; ++i) {
       const int o = i / 12, n = i % 12;
-      p.setPen(SolidPen(PickCommentColor(o + (ear ? 7 : 0), n), m.PenWidth(5)));
+      p.setPen(CurvePen(PickCommentColor(o + (ear ? 7 : 0), n), m.PenWidth(5)));
       const int f = kBandFreqHz[static_cast<size_t>(i)];
       const QPoint pt = m(L(f) + off, Saturate(10 * curve[static_cast<size_t>(i)]));
       if (i > 0) p.drawLine(at, pt);
@@ -177,7 +201,7 @@ void Band72Curves(QPainter &p, const ChartMap &m, const ReportPaintCache &c) {
     }
   }
   if (g_printCompare != 1) return;
-  p.setPen(SolidPen(kComparePen, m.PenWidth(5)));
+  p.setPen(CurvePen(kComparePen, m.PenWidth(5)));
   for (int ear = 0; ear < 2; ++ear) {
     QPolygon line;
     for (int i = 0; i < 72; ++i) {
@@ -197,7 +221,7 @@ void Header(QPainter &p, const std::array<QRect, 6> &rects) {
                             QStringLiteral("DATE OF EVALUATION: ") + g_strPrintDate};
   for (int k = 0; k < 6; ++k) {
     const QRect &r = rects[static_cast<size_t>(k)];
-    Text(p, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), kLeftAligned, texts[k]);
+    FittedText(p, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), kLeftAligned, texts[k]);
   }
 }
 
@@ -346,9 +370,9 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
         const int x = 52 + 54 * col, i = r * 12 + col;
         Text(p, x, y0, x + 54, y0 + 20, kCentred, g_strFreqLabels[i]);
         const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
-        Text(p, x, y0 + 20, x + 27, y0 + 40, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
+        FittedText(p, x, y0 + 20, x + 27, y0 + 40, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
         Text(p, x + 27, y0 + 20, x + 54, y0 + 40, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
-        Text(p, x, y0 + 40, x + 27, y0 + 60, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
+        FittedText(p, x, y0 + 40, x + 27, y0 + 60, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
         Text(p, x + 27, y0 + 40, x + 54, y0 + 60, kCentred,
              CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
       }
@@ -396,8 +420,11 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
   p.setFont(ReportFont(1500, QStringLiteral("HELVETICA")));
   Text(p, 100, 150, 2100, 650, kTopCentreMulti, QStringLiteral("RoduZiza\r\nAudiometric Report"));
   p.setFont(ReportFont(550, QStringLiteral("TREBUCHET MS")));
-  Header(p, {Ltrb(2400, 75, 3400, 275), Ltrb(3400, 75, 4700, 275), Ltrb(2400, 275, 3400, 475),
-             Ltrb(2400, 475, 3400, 675), Ltrb(3400, 275, 4700, 475), Ltrb(3400, 475, 4800, 675)});
+  // The layout's rows (75-275, 275-475, 475-675) with the same centres, but the top row kept
+  // below the rule at y 100 and the left column 30 pixels short of the right one, so that a
+  // header wrapped onto two lines touches neither.
+  Header(p, {Ltrb(2400, 115, 3370, 235), Ltrb(3400, 115, 4700, 235), Ltrb(2400, 275, 3370, 475),
+             Ltrb(2400, 475, 3370, 675), Ltrb(3400, 275, 4700, 475), Ltrb(3400, 475, 4800, 675)});
 
   if (c.band72) {
     p.setPen(SolidPen(Qt::black, 1));
@@ -416,9 +443,9 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
         const int x = 400 + 350 * col, i = r * 12 + col;
         Text(p, x, y0, x + 350, y0 + 160, kCentred, g_strFreqLabels[i]);
         const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
-        Text(p, x, y0 + 160, x + 175, y0 + 320, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
+        FittedText(p, x, y0 + 160, x + 175, y0 + 320, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
         Text(p, x + 175, y0 + 160, x + 350, y0 + 320, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
-        Text(p, x, y0 + 320, x + 175, y0 + 480, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
+        FittedText(p, x, y0 + 320, x + 175, y0 + 480, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
         Text(p, x + 175, y0 + 320, x + 350, y0 + 480, kCentred,
              CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
       }
@@ -464,9 +491,9 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
     p.setFont(ReportFont(900, QStringLiteral("돋음체")));
     Text(p, 200, 5000, 1800, 5200, kLeftAligned, QStringLiteral("- 6 분법 -"));
     Text(p, 2100, 5000, 3500, 5200, kLeftAligned, QStringLiteral("- Comment -"));
-    Text(p, 210, 5650, 990, 6600, kWrapped, comments.left);
-    Text(p, 1010, 5650, 1790, 6600, kWrapped, comments.right);
-    Text(p, 2140, 5250, 4550, 6600, kWrapped, comments.general);
+    FittedText(p, 210, 5650, 990, 6600, kWrapped, comments.left);
+    FittedText(p, 1010, 5650, 1790, 6600, kWrapped, comments.right);
+    FittedText(p, 2140, 5250, 4550, 6600, kWrapped, comments.general);
     p.setPen(SolidPen(Qt::black, 1));
     Line(p, 2100, 5200, 4600, 5200);
     Line(p, 2100, 6600, 4600, 6600);
@@ -485,10 +512,13 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
     Line(p, 1113, 4650, 1013, 4700);
   }
 
-  // 6. The charts in the mapped system (bands were drawn in step 1).
-  p.setFont(ReportFont(400, QStringLiteral("HELVETICA")));
+  // 6. The charts in the mapped system (bands were drawn in step 1); the labels' font height
+  // is in the chart's logical units, as the screen's is.
+  QFont chartLabels = ReportFont(400, QStringLiteral("HELVETICA"));
+  chartLabels.setPixelSize(MappedFontPixels(400, kPageMap.ScaleY()));
+  p.setFont(chartLabels);
   ChartLabels(p, kPageMap);
-  ChartGrid(p, kPageMap, SolidPen(QColor(102, 102, 102), PrintPenWidth(kPageMap, 4)));
+  ChartGrid(p, kPageMap, SolidPen(QColor(102, 102, 102), kPageMap.PenWidth(4, kPrintedGridScreenPixels)));
   if (c.band72)
     Band72Curves(p, kPageMap, c);
   else
