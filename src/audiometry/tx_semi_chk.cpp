@@ -567,8 +567,9 @@ void CTX_SEMI_CHK::OnClose() {
   if (g_bSemiModified) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
-    // A cancelled save dialog still closes; a failed save keeps the window and its data.
-    if (answer == IDYES && SaveResults() == SaveOutcome::Failed) return;
+    // A save that was cancelled or failed keeps the window and its levels: the operator asked
+    // for the results to be kept, and closing now would drop them.
+    if (answer == IDYES && SaveResults() != SaveOutcome::Saved) return;
   }
   EndDialog(IDCANCEL);
 }

@@ -604,7 +604,7 @@ TEST_F(SemiSaveTest, ClosePromptAnswers) {
     bool errorBox;
   } cases[] = {
       {"yes saves and closes", IDYES, Base("yes"), false, false, true, false},
-      {"yes with a cancelled save still closes", IDYES, QString(), false, true, false, false},
+      {"yes with a cancelled save keeps the window and its levels", IDYES, QString(), true, true, false, false},
       {"yes with a failing save keeps the window", IDYES, unwritable, true, true, false, true},
       {"no closes without saving", IDNO, QString(), false, true, false, false},
       {"cancel keeps the window", IDCANCEL, QString(), true, true, false, false},
@@ -639,9 +639,12 @@ TEST_F(SemiSaveTest, ClosePromptAnswers) {
       EXPECT_EQ(boxes_.Last().caption, "File error!");
       EXPECT_FALSE(boxes_.Last().text.isEmpty());
     }
-    // A window that stays has sent nothing; one that closed has switched the tone off.
+    // A window that stays has sent nothing and still holds the levels to be saved; one that
+    // closed has switched the tone off.
     if (c.stays) {
       EXPECT_TRUE(recorder_.frames.empty());
+      EXPECT_EQ(g_semiLevel[SemiLevelIndex(0, 1)], 30);
+      EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "25");
     } else {
       ASSERT_EQ(recorder_.frames.size(), 1u);
       EXPECT_EQ(recorder_.frames[0], Tone(0, 0x1B, 30, false));
@@ -651,6 +654,9 @@ TEST_F(SemiSaveTest, ClosePromptAnswers) {
   files_.Push(Base("later"));
   Click(C::IDC_BTN_SAVE);
   EXPECT_EQ(g_bSemiModified, 0);
+  MeasurementData later;
+  ASSERT_TRUE(ReadMeasurementFile(Base("later") + ".txt", &later));
+  EXPECT_EQ(later.levels[static_cast<size_t>(SemiLevelIndex(0, 1))], 30);
   EXPECT_TRUE(QFile::exists(Base("later") + ".dgs"));
 }
 
