@@ -655,6 +655,10 @@ void CTX_FULL_CHK::OnLinkWatch() {
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     m_bLinkOk = false;
+    // STOP is disabled while replies arrive damaged, so a run going on would climb towards
+    // the loudest level with nobody able to stop it; it ends as STOP ends it. (A lost device
+    // is told by the main window.)
+    if (AhlActive() && g_bDeviceSeen) AhlEndWithMessage(kAhlLinkErrorText);
   } else if (!m_bLinkOk) {
     EnableTestControls(true);
     EnableItem(IDC_BTN_AHL, true);
@@ -894,11 +898,15 @@ void CTX_FULL_CHK::AhlStop() {
   AhlFinish();
 }
 
+void CTX_FULL_CHK::AhlEndWithMessage(const QString &text) {
+  AhlStop();
+  PlatformMessageBox(this, text, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+}
+
 bool CTX_FULL_CHK::AhlEndIfWriteFailed() {
   // A failed write latches: nothing more reaches the device, so the run cannot go on.
   if (!g_bTxError || !AhlActive()) return false;
-  AhlStop();
-  PlatformMessageBox(this, kAhlWriteFailedText, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+  AhlEndWithMessage(kAhlWriteFailedText);
   return true;
 }
 

@@ -177,11 +177,13 @@ class CTX_FULL_CHK : public CDialogBase {
   void AhlAnswer();
   // Ends the run: restores the selection as it was at START, tone off, 0xA1.
   void AhlFinish();
-  // STOP, and what a lost device, a failed write or closing does: the interrupted band gets
-  // back its level from before the run, then AhlFinish.
+  // STOP, and what a lost device, damaged replies, a failed write or closing does: the
+  // interrupted band gets back its level from before the run, then AhlFinish.
   void AhlStop();
-  // After a write failed (the latch is set): AhlStop, then the operator is told. Returns
-  // whether it ended the run.
+  // AhlStop, then the operator is told why with `text`.
+  void AhlEndWithMessage(const QString &text);
+  // After a write failed (the latch is set): AhlEndWithMessage. Returns whether it ended
+  // the run.
   bool AhlEndIfWriteFailed();
   void AhlRememberBand(BandIndex index);
 
