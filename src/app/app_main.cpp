@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTextStream>
+#include <QThreadPool>
 
 namespace {
 // For runs without an operator (the tests of the built program): with RIDIRI_MESSAGE_LOG
@@ -71,6 +72,12 @@ bool RORIROVOzi::InitInstance() {
 int RunRidiri(int argc, char **argv) {
   QApplication app(argc, argv);
   UseProgramFonts();
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer builds only: Qt's pool threads take tasks from one queue under Qt's own
+  // mutex, which the sanitizer cannot see; with one pool thread there is no second one to
+  // misreport. Nothing of ours runs on the pool.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+#endif
   // The windows are dialogs run one inside another; the last one closing must not end
   // the run before InitInstance returns.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -84,9 +84,8 @@ void ResetGlobals() {
 // A reply from its start byte to its check byte, as raw[1..n] with raw[0] the chunk size.
 Bytes Raw(Bytes body, uint8_t seed = kSeedDefault) {
   body.push_back(CheckByte(body.data(), body.size(), seed));
-  Bytes raw{static_cast<uint8_t>(body.size())};
-  raw.insert(raw.end(), body.begin(), body.end());
-  return raw;
+  body.insert(body.begin(), static_cast<uint8_t>(body.size()));
+  return body;
 }
 Bytes Corrupt(Bytes raw) {
   raw.back() ^= 0x01;

@@ -35,7 +35,10 @@ TEST(Smoke, ProgramStartsAndStaysUpOnAVirtualDisplay) {
   app.setProcessChannelMode(QProcess::MergedChannels);
   // Its own process group, so that the program and the X server end together.
   app.setChildProcessModifier([] { ::setpgid(0, 0); });
-  app.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral(RIDIRI_APP)});
+  // -a takes the first free display from -n on; starting from a number of this process's own
+  // keeps runs side by side from racing for the same free display.
+  const QString firstDisplay = QString::number(100 + ::getpid() % 30000);
+  app.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral(RIDIRI_APP)});
   ASSERT_TRUE(app.waitForStarted(5000));
 
   // Past the 3.5 s start-up wait with the splash, and on for a while.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -17,6 +18,12 @@ int main(int argc, char **argv) {
   if (runtime.isValid()) setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   UseProgramFonts();  // the windows look the same whatever fonts the machine has
+#if defined(__SANITIZE_THREAD__)
+  // Qt's pool threads take tasks from one queue under Qt's own mutex, which ThreadSanitizer
+  // cannot see; with one pool thread there is no second one to misreport. Our code never
+  // uses the pool.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
