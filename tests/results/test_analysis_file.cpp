@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "results/analysis_file.h"
 #include "platform/codepage.h"
 #include "support/file_helpers.h"
@@ -176,6 +178,32 @@ TEST(AnalysisFile, UnreadableFilesAreRefusedWithTheirReason) {
       EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.reason))) << lines[1].toStdString();
     }
     EXPECT_EQ(t.info.name, QStringLiteral("untouched"));
+  }
+}
+
+// What the 72-band window saves can be read by the other accounts the umask lets read it;
+// a replaced file keeps its mode.
+TEST(AnalysisFile, SavedFileFollowsTheUmaskOrKeepsItsMode) {
+  struct Case {
+    mode_t umask;
+    int existingMode;  // -1: no file yet
+    mode_t expected;
+  } const cases[] = {{022, -1, 0644}, {002, -1, 0664}, {022, 0640, 0640}, {002, 0600, 0600}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.existingMode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dgs"));
+    if (c.existingMode >= 0) {
+      ASSERT_TRUE(WriteAnalysisFile(path, AnalysisTables()));
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    const mode_t old = ::umask(c.umask);
+    const FileStatus st = WriteAnalysisFile(path, Band72Tables());
+    ::umask(old);
+    ASSERT_TRUE(st) << st.error.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << (info.st_mode & 07777);
   }
 }
 
