@@ -19,6 +19,7 @@
 #include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
+#include "../app/window_shot.h"
 
 namespace {
 
@@ -302,6 +303,7 @@ TEST(CompareReaderForm, RefusalsShowTheirReasonBelowTheUsualWords) {
   EXPECT_EQ(boxes.Count(), 2);
   EXPECT_TRUE(form.Data().loaded);
   EXPECT_EQ(form.Data().result.txtText[R(5)], QStringLiteral("12.50"));
+  SaveWindowShot(form, QStringLiteral("print_form_right_6k_without_4k.png"));
   form.DestroyWindow();
 }
 
