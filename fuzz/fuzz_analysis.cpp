@@ -1,5 +1,5 @@
-// The analysis file reader. A file it accepts writes back and reads again to the same
-// identity and tables.
+// The analysis file reader. A file it accepts holds only values within their ranges, and
+// writes back and reads again to the same identity and tables.
 #include <QByteArray>
 #include <cstdint>
 
@@ -26,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   IniProfile ini;
   ini.Parse(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
   AnalysisTables first;
-  if (!ParseAnalysisProfile(ini, &first)) return 0;
+  QString why;
+  if (!ParseAnalysisProfile(ini, &first, &why)) return 0;
+  FUZZ_CHECK(why.isEmpty());
+  for (int i = 0; i < kBandTableSize; ++i) {
+    FUZZ_CHECK(first.freqOpt[static_cast<size_t>(i)] <= 3);
+    FUZZ_CHECK(first.mark[static_cast<size_t>(i)] <= 5);
+    FUZZ_CHECK(IsValidLevelCode(first.level[static_cast<size_t>(i)]));
+  }
   const AnalysisTables second = RoundTrip(first);
   const ClientInfo &i = first.info;
   // Bytes outside the code page read as U+FFFD and are written as '?'; a lone CR inside a

@@ -1,10 +1,10 @@
-// The comparison form's reader. A file it accepts holds only finite levels, and its tables,
-// screen picture and printed page are computed and drawn without undefined behaviour.
+// The comparison form's reader. A file it accepts holds only level codes 0..103 and answer
+// classes 0..5, and its tables, screen picture and printed page are computed and drawn
+// without undefined behaviour.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QString>
-#include <cmath>
 #include <cstdint>
 
 #include "fuzz_check.h"
@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString path = WriteFuzzInput(data + 1, size - 1, QStringLiteral("in.dgs"));
   LoadedResultSet set;
   if (LoadResultFile(path, &set).status != CompareLoadStatus::Loaded) return 0;
-  for (double v : set.level) FUZZ_CHECK(std::isfinite(v));
-  for (double v : set.txtLevel) FUZZ_CHECK(std::isfinite(v));
+  for (double v : set.level) FUZZ_CHECK(v >= 0 && v <= 103);
+  for (double v : set.txtLevel) FUZZ_CHECK(v >= 0 && v <= 103);
+  for (uint8_t m : set.mark) FUZZ_CHECK(m <= 5);
 
   CompareFormData d;
   d.result = set;

@@ -543,7 +543,7 @@ void CTX_SEMI_CHK::OnBnClickedLoad() {
     return;
   }
   if (!result) {
-    PlatformMessageBox(this, kNotSupportedMessage, kNotSupportedCaption, MbButtons::Ok);
+    PlatformMessageBox(this, result.error, kNotSupportedCaption, MbButtons::Ok);
     return;
   }
   for (int i = 0; i < kSemiLevels; ++i)

@@ -62,6 +62,23 @@ int ParseProfileInt(const QString &text) {
   return static_cast<int>(value);
 }
 
+bool ParseWholeProfileInt(const QString &text, int *value) {
+  const QString t = TrimBlanks(text);
+  qsizetype i = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+  if (i == t.size()) return false;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    const char16_t c = t[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (t.startsWith(QLatin1Char('-'))) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
 IniProfile::Line IniProfile::ParseLine(const QString &text) {
   Line line;
   line.text = text;

@@ -64,3 +64,7 @@ class IniProfile {
 // Reads a number as GetPrivateProfileInt does: blanks skipped, an optional sign, the digits
 // up to the first other character; 0 without digits; beyond the int range it saturates.
 int ParseProfileInt(const QString &text);
+// Whether `text` is wholly a decimal integer within the int range: blanks around it, an
+// optional sign and at least one digit, nothing else. A value our writers wrote always is;
+// anything else would read as a number the file never held.
+bool ParseWholeProfileInt(const QString &text, int *value);

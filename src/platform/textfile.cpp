@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
@@ -27,28 +29,22 @@ FileStatus ReadFileBytes(const QString &path, QByteArray *bytes) {
     return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), QStringLiteral("it is a folder")));
   if (!file.open(QIODevice::ReadOnly))
     return FileStatus::Failure(Describe(path, QStringLiteral("Cannot open"), file.errorString()));
-  *bytes = file.readAll();
+  const auto tooLarge = [&] {
+    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"),
+                                        QStringLiteral("it is larger than %1 bytes, far larger than any result file")
+                                            .arg(kMaxResultFileBytes)));
+  };
+  if (file.size() > kMaxResultFileBytes) return tooLarge();
+  // One byte more than allowed: a file that reports no size (or grows) is caught as well.
+  QByteArray data = file.read(kMaxResultFileBytes + 1);
   if (file.error() != QFileDevice::NoError)
     return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), file.errorString()));
+  if (data.size() > kMaxResultFileBytes) return tooLarge();
+  *bytes = std::move(data);
   return FileStatus::Success();
 }
 
-FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes) {
-  if (QFileInfo(path).isDir())
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot write"), QStringLiteral("a folder has that name")));
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly))
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot create"), file.errorString()));
-  if (file.write(bytes) != bytes.size()) {
-    const QString why = file.errorString();
-    file.cancelWriting();
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot write"), why));
-  }
-  if (!file.commit())
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot save"), file.errorString()));
-  return FileStatus::Success();
-}
+FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes) { return WriteFilesTogether({{path, bytes}}); }
 
 FileStatus CheckFileTarget(const QString &path) {
   if (QFileInfo(path).isDir())
@@ -57,6 +53,8 @@ FileStatus CheckFileTarget(const QString &path) {
 }
 
 namespace {
+
+QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A uniquely named empty file beside `target` (short, so that a long target name cannot
 // make it too long for the file system). Empty on failure.
@@ -70,24 +68,79 @@ QString SiblingTempName(const QString &target, QString *why) {
   return tmp.fileName();
 }
 
-bool WriteAndSync(const QString &path, const QByteArray &bytes, QString *why) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    *why = f.errorString();
-    return false;
+// A new file beside `target` that will become it, open for writing. A new result is
+// created with 0666, so that the umask (and a folder's default ACL) applies as to any new
+// file. When the target exists the file starts private and then takes the target's owner
+// (where allowed) and mode, so that replacing a result never changes who may read it and no
+// one can open the file in between. -1 on failure.
+int CreateReplacement(const QString &target, QString *tmpPath, QString *why) {
+  struct stat old {};
+  const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+  const QString folder = QFileInfo(target).absolutePath();
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const QString name = folder + QStringLiteral("/.ridiri-%1.tmp")
+                                      .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 8, 36,
+                                           QLatin1Char('0'));
+    fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                replacing ? 0600 : 0666);
+    if (fd >= 0) *tmpPath = name;
+    else if (errno != EEXIST) break;
   }
-  if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-    *why = f.error() != QFileDevice::NoError ? f.errorString() : QString::fromLocal8Bit(std::strerror(errno));
+  if (fd < 0) {
+    *why = ErrnoText();
+    return -1;
+  }
+  if (replacing) {
+    // Owner and group first, since changing them may clear mode bits. Only root may give
+    // the file away; anyone may keep the group if they belong to it. Otherwise the file
+    // stays ours, with the old mode.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      *why = ErrnoText();
+      ::close(fd);
+      ::unlink(QFile::encodeName(*tmpPath).constData());
+      tmpPath->clear();
+      return -1;
+    }
+  }
+  return fd;
+}
+
+bool WriteAllAndSync(int fd, const QByteArray &bytes, QString *why) {
+  const char *p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = n < 0 ? ErrnoText() : QStringLiteral("nothing could be written");
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  if (::fsync(fd) != 0) {
+    *why = ErrnoText();
     return false;
   }
   return true;
 }
 
+// The file a path names: a symbolic link is written through, not replaced.
+QString WrittenPath(const QString &path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() && info.exists()) return info.canonicalFilePath();
+  return path;
+}
+
 }  // namespace
 
-FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files) {
-  for (const auto &f : files)
+FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &requested) {
+  for (const auto &f : requested)
     if (FileStatus st = CheckFileTarget(f.first); !st) return st;
+  std::vector<std::pair<QString, QByteArray>> files;
+  for (const auto &f : requested) files.emplace_back(WrittenPath(f.first), f.second);
 
   std::vector<QString> temps;    // one per file, written in full before any target changes
   std::vector<QString> backups;  // a second name for each target that existed (empty if none)
@@ -115,8 +168,18 @@ FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> 
 
   for (const auto &f : files) {
     QString why;
-    const QString tmp = SiblingTempName(f.first, &why);
-    if (tmp.isEmpty() || (temps.push_back(tmp), !WriteAndSync(tmp, f.second, &why))) {
+    QString tmp;
+    const int fd = CreateReplacement(f.first, &tmp, &why);
+    bool written = fd >= 0;
+    if (written) {
+      temps.push_back(tmp);
+      written = WriteAllAndSync(fd, f.second, &why);
+      if (::close(fd) != 0 && written) {
+        why = ErrnoText();
+        written = false;
+      }
+    }
+    if (!written) {
       cleanUp();
       return FileStatus::Failure(Describe(f.first, QStringLiteral("Cannot write"), why));
     }

@@ -1,6 +1,9 @@
 // Whole-file text input and output in the Korean code page 949 with CR LF line ends, the
 // form of the program's result files. Writes are atomic: a file is either replaced whole or
-// left as it was, and every failure comes back as a plain-words error text.
+// left as it was, and every failure comes back as a plain-words error text. A new file gets
+// 0666 less the umask, as any new file does; a replaced file keeps its mode (and, where the
+// system allows, its owner and group), so that every account that could read a result
+// still can.
 #pragma once
 
 #include <QByteArray>
@@ -19,11 +22,17 @@ struct FileStatus {
   static FileStatus Failure(const QString &why) { return {false, why}; }
 };
 
-// Reads the raw bytes of a file.
+// The largest file any reader takes. Result and setting files are a few kilobytes (an
+// analysis file about 15 KB); anything near this is no file of ours, and reading it whole
+// could exhaust memory.
+constexpr qint64 kMaxResultFileBytes = 1024 * 1024;
+
+// Reads the raw bytes of a file; refuses a folder and a file larger than kMaxResultFileBytes.
 FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so that a full
-// disk or a refused rename never leaves a half-written file behind.
+// disk or a refused rename never leaves a half-written file behind. A symbolic link is
+// written through, not replaced.
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
 
 // Fails with "Cannot write ...: a folder has that name" when `path` is a folder.

@@ -1,11 +1,10 @@
 #include "reports/compare_data.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/profile.h"
@@ -22,6 +21,16 @@ constexpr std::array<int, kFormTxtColumns> kTxtColumnHz = {250, 500, 1000, 2000,
 constexpr std::array<int, 6> kMeasuredColumns = {0, 1, 2, 3, 4, 6};
 constexpr int kSixKhzColumn = 5;
 
+}  // namespace
+
+// ---- Reading a stored result ----
+// The form has reading rules of its own, which differ from the 6-band window's: a right-ear
+// block is taken by its count of rows (6000 Hz among them), and the left block need not be
+// complete. Each load starts from an empty set, so nothing of an earlier file shows as part
+// of this one.
+
+namespace {
+
 QString TransducerTextOf(const QString &letter) {
   if (letter == QLatin1String("E")) return QStringLiteral("EAR PHONES");
   if (letter == QLatin1String("H")) return QStringLiteral("HEAD PHONES");
@@ -30,20 +39,53 @@ QString TransducerTextOf(const QString &letter) {
 
 QString OrDash(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : s; }
 
-// A level text of an analysis file read as the C library reads a number: the longest
-// leading number, 0 when there is none. False for infinities and NaN, which no level is.
-bool ParseLevelText(const QString &text, double *value) {
-  const QByteArray bytes = text.toLatin1();
-  char *end = nullptr;
-  const double v = std::strtod(bytes.constData(), &end);
-  if (end == bytes.constData()) {
-    *value = 0;
-    return true;
+// The decimal number at the start of `text` (blanks, a sign, digits with an optional
+// fraction and exponent), read without regard to the user's locale; `used` is how many
+// characters it took. False when the text does not start with one; hexadecimal, infinities
+// and NaN are no numbers here.
+bool LeadingNumber(const QString &text, double *value, qsizetype *used = nullptr) {
+  const QByteArray b = text.toLatin1();
+  qsizetype i = 0;
+  const qsizetype n = b.size();
+  while (i < n && (b[i] == ' ' || b[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (b[i] == '+' || b[i] == '-')) negative = b[i++] == '-';
+  const qsizetype start = i;
+  const auto digits = [&] {
+    const qsizetype from = i;
+    while (i < n && b[i] >= '0' && b[i] <= '9') ++i;
+    return i - from;
+  };
+  qsizetype mantissa = digits();
+  if (i < n && b[i] == '.') {
+    ++i;
+    mantissa += digits();
   }
-  if (!std::isfinite(v)) return false;
+  if (mantissa == 0) return false;
+  if (i < n && (b[i] == 'e' || b[i] == 'E')) {
+    const qsizetype mark = i++;
+    if (i < n && (b[i] == '+' || b[i] == '-')) ++i;
+    if (digits() == 0) i = mark;  // "12e" is 12 followed by other text
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(b.constData() + start, b.constData() + i, v);
+  if (ec != std::errc() || end != b.constData() + i || !std::isfinite(v)) return false;
+  *value = negative ? -v : v;
+  if (used) *used = i;
+  return true;
+}
+
+// A level text that is wholly a number within the level codes.
+bool LevelTextValue(const QString &text, double *value) {
+  qsizetype used = 0;
+  double v = 0;
+  if (!LeadingNumber(text, &v, &used) || !text.mid(used).trimmed().isEmpty()) return false;
+  if (v < kLevelCodeMin || v > kLevelCodeMax) return false;
   *value = v;
   return true;
 }
+
+CompareLoadResult Refused(const QString &why = QString()) { return {CompareLoadStatus::NotSupported, why}; }
 
 CompareLoadResult LoadAnalysis(const IniProfile &ini, LoadedResultSet *out) {
   LoadedResultSet s;
@@ -55,48 +97,103 @@ CompareLoadResult LoadAnalysis(const IniProfile &ini, LoadedResultSet *out) {
   const QString contact = ini.GetString(kUserInfoSection, QStringLiteral("CONTACT"), dash);
   s.contactText = (contact.isEmpty() || contact == dash) ? QStringLiteral("AIR") : contact;
   for (int row = 0; row < kBandRows; ++row) {
-    const QString &section = row < 7 ? kLeftSection : kRightSection;
-    const int n = row < 7 ? row + 1 : row - 6;
+    const QString &section = row < kBandRowsPerEar ? kLeftSection : kRightSection;
+    const int n = row % kBandRowsPerEar + 1;
     for (int k = 0; k < kBandSemitones; ++k) {
       const size_t i = static_cast<size_t>(BandIndexOfRow(row, k));
-      s.mark[i] = static_cast<uint8_t>(
-          ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, k, AnalysisKeyGroup::Class), QStringLiteral("0"))));
-      const QString text =
-          ini.GetString(section, AnalysisKeyName(n, k, AnalysisKeyGroup::Level), QStringLiteral("5"));
-      if (!ParseLevelText(text, &s.level[i])) return {CompareLoadStatus::NotSupported, kNotSupportedMessage};
+      // A value outside its range is refused rather than shown as another one.
+      const QString markKey = AnalysisKeyName(n, k, AnalysisKeyGroup::Class);
+      const QString markText = ini.GetString(section, markKey, QStringLiteral("0"));
+      int mark = 0;
+      if (!ParseWholeProfileInt(markText, &mark) || mark < kCommentNone || mark >= kCommentClassCount)
+        return Refused(AnalysisValueProblem(section, markKey, markText, kCommentNone, kCommentClassCount - 1));
+      s.mark[i] = static_cast<uint8_t>(mark);
+      const QString levelKey = AnalysisKeyName(n, k, AnalysisKeyGroup::Level);
+      const QString levelText = ini.GetString(section, levelKey, QStringLiteral("5"));
+      if (!LevelTextValue(levelText, &s.level[i]))
+        return Refused(QStringLiteral("The value \"%1\" of \"%2\" in section %3 is not a number from %4 to %5.")
+                           .arg(levelText, levelKey, section)
+                           .arg(kLevelCodeMin)
+                           .arg(kLevelCodeMax));
     }
   }
   *out = s;
   return {CompareLoadStatus::Loaded, QString()};
 }
 
-CompareLoadResult LoadMeasurement(const QString &path, LoadedResultSet *out) {
-  MeasurementData md;
-  const MeasurementReadResult r = ReadMeasurementFile(path, &md);
-  if (r.status == MeasurementReadStatus::CannotOpen) return {CompareLoadStatus::CannotOpen, r.error};
-  if (r.status != MeasurementReadStatus::Ok) return {CompareLoadStatus::NotSupported, kNotSupportedMessage};
+// The header value after "Key :", without the blank after the colon and the tab that ends
+// it, at most `limit` characters.
+QString FormHeaderValue(const QString &line, qsizetype colon, qsizetype limit) {
+  QString v = line.mid(colon + 1);
+  if (v.startsWith(QLatin1Char(' '))) v.remove(0, 1);
+  const qsizetype tab = v.indexOf(QLatin1Char('\t'));
+  if (tab >= 0) v.truncate(tab);
+  return v.left(limit);
+}
+
+// The form's reading of a measurement file.
+CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet *out) {
+  enum { kHeader, kLeft, kRight } state = kHeader;
+  int ear = 0;
+  int rightRows = 0;
+  QString name, date, type;
+  std::array<QString, 2 * kFormTxtColumns> texts;
+  texts.fill(QStringLiteral("-"));  // what the file does not give
+  std::array<bool, 2 * kFormTxtColumns> given{};
+  // The keys of the header lines that the 6-band tests write.
+  static const QStringList kHeaderKeys = {QStringLiteral("ID "),     QStringLiteral("Name "), QStringLiteral("Age "),
+                                          QStringLiteral("Birth "),  QStringLiteral("Gender "),
+                                          QStringLiteral("Date "),   QStringLiteral("Type "),
+                                          QStringLiteral("ElapsedTime ")};
+
+  for (const QString &line : lines) {
+    bool heading = line.contains(state == kLeft ? QLatin1String("Right Ear") : QLatin1String("Left Ear"));
+    if (state == kHeader) {
+      const qsizetype colon = line.indexOf(QLatin1Char(':'));
+      const QString key = colon < 0 ? QString() : line.left(colon);
+      if (key == QLatin1String("Name ")) name = FormHeaderValue(line, colon, 40);
+      else if (key == QLatin1String("Date ")) date = FormHeaderValue(line, colon, 20);
+      else if (key == QLatin1String("Type ")) type = FormHeaderValue(line, colon, 5);
+      // A client named "Left Ear ..." must not start the levels in the header: the file
+      // the program wrote could not be read back.
+      if (kHeaderKeys.contains(key)) heading = false;
+    } else if (const qsizetype tab = line.indexOf(QLatin1Char('\t')); tab >= 0) {
+      double hz = 0;
+      if (!LeadingNumber(line.left(tab), &hz)) hz = 0;
+      const auto col = std::find(kTxtColumnHz.begin(), kTxtColumnHz.end(), std::trunc(hz));
+      if (col == kTxtColumnHz.end()) break;  // any other frequency ends the reading
+      const size_t i = static_cast<size_t>(ear * kFormTxtColumns + (col - kTxtColumnHz.begin()));
+      texts[i] = line.mid(tab + 1, 5);
+      given[i] = true;
+      if (state == kRight) ++rightRows;
+    }
+    if (heading) {
+      state = state == kLeft ? kRight : kLeft;
+      ear = state == kRight ? 1 : 0;
+    }
+  }
+  if (rightRows != kSemiBands) return Refused();
+
   LoadedResultSet s;
   s.kind = LoadedResultSet::kMeasurement;
-  s.name = OrDash(md.name.left(40));
-  s.date = OrDash(md.date.left(20));
-  s.transducerText = TransducerTextOf(md.type.left(5));
-  s.contactText = QStringLiteral("AIR");
-  for (int ear = 0; ear < 2; ++ear) {
-    for (int f = 0; f < kSemiBands; ++f) {
-      const int code = md.levels[static_cast<size_t>(SemiLevelIndex(ear, f))];
-      const size_t i = static_cast<size_t>(ear * kFormTxtColumns + kMeasuredColumns[static_cast<size_t>(f)]);
-      // The value text as the file holds it ("%02d.000000"), cut to five characters.
-      s.txtText[i] = QString::asprintf("%02d.000000", code).left(5);
-      s.txtLevel[i] = code;
+  for (int e = 0; e < 2; ++e) {
+    for (int c = 0; c < kFormTxtColumns; ++c) {
+      const size_t i = static_cast<size_t>(e * kFormTxtColumns + c);
+      if (c == kSixKhzColumn || !given[i]) continue;  // 6 kHz is replaced below; "-" reads as 0
+      if (!LevelTextValue(texts[i], &s.txtLevel[i]))
+        return Refused(MeasurementLevelProblem(e, kTxtColumnHz[static_cast<size_t>(c)], texts[i]));
     }
-    // 6 kHz is not measured: the mean of 4 and 8 kHz, as a text of two decimals.
-    const size_t base = static_cast<size_t>(ear * kFormTxtColumns);
-    const double mean = (s.txtLevel[base + 4] + s.txtLevel[base + 6]) / 2.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", mean);
-    s.txtText[base + kSixKhzColumn] = QString::fromLatin1(buf);
-    s.txtLevel[base + kSixKhzColumn] = std::strtod(buf, nullptr);
+    // 6 kHz always shows the mean of 4 and 8 kHz, as a text of two decimals.
+    const size_t base = static_cast<size_t>(e * kFormTxtColumns);
+    const QString mean = QString::asprintf("%.2f", (s.txtLevel[base + 4] + s.txtLevel[base + 6]) / 2.0);
+    texts[base + kSixKhzColumn] = mean;
+    LeadingNumber(mean, &s.txtLevel[base + kSixKhzColumn]);
   }
+  s.txtText = texts;
+  s.name = OrDash(name);
+  s.date = OrDash(date);
+  s.transducerText = TransducerTextOf(type);
+  s.contactText = QStringLiteral("AIR");
   *out = s;
   return {CompareLoadStatus::Loaded, QString()};
 }
@@ -104,11 +201,13 @@ CompareLoadResult LoadMeasurement(const QString &path, LoadedResultSet *out) {
 }  // namespace
 
 CompareLoadResult LoadResultFile(const QString &path, LoadedResultSet *out) {
-  if (!QFileInfo(path).isFile()) return {CompareLoadStatus::CannotOpen, QStringLiteral("The file does not exist.")};
+  if (FileStatus st = RequireCp949(path, false); !st) return {CompareLoadStatus::CannotOpen, st.error};
+  QByteArray bytes;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return {CompareLoadStatus::CannotOpen, st.error};
   IniProfile ini;
-  if (FileStatus st = ini.Load(path); !st) return {CompareLoadStatus::CannotOpen, st.error};
+  ini.Parse(bytes);
   if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue) return LoadAnalysis(ini, out);
-  return LoadMeasurement(path, out);
+  return LoadFormMeasurement(DecodeTextLines(bytes), out);
 }
 
 // ---- Tables ----

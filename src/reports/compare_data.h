@@ -54,13 +54,22 @@ enum class CompareLoadStatus {
 };
 struct CompareLoadResult {
   CompareLoadStatus status = CompareLoadStatus::NotSupported;
-  QString detail;  // why, for the operator when the file cannot be opened
+  // Why, for the operator: the reason a file could not be opened, or the value that had a
+  // file refused (empty where the refusal's own words say it all).
+  QString detail;
 };
 
 // Loads one stored result into a fresh set. The kind comes from the content: "ZOLK" of
 // section "Roduziza" equal to "ANALYSIS" makes an analysis file, anything else is read as a
-// measurement file. Refused: a measurement file without all six frequencies of each ear
-// (the shared reader's rules), and an analysis file with a level that is not a finite number.
+// measurement file.
+// A measurement file is read by the form's own rules: header lines until a "Left Ear"
+// line, then value rows "Hz<tab>value" of 250, 500, 1000, 2000, 4000, 6000 or 8000 Hz, each
+// keeping the first five characters of its value; "Right Ear" starts the right ear's rows
+// and "Left Ear" goes back to the left. A row of any other frequency ends the reading. The
+// file is taken when exactly six right-ear rows were read; a value the file does not give
+// reads "-" (level 0), and 6000 Hz always shows the mean of 4000 and 8000 Hz ("%.2f").
+// Refused with the reason: a level given in the file that is not a number from 0 to 103, an
+// analysis level outside 0..103 or an answer class outside 0..5.
 // A missing name or date reads "-"; the transducer letter E or H gives "EAR PHONES" or
 // "HEAD PHONES", anything else "-"; the contact is the file's CONTACT ("AIR" for
 // measurement files and where the key is missing). `out` changes only on Loaded.

@@ -72,7 +72,8 @@ void CPRINT_FORM::OnBnClickedLoadFile() {
     return;
   }
   if (r.status == CompareLoadStatus::NotSupported) {
-    PlatformMessageBox(this, kNotSupportedMessage, kNotSupportedCaption);
+    PlatformMessageBox(this, r.detail.isEmpty() ? kNotSupportedMessage : kNotSupportedMessage + "\r\n" + r.detail,
+                       kNotSupportedCaption);
     return;
   }
   if (m_data.compareMode) {

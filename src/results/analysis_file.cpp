@@ -122,32 +122,71 @@ FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables) 
   return WriteFileAtomic(path, bytes);
 }
 
-bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables) {
-  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) != kAnalysisTagValue) return false;
+QString AnalysisValueProblem(const QString &section, const QString &key, const QString &value, int lo, int hi) {
+  return QStringLiteral("The value \"%1\" of \"%2\" in section %3 is not a whole number from %4 to %5.")
+      .arg(value, key, section)
+      .arg(lo)
+      .arg(hi);
+}
+
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables, QString *why) {
+  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) != kAnalysisTagValue) {
+    if (why) why->clear();
+    return false;
+  }
   AnalysisTables t;
   for (int k = 0; k < kUserInfoKeys.size(); ++k)
     t.info.*kUserInfoFields[k] = ini.GetString(kUserInfoSection, kUserInfoKeys[k], kUserInfoDefault);
+  struct Group {
+    AnalysisKeyGroup group;
+    const char *def;
+    int lo, hi;
+  };
+  static const Group kGroups[] = {
+      {AnalysisKeyGroup::FreqOpt, "0", kFreqOptDisable, kFreqOptionCount - 1},
+      {AnalysisKeyGroup::Class, "0", kCommentNone, kCommentClassCount - 1},
+      {AnalysisKeyGroup::Level, "5", kLevelCodeMin, kLevelCodeMax},
+  };
   for (int row = 0; row < kBandRows; ++row) {
     const QString &section = SectionOfRow(row);
     const int n = KeyNumberOfRow(row);
     for (int s = 0; s < kBandSemitones; ++s) {
       const size_t i = static_cast<size_t>(BandIndexOfRow(row, s));
-      t.freqOpt[i] = static_cast<uint8_t>(
-          ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::FreqOpt), QStringLiteral("0"))));
-      t.mark[i] = static_cast<uint8_t>(
-          ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Class), QStringLiteral("0"))));
-      t.level[i] = ParseProfileInt(ini.GetString(section, AnalysisKeyName(n, s, AnalysisKeyGroup::Level), QStringLiteral("5")));
+      int values[3] = {};
+      for (int g = 0; g < 3; ++g) {
+        // A value outside its range is refused rather than narrowed: an option of 259 must
+        // not load as 3, nor a class of -1 as 255, nor a level the audiometer cannot play.
+        const QString key = AnalysisKeyName(n, s, kGroups[g].group);
+        const QString text = ini.GetString(section, key, QLatin1String(kGroups[g].def));
+        if (!ParseWholeProfileInt(text, &values[g]) || values[g] < kGroups[g].lo || values[g] > kGroups[g].hi) {
+          if (why) *why = AnalysisValueProblem(section, key, text, kGroups[g].lo, kGroups[g].hi);
+          return false;
+        }
+      }
+      t.freqOpt[i] = static_cast<uint8_t>(values[0]);
+      t.mark[i] = static_cast<uint8_t>(values[1]);
+      t.level[i] = values[2];
     }
   }
   *tables = t;
+  if (why) why->clear();
   return true;
 }
 
 FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
+  // The refusal keeps its usual words; the reason, where there is one, follows on a line
+  // of its own.
+  const auto refuse = [&](const QString &why) {
+    const QString message = AnalysisNotTaggedMessage(path);
+    return FileStatus::Failure(why.isEmpty() ? message : message + QStringLiteral("\r\n") + why);
+  };
+  if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
+  QByteArray bytes;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return refuse(st.error);
   IniProfile ini;
-  // An unreadable file reads as one without keys, and so fails the tag check.
-  if (!QFileInfo(path).isFile() || !ini.Load(path) || !ParseAnalysisProfile(ini, tables))
-    return FileStatus::Failure(AnalysisNotTaggedMessage(path));
+  ini.Parse(bytes);
+  QString why;
+  if (!ParseAnalysisProfile(ini, tables, &why)) return refuse(why);
   return FileStatus::Success();
 }
 

@@ -99,13 +99,18 @@ FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, 
 class IniProfile;
 // The analysis keys of `tables` set into `ini`, keeping every line the layout does not name.
 void FillAnalysisProfile(IniProfile &ini, const AnalysisTables &tables);
-// The tables of a parsed analysis file; false (and `tables` untouched) without the tag.
-bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables);
+// The tables of a parsed analysis file. False, with `tables` untouched, without the tag
+// (`why` empty) or with a value that is no whole number within its range: band option 0..3,
+// class 0..5, level code 0..103 (`why` names the key, its section and the value).
+bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables, QString *why = nullptr);
+// "The value "259" of "1 C  RV FREQ_OPT" in section LEFT is not a whole number from 0 to 3."
+QString AnalysisValueProblem(const QString &section, const QString &key, const QString &value, int lo, int hi);
 
-// Reads an analysis file. A file that cannot be read, or whose tag is not exactly
-// "ANALYSIS", is refused with AnalysisNotTaggedMessage. Missing keys take the defaults:
-// "-" for USER INFO, 0 for options and classes, 5 for levels. Values are kept as read
-// (options and classes keep the low byte); levels are not range-checked here.
+// Reads an analysis file. Missing keys take the defaults: "-" for USER INFO, 0 for options
+// and classes, 5 for levels. Refused with AnalysisNotTaggedMessage: a file whose tag is not
+// exactly "ANALYSIS"; and, with the reason on a second line, a file that cannot be read (no
+// such file, no permission, an I/O error, no CP949 converter, far too large) or that holds a
+// value outside its range (ParseAnalysisProfile).
 FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables);
 
 // The 72-band window's tables and identity as an analysis file holds them.

@@ -38,7 +38,11 @@ QString HeaderValue(const QString &line, qsizetype colon) {
   return tab < 0 ? v : v.left(tab);
 }
 
-MeasurementReadResult NotSupported() { return {MeasurementReadStatus::NotSupported, kNotSupportedMessage}; }
+// The refusal in its usual words, and the reason, where there is one, on a line of its own.
+MeasurementReadResult NotSupported(const QString &why = QString()) {
+  return {MeasurementReadStatus::NotSupported,
+          why.isEmpty() ? kNotSupportedMessage : kNotSupportedMessage + QStringLiteral("\r\n") + why};
+}
 
 bool StripSuffix(QString *path, const QString &ext) {
   const QString dotted = QLatin1Char('.') + ext;
@@ -125,11 +129,11 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
         for (int f = 0; f < kSemiBands; ++f)
           if (kSemiFreqHz[static_cast<size_t>(f)] == hz) freq = f;
         if (freq < 0) break;  // an unknown frequency ends the reading
+        const int ear = state == ReadState::Left ? kEarLeft : kEarRight;
         long long level = 0;
         if (!ParseTruncated(line.mid(tab + 1), &level) || !IsValidLevelCode(static_cast<int>(level)) ||
             level != static_cast<int>(level))
-          return NotSupported();
-        const int ear = state == ReadState::Left ? kEarLeft : kEarRight;
+          return NotSupported(MeasurementLevelProblem(ear, kSemiFreqHz[static_cast<size_t>(freq)], line.mid(tab + 1)));
         d.levels[static_cast<size_t>(SemiLevelIndex(ear, freq))] = static_cast<LevelCode>(level);
         seen[ear][freq] = true;
         if (ear == kEarRight) ++rightRows;
@@ -148,6 +152,15 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
       if (!s) return NotSupported();
   *data = d;
   return {MeasurementReadStatus::Ok, QString()};
+}
+
+QString MeasurementLevelProblem(int ear, int hz, const QString &value) {
+  return QStringLiteral("The level \"%1\" at %2 Hz of the %3 ear is not a number from %4 to %5.")
+      .arg(value.trimmed())
+      .arg(hz)
+      .arg(ear == kEarLeft ? QStringLiteral("left") : QStringLiteral("right"))
+      .arg(kLevelCodeMin)
+      .arg(kLevelCodeMax);
 }
 
 MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data) {

@@ -10,7 +10,6 @@
 
 #include "results/analysis_file.h"
 #include "results/band_tables.h"
-#include "results/band_tables.h"
 #include "platform/textfile.h"
 
 // The twelve levels of a file, by SemiLevelIndex (ear 0 left, 1 right; kSemiFreqHz order).
@@ -57,7 +56,9 @@ enum class MeasurementReadStatus {
 };
 struct MeasurementReadResult {
   MeasurementReadStatus status = MeasurementReadStatus::NotSupported;
-  QString error;  // kNotSupportedMessage, or why the file could not be opened
+  // Why the file could not be opened; or kNotSupportedMessage, followed on a second line by
+  // the level that was refused where that was the reason.
+  QString error;
   explicit operator bool() const { return status == MeasurementReadStatus::Ok; }
 };
 
@@ -65,8 +66,12 @@ struct MeasurementReadResult {
 // accepted. Accepted: both ears' blocks with each of the six frequencies (a frequency listed
 // twice in the left block keeps the later value; the right block holds exactly six rows),
 // every level a number within 0..103. A row of any other frequency ends the reading.
+// A file that cannot be read (no permission, an I/O error, no CP949 converter, far too large)
+// is CannotOpen with the reason.
 MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data);
 MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data);
+// "The level "104.000000" at 8000 Hz of the right ear is not a number from 0 to 103."
+QString MeasurementLevelProblem(int ear, int hz, const QString &value);
 
 // Puts a loaded file's identity into the process-wide strings as the 6-band window's Load
 // does: ID, name, age, sex, birth; the transducer "EAR PHONES" for "E", "HEAD PHONES" for

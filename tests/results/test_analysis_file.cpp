@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "results/analysis_file.h"
 #include "platform/codepage.h"
 #include "support/file_helpers.h"
@@ -74,40 +76,134 @@ TEST(AnalysisFile, SavingOverAnExistingFileUpdatesKeysInPlace) {
   ExpectSameTables(read, Band72Tables());
 }
 
-TEST(AnalysisFile, MissingKeysTakeDefaultsAndValuesAreKeptAsRead) {
+TEST(AnalysisFile, MissingKeysTakeDefaults) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("sparse.dgs"));
   WriteRaw(path,
            "[roduziza]\nzolk = ANALYSIS\n[USER INFO]\nNAME=KIM\nCONTACT=\n"
-           "[RIGHT]\n1 C  OCTAVE=200\n1 C# OCTAVE=abc\n7 B# OCTAVE= -4x\n1 C  RV FREQ_OPT=258\n1 C  ANALYSIS=9\n");
+           "[RIGHT]\n1 C  OCTAVE=103\n7 B# OCTAVE= -0 \n1 C  RV FREQ_OPT=+3\n1 C  ANALYSIS=5\n");
   AnalysisTables t;
   ASSERT_TRUE(ReadAnalysisFile(path, &t));
   EXPECT_EQ(t.info.id, QStringLiteral("-"));
   EXPECT_EQ(t.info.name, QStringLiteral("KIM"));
   EXPECT_EQ(t.info.contact, QString());  // present but empty is not missing
-  EXPECT_EQ(t.level[84], 200);
-  EXPECT_EQ(t.level[85], 0);
-  EXPECT_EQ(t.level[167], -4);
-  EXPECT_EQ(t.freqOpt[84], 2);  // low byte of 258
-  EXPECT_EQ(t.mark[84], 9);
+  EXPECT_EQ(t.level[84], 103);
+  EXPECT_EQ(t.level[167], 0);
+  EXPECT_EQ(t.freqOpt[84], 3);
+  EXPECT_EQ(t.mark[84], 5);
   EXPECT_EQ(t.level[0], 5);
   EXPECT_EQ(t.level[86], 5);
   EXPECT_EQ(t.freqOpt[0], 0);
+  EXPECT_EQ(t.mark[0], 0);
 }
 
-TEST(AnalysisFile, FilesWithoutTheTagAreRefusedByName) {
+// A value outside its range is refused by its key, never narrowed into another value.
+TEST(AnalysisFile, OutOfRangeValuesAreRefusedNamingTheKey) {
+  struct Case {
+    const char *section, *line, *reason;
+  } const cases[] = {
+      {"LEFT", "1 C  RV FREQ_OPT=259",
+       "The value \"259\" of \"1 C  RV FREQ_OPT\" in section LEFT is not a whole number from 0 to 3."},
+      {"LEFT", "2 D# RV FREQ_OPT=4", "\"4\" of \"2 D# RV FREQ_OPT\" in section LEFT"},
+      {"RIGHT", "3 C# ANALYSIS=-1",
+       "The value \"-1\" of \"3 C# ANALYSIS\" in section RIGHT is not a whole number from 0 to 5."},
+      {"RIGHT", "1 A  ANALYSIS=6", "\"6\" of \"1 A  ANALYSIS\" in section RIGHT"},
+      {"RIGHT", "7 B# OCTAVE=200",
+       "The value \"200\" of \"7 B# OCTAVE\" in section RIGHT is not a whole number from 0 to 103."},
+      {"LEFT", "1 C  OCTAVE=-1", "\"-1\" of \"1 C  OCTAVE\" in section LEFT"},
+      {"LEFT", "1 C  OCTAVE=4294967301", "\"4294967301\" of \"1 C  OCTAVE\""},  // 5 beyond 32 bits
+      {"LEFT", "1 C  OCTAVE=abc", "\"abc\" of \"1 C  OCTAVE\""},
+      {"LEFT", "1 C  OCTAVE=40dB", "\"40dB\" of \"1 C  OCTAVE\""},
+      {"LEFT", "1 C  OCTAVE=", "\"\" of \"1 C  OCTAVE\""},
+      {"LEFT", "1 C  OCTAVE=4.5", "\"4.5\" of \"1 C  OCTAVE\""},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("range.dgs"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteRaw(path, QByteArray("[Roduziza]\r\nZOLK=ANALYSIS\r\n[") + c.section + "]\r\n" + c.line + "\r\n");
+    AnalysisTables t;
+    t.info.name = QStringLiteral("untouched");
+    const FileStatus st = ReadAnalysisFile(path, &t);
+    ASSERT_FALSE(st);
+    const QStringList lines = st.error.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2) << st.error.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("range.dgs The file is not an environment file."));
+    EXPECT_TRUE(lines[1].contains(QString::fromUtf8(c.reason))) << lines[1].toStdString();
+    EXPECT_EQ(t.info.name, QStringLiteral("untouched"));
+  }
+}
+
+// The usual words for a file that is not taken, and the reason the reader had on a line of
+// its own.
+TEST(AnalysisFile, UnreadableFilesAreRefusedWithTheirReason) {
   QTemporaryDir dir;
   const QString lower = dir.filePath(QStringLiteral("lower.dgs"));
   WriteRaw(lower, "[Roduziza]\r\nZOLK=analysis\r\n[USER INFO]\r\nNAME=X\r\n");
   const QString folder = dir.filePath(QStringLiteral("folder.dgs"));
   ASSERT_TRUE(QDir().mkpath(folder));
-  for (const QString &path : {lower, dir.filePath(QStringLiteral("missing.dgs")), folder}) {
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  WriteRaw(plain, "x");
+  const QString huge = dir.filePath(QStringLiteral("huge.dgs"));
+  WriteRaw(huge, QByteArray("[Roduziza]\r\nZOLK=ANALYSIS\r\n") + QByteArray(kMaxResultFileBytes, ';'));
+  const QString good = dir.filePath(QStringLiteral("good.dgs"));
+  ASSERT_TRUE(WriteAnalysisFile(good, Band72Tables()));
+  struct Case {
+    QString path;
+    const char *reason;  // empty: the message alone
+    bool noConverter = false;
+  } const cases[] = {
+      {lower, ""},
+      {dir.filePath(QStringLiteral("missing.dgs")), "No such file or directory"},
+      {plain + QStringLiteral("/a.dgs"), "Not a directory"},
+      {folder, "it is a folder"},
+      {huge, "far larger than any result file"},
+      {QStringLiteral("/proc/self/mem"), "Input/output error"},
+      {good, "CP949", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    if (c.noConverter) SetCp949NameForTests("NO-SUCH-CODEPAGE");
     AnalysisTables t;
     t.info.name = QStringLiteral("untouched");
-    const FileStatus st = ReadAnalysisFile(path, &t);
+    const FileStatus st = ReadAnalysisFile(c.path, &t);
+    SetCp949NameForTests({});
     EXPECT_FALSE(st);
-    EXPECT_EQ(st.error, QFileInfo(path).fileName() + QStringLiteral(" The file is not an environment file."));
+    const QStringList lines = st.error.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0], QFileInfo(c.path).fileName() + QStringLiteral(" The file is not an environment file."));
+    if (*c.reason == 0) {
+      EXPECT_EQ(lines.size(), 1) << st.error.toStdString();
+    } else {
+      ASSERT_EQ(lines.size(), 2) << st.error.toStdString();
+      EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+    }
     EXPECT_EQ(t.info.name, QStringLiteral("untouched"));
+  }
+}
+
+// What the 72-band window saves can be read by the other accounts the umask lets read it;
+// a replaced file keeps its mode.
+TEST(AnalysisFile, SavedFileFollowsTheUmaskOrKeepsItsMode) {
+  struct Case {
+    mode_t umask;
+    int existingMode;  // -1: no file yet
+    mode_t expected;
+  } const cases[] = {{022, -1, 0644}, {002, -1, 0664}, {022, 0640, 0640}, {002, 0600, 0600}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.existingMode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.dgs"));
+    if (c.existingMode >= 0) {
+      ASSERT_TRUE(WriteAnalysisFile(path, AnalysisTables()));
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    const mode_t old = ::umask(c.umask);
+    const FileStatus st = WriteAnalysisFile(path, Band72Tables());
+    ::umask(old);
+    ASSERT_TRUE(st) << st.error.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << (info.st_mode & 07777);
   }
 }
 

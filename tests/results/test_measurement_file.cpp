@@ -143,6 +143,7 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
     const char *what;
     QStringList lines;
     bool accepted;
+    const char *reason = "";  // the second line of the refusal, if any
   } const cases[] = {
       {"complete", FileWith(Rows(six), Rows(six)), true},
       {"left row missing", FileWith(Rows({5, 6, 7, 8, 9}), Rows(six)), false},
@@ -151,8 +152,12 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
       {"left frequency twice, all present",
        FileWith(Rows({5, 6, 7, 8, 9, 10, 44}, {250, 500, 1000, 2000, 4000, 8000, 1000}), Rows(six)), true},
       {"right block with seven rows", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10, 11}, {250, 500, 1000, 2000, 4000, 8000, 8000})), false},
-      {"level 104", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 104})), false},
-      {"level -1", FileWith(Rows({-1, 6, 7, 8, 9, 10}), Rows(six)), false},
+      {"level 104", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 104})), false,
+       "The level \"104.000000\" at 8000 Hz of the right ear is not a number from 0 to 103."},
+      {"level -1", FileWith(Rows({-1, 6, 7, 8, 9, 10}), Rows(six)), false,
+       "The level \"-1.000000\" at 250 Hz of the left ear is not a number from 0 to 103."},
+      {"level not a number", FileWith(Rows(six), QStringList(Rows(six)).replaceInStrings("09.000000", "abc")), false,
+       "The level \"abc\" at 4000 Hz of the right ear is not a number from 0 to 103."},
       {"no Left Ear line", FileWith(Rows(six), Rows(six), false), false},
       {"300 Hz before the right block is complete", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10}, {250, 500, 300, 2000, 4000, 8000})), false},
       {"300 Hz after six right rows", FileWith(Rows(six), Rows({5, 6, 7, 8, 9, 10, 11}, {250, 500, 1000, 2000, 4000, 8000, 300})), true},
@@ -166,23 +171,33 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(bool(r), c.accepted) << c.what;
     if (!c.accepted) {
       EXPECT_EQ(r.status, MeasurementReadStatus::NotSupported) << c.what;
-      EXPECT_EQ(r.error, QStringLiteral("Not a supported file.")) << c.what;
+      const QString reason = QString::fromUtf8(c.reason);
+      EXPECT_EQ(r.error, QStringLiteral("Not a supported file.") + (reason.isEmpty() ? QString() : "\r\n" + reason))
+          << c.what;
       EXPECT_EQ(d.name, QStringLiteral("earlier")) << c.what;
     }
   }
-  QStringList garbled = FileWith(Rows(six), Rows(six));
-  garbled[garbled.indexOf(QStringLiteral("4000\t09.000000"))] = QStringLiteral("4000\tabc");
   MeasurementData d;
-  EXPECT_FALSE(ParseMeasurementLines(garbled, &d));
-
   MeasurementData kept;
   ASSERT_TRUE(ParseMeasurementLines(FileWith(Rows({5, 6, 7, 8, 9, 10, 44}, {250, 500, 1000, 2000, 4000, 8000, 1000}),
                                              Rows(six)),
                                     &kept));
   EXPECT_EQ(kept.levels[SemiLevelIndex(kEarLeft, 2)], 44);  // the later of two rows wins
 
+  // A file that cannot be read says why.
   QTemporaryDir dir;
-  EXPECT_EQ(ReadMeasurementFile(dir.filePath(QStringLiteral("missing.txt")), &d).status, MeasurementReadStatus::CannotOpen);
+  const QString huge = dir.filePath(QStringLiteral("huge.txt"));
+  WriteRaw(huge, QByteArray(kMaxResultFileBytes + 1, '\n'));
+  const std::pair<QString, const char *> unreadable[] = {
+      {dir.filePath(QStringLiteral("missing.txt")), "No such file or directory"},
+      {dir.path(), "it is a folder"},
+      {huge, "far larger than any result file"},
+  };
+  for (const auto &[path, reason] : unreadable) {
+    const MeasurementReadResult r = ReadMeasurementFile(path, &d);
+    EXPECT_EQ(r.status, MeasurementReadStatus::CannotOpen) << reason;
+    EXPECT_TRUE(r.error.contains(QString::fromLatin1(reason))) << r.error.toStdString();
+  }
 }
 
 TEST(MeasurementFile, LoadSetsTheIdentity) {
