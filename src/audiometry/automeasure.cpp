@@ -249,8 +249,9 @@ void CAUTOMEASURE::OnBnClickedStart() {
     const int answer =
         PlatformMessageBox(this, kRestartPrompt, kRestartCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
-    // A save that failed keeps the results and the window as they are.
-    if (answer == IDYES && OnBnClickedSave() == SaveOutcome::Failed) return;
+    // Yes asks for these results to be kept first: a save that was cancelled or failed starts
+    // nothing, so the results stay on screen, unsaved, until they are written or let go.
+    if (answer == IDYES && OnBnClickedSave() != SaveOutcome::Saved) return;
   }
   m_cursor.shown = false;
   m_bUnsaved = false;
@@ -356,8 +357,9 @@ void CAUTOMEASURE::OnClose() {
   if (m_bUnsaved) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
-    // A cancelled save dialog still closes; a failed save keeps the window and its results.
-    if (answer == IDYES && OnBnClickedSave() == SaveOutcome::Failed) return;
+    // A save that was cancelled or failed keeps the window and its results: the operator asked
+    // for them to be kept, and closing now would drop them.
+    if (answer == IDYES && OnBnClickedSave() != SaveOutcome::Saved) return;
   }
   EndDialog(IDCANCEL);
 }

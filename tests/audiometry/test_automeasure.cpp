@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -389,23 +390,206 @@ TEST_F(AutoWindowTest, ReportButtonRunsItsOwnReportWindow) {
   EXPECT_TRUE(dlg_->IsOpen());
 }
 
-TEST_F(AutoWindowTest, ClosingAsksForUnsavedResultsAndSendsTheStopFrame) {
-  Activate();
-  RunTest([](const Tone &) { return true; });
-  boxes_.Push(IDCANCEL);
-  dlg_->SendClose();
-  EXPECT_TRUE(dlg_->IsOpen());
-  EXPECT_EQ(boxes_.Last().caption, "EXIT");
-  boxes_.Push(IDYES);
-  files_.Push(QString());  // the save dialog is cancelled: the window closes all the same
-  g_bButtonsDirty = 0;
-  recorder_.frames.clear();
-  dlg_->SendClose();
-  EXPECT_FALSE(dlg_->IsOpen());
-  EXPECT_EQ(g_bButtonsDirty, 1);
-  EXPECT_EQ(g_bTestDialogOpen, 0);
-  ASSERT_FALSE(recorder_.frames.empty());
-  EXPECT_EQ(recorder_.frames.back(), kStopFrame);
+// The two questions that offer to save unsaved results first (closing, and START again),
+// answered every way, with the save that Yes opens ending every way. Only a save that wrote
+// both files, or No, lets the results go; otherwise the window, its results and its device
+// stay as they were.
+class AutoSaveQuestionTest : public AutoWindowTest {
+ protected:
+  enum class SaveEnd { None, Saved, DialogCancelled, WriteFails, ReplaceDeclined };
+  struct Case {
+    const char *name;
+    int answer;     // to the question
+    SaveEnd save;   // of the save that Yes runs
+    bool goesOn;    // the window closes, or the new test starts
+  };
+  static constexpr Case kCases[] = {
+      {"yes saves", IDYES, SaveEnd::Saved, true},
+      {"yes, save dialog cancelled", IDYES, SaveEnd::DialogCancelled, false},
+      {"yes, the files cannot be written", IDYES, SaveEnd::WriteFails, false},
+      {"yes, no to replacing the existing file", IDYES, SaveEnd::ReplaceDeclined, false},
+      {"no lets the results go", IDNO, SaveEnd::None, true},
+      {"cancel", IDCANCEL, SaveEnd::None, false},
+  };
+
+  void SetUp() override {
+    AutoWindowTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  QString Base(const QString &name) const { return dir_.filePath(name); }
+  static QByteArray Bytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // A freshly opened window with a finished, unsaved test whose ears differ, START usable.
+  void FinishUnsavedTest() {
+    if (dlg_->IsOpen()) {
+      if (dlg_->Unsaved()) boxes_.Push(IDNO);
+      dlg_->SendClose();
+    }
+    ASSERT_TRUE(dlg_->Open());
+    Activate();
+    RunTest([](const Tone &t) { return t.level >= (t.ear ? 50 : 30); });
+    ASSERT_TRUE(dlg_->Unsaved());
+    clock_->Advance(11000);  // the countdown is over
+    ASSERT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_START));
+    boxes_.Clear();
+    recorder_.frames.clear();
+    levels_ = dlg_->Procedure().SixBandLevels();
+    elapsed_ = dlg_->ElapsedSeconds();
+    ASSERT_NE(levels_[0], levels_[6]);
+    dialogsBefore_ = files_.Count();
+  }
+
+  // Scripts the save dialog and the boxes that follow the answer to the question.
+  void ScriptSave(const Case &c, const QString &base) {
+    switch (c.save) {
+      case SaveEnd::None: break;
+      case SaveEnd::Saved: files_.Push(base); break;
+      case SaveEnd::DialogCancelled: files_.Push(QString()); break;
+      case SaveEnd::WriteFails:
+        files_.Push(Base("missing-folder/result"));
+        boxes_.Push(IDOK);
+        break;
+      case SaveEnd::ReplaceDeclined: {
+        QFile earlier(base + ".dgs");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(kEarlierFile);
+        files_.Push(base);
+        boxes_.Push(IDNO);
+        break;
+      }
+    }
+  }
+
+  // What the question and the save showed, and what reached the disk.
+  void ExpectQuestionAndSave(const Case &c, const QString &base, const QString &text, const QString &caption) {
+    ASSERT_GE(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Records()[0].text, text);
+    EXPECT_EQ(boxes_.Records()[0].caption, caption);
+    EXPECT_EQ(boxes_.Records()[0].buttons, MbButtons::YesNoCancel);
+    EXPECT_EQ(boxes_.Records()[0].icon, MbIcon::Warning);
+    EXPECT_EQ(files_.Count() - dialogsBefore_, c.answer == IDYES ? 1 : 0);
+    switch (c.save) {
+      case SaveEnd::None:
+      case SaveEnd::DialogCancelled: EXPECT_EQ(boxes_.Count(), 1); break;
+      case SaveEnd::Saved: {
+        EXPECT_EQ(boxes_.Count(), 1);
+        ExpectFileHoldsTheResults(base);
+        break;
+      }
+      case SaveEnd::WriteFails:
+        ASSERT_EQ(boxes_.Count(), 2);
+        EXPECT_EQ(boxes_.Last().caption, "File error!");
+        break;
+      case SaveEnd::ReplaceDeclined:
+        ASSERT_EQ(boxes_.Count(), 2);
+        EXPECT_TRUE(boxes_.Last().text.startsWith(kReplacePrompt));
+        EXPECT_EQ(Bytes(base + ".dgs"), kEarlierFile);  // untouched
+        EXPECT_FALSE(QFile::exists(base + ".txt"));
+        break;
+    }
+  }
+
+  void ExpectFileHoldsTheResults(const QString &base) {
+    MeasurementData data;
+    ASSERT_TRUE(ReadMeasurementFile(base + ".txt", &data)) << Bytes(base + ".txt").toStdString();
+    for (size_t i = 0; i < levels_.size(); ++i) EXPECT_EQ(data.levels[i], levels_[i]) << i;
+    EXPECT_EQ(data.elapsedSeconds, elapsed_);
+    EXPECT_TRUE(QFile::exists(base + ".dgs"));
+  }
+
+  // The window as the end of the test left it: results drawn and unsaved, nothing running,
+  // nothing sent, then or later; SAVE still writes the same results.
+  void ExpectResultsKept(const QString &base) {
+    ASSERT_TRUE(dlg_->IsOpen());
+    EXPECT_TRUE(dlg_->Unsaved());
+    EXPECT_FALSE(dlg_->Procedure().Running());
+    EXPECT_TRUE(dlg_->Procedure().BothFinished());
+    EXPECT_EQ(dlg_->Procedure().SixBandLevels(), levels_);
+    EXPECT_TRUE(dlg_->ChartState().curvesShown);
+    EXPECT_EQ(dlg_->ChartState().levels, levels_);
+    EXPECT_EQ(dlg_->ElapsedSeconds(), elapsed_);
+    EXPECT_TRUE(Visible(C::IDC_BTN_SAVE));
+    EXPECT_TRUE(Visible(C::IDC_BTN_START));
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_START));
+    EXPECT_FALSE(Visible(C::IDC_BTN_STOP));
+    EXPECT_FALSE(Visible(C::IDC_BTN_SOUND_HEAR));
+    EXPECT_TRUE(recorder_.frames.empty());
+    clock_->Advance(10000);
+    EXPECT_TRUE(recorder_.frames.empty());
+    EXPECT_FALSE(dlg_->Procedure().Running());
+
+    files_.Push(base + "-later");
+    Click(C::IDC_BTN_SAVE);
+    EXPECT_FALSE(dlg_->Unsaved());
+    ExpectFileHoldsTheResults(base + "-later");
+  }
+
+  static inline const QByteArray kEarlierFile = "an earlier result\n";
+  QTemporaryDir dir_;
+  std::array<uint8_t, 12> levels_{};
+  int elapsed_ = 0;
+  int dialogsBefore_ = 0;
+};
+
+TEST_F(AutoSaveQuestionTest, ClosingWithUnsavedResults) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(FinishUnsavedTest());
+    const QString base = Base(QStringLiteral("close %1").arg(c.name));
+    boxes_.Push(c.answer);
+    ScriptSave(c, base);
+    g_bButtonsDirty = 0;
+    g_bTestDialogOpen = 1;
+    dlg_->SendClose();
+
+    ExpectQuestionAndSave(c, base,
+                          "측정 된 데이터를 저장하고 종료 하시겠습니까?\r\nDo you want to save the measured data and exit?",
+                          "EXIT");
+    if (c.goesOn) {
+      // Closed: the tone switched off, the main window told.
+      EXPECT_FALSE(dlg_->IsOpen());
+      EXPECT_EQ(recorder_.frames, std::vector<Frame>{kStopFrame});
+      EXPECT_EQ(g_bButtonsDirty, 1);
+      EXPECT_EQ(g_bTestDialogOpen, 0);
+    } else {
+      EXPECT_EQ(g_bButtonsDirty, 0);
+      EXPECT_EQ(g_bTestDialogOpen, 1);
+      ExpectResultsKept(base);
+    }
+  }
+}
+
+TEST_F(AutoSaveQuestionTest, StartingAgainWithUnsavedResults) {
+  const Frame firstTone = {0xA5, 0xA1, 0x04, 0x28, 0x00, 0x00, 0x01, 0x2D};  // left 1000 Hz at 40
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(FinishUnsavedTest());
+    const QString base = Base(QStringLiteral("start %1").arg(c.name));
+    boxes_.Push(c.answer);
+    ScriptSave(c, base);
+    Click(C::IDC_BTN_START);
+
+    ExpectQuestionAndSave(c, base,
+                          "측정 된 데이터를 저장하고 다시 측정합니까?\r\nDo you store the measured data and measure again?",
+                          "Measurement");
+    if (c.goesOn) {
+      // A new test: the stop frame at once, the first tone 3 s later, the old curves gone.
+      EXPECT_TRUE(dlg_->Procedure().Running());
+      EXPECT_FALSE(dlg_->Unsaved());
+      EXPECT_FALSE(dlg_->ChartState().curvesShown);
+      EXPECT_FALSE(Visible(C::IDC_BTN_SAVE));
+      EXPECT_TRUE(Visible(C::IDC_BTN_STOP));
+      EXPECT_EQ(recorder_.frames, std::vector<Frame>{kStopFrame});
+      clock_->Advance(3000);
+      EXPECT_EQ(recorder_.frames, (std::vector<Frame>{kStopFrame, firstTone}));
+      Click(C::IDC_BTN_STOP);
+    } else {
+      ExpectResultsKept(base);
+    }
+  }
 }
 
 }  // namespace
