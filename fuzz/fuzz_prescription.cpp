@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString path = WriteFuzzInput(data, size, QStringLiteral("in.dgs"));
-  const std::optional<EqAudiogram> a = ReadEqAudiogram(path);
-  if (!a) return 0;
-  for (const EqThresholds *ear : {&a->left, &a->right}) {
+  EqAudiogram a;
+  if (!ReadEqAudiogram(path, &a)) return 0;
+  for (const EqThresholds *ear : {&a.left, &a.right}) {
     for (double t : *ear) FUZZ_CHECK(std::isfinite(t) && t >= 0 && t <= 103);
     const EqEarFit fit = ApplyPrescriptionForEar(CalcPrescription(*ear));
     for (double g : fit.gain) {

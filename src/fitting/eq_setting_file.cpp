@@ -14,8 +14,13 @@ const QString kQ = QStringLiteral("Q");
 const QString kGain = QStringLiteral("GAIN");
 const QString kType = QStringLiteral("TYPE");
 
-FileStatus NotEnvironment(const QString &path) {
-  return FileStatus::Failure(QFileInfo(path).fileName() + QStringLiteral(" The file is not an environment file."));
+QString NotEnvironmentMessage(const QString &path) {
+  return QFileInfo(path).fileName() + QStringLiteral(" The file is not an environment file.");
+}
+
+// "The value "5abc" of "GAIN" in section BAND1 is not a number."
+QString SettingValueProblem(const QString &section, const QString &key, const QString &value, const QString &wanted) {
+  return QStringLiteral("The value \"%1\" of \"%2\" in section %3 is not %4.").arg(value, key, section, wanted);
 }
 }  // namespace
 
@@ -35,15 +40,25 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings) {
 }
 
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
+  // The refusal keeps its usual words; the reason, where there is one, follows on a line of
+  // its own.
+  const auto refuse = [&](const QString &why = QString()) {
+    return FileStatus::Failure(RefusalWithReason(NotEnvironmentMessage(path), why));
+  };
+  if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
+  QByteArray bytes;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return refuse(st.error);
   IniProfile ini;
-  if (!ini.Load(path)) return NotEnvironment(path);
+  ini.Parse(bytes);
   if (ini.GetString(kEqSettingMarkerSection, kEqSettingMarkerKey, QStringLiteral("NO")) != QLatin1String("YES"))
-    return NotEnvironment(path);
+    return refuse();
   EqSettings s;
   s.sampleRate = ini.GetString(kEqSettingRateSection, kEqSettingRateKey, kEqDefaultSampleRate);
   // A rate of 0 would turn every coefficient into NaN.
   const std::optional<double> fs = ParseEqNumber(s.sampleRate);
-  if (!(fs && std::isfinite(*fs) && *fs > 0.0)) return NotEnvironment(path);
+  if (!(fs && std::isfinite(*fs) && *fs > 0.0))
+    return refuse(SettingValueProblem(kEqSettingRateSection, kEqSettingRateKey, s.sampleRate,
+                                      QStringLiteral("a number above 0")));
   for (int k = 0; k < kEqBands; ++k) {
     const EqBandTexts def = EqDefaultBand(k);
     EqBandTexts &b = s.bands[static_cast<size_t>(k)];
@@ -52,7 +67,12 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
     b.gain = ini.GetString(BandSection(k), kGain, def.gain);
     b.type = ini.GetString(BandSection(k), kType, def.type);
     // "GAIN=5abc" would show 5abc and compute 5 dB. Ranges are left to Apply.
-    if (CheckEqBandNumbers(b) != EqBandCheck::Ok) return NotEnvironment(path);
+    const EqBandCheck check = CheckEqBandNumbers(b);
+    if (check == EqBandCheck::Ok) continue;
+    const bool fc = check == EqBandCheck::Frequency;
+    const bool gain = check == EqBandCheck::Gain;
+    return refuse(SettingValueProblem(BandSection(k), fc ? kFc : gain ? kGain : kQ, fc ? b.fc : gain ? b.gain : b.q,
+                                      QStringLiteral("a number")));
   }
   *out = s;
   return FileStatus::Success();

@@ -24,8 +24,10 @@ struct EqSettings {
 // back in words.
 FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 
-// Reads a setting file; missing keys take the reset values. Refused (with the message
-// "<file name> The file is not an environment file.") unless the marker is exactly "YES",
-// FS is a finite number above 0 and every band's FC, Q and GAIN is wholly a number
-// (ParseEqNumber), in range or not; `out` is then left alone. TYPE is read as it stands.
+// Reads a setting file; missing keys take the reset values. TYPE is read as it stands.
+// Refused with "<file name> The file is not an environment file.", `out` left alone: a
+// file whose marker is not exactly "YES"; and, with the reason on a second line, a file that
+// cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
+// far too large), an FS that is not a number above 0, or a band's FC, Q or GAIN that is not
+// wholly a number (ParseEqNumber), in range or not (the line names the key and section).
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);

@@ -2,8 +2,8 @@
 
 #include "fitting/eq_math.h"
 #include "platform/profile.h"
-#include "platform/textfile.h"
 #include "results/analysis_file.h"
+#include "results/measurement_file.h"
 
 #include <QStringList>
 
@@ -11,9 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Level codes run 0..103; anything else in a stored file is damage, not a threshold.
-bool ValidLevel(double v) { return std::isfinite(v) && v >= 0.0 && v <= 103.0; }
 
 int HzIndex(double freq) {
   if (!std::isfinite(freq) || std::fabs(freq) > 1e9) return -1;
@@ -23,24 +20,28 @@ int HzIndex(double freq) {
   return -1;
 }
 
-std::optional<EqAudiogram> ReadAnalysis(const IniProfile &ini) {
+// A threshold outside the level codes, or text where a number belongs, is damage: the gains
+// would be made from a value the file never held. `why` names it.
+bool ReadAnalysis(const IniProfile &ini, EqAudiogram *a, QString *why) {
   // 250 Hz is the first semitone of row 1; the others the twelfth of rows 1..5 (8 kHz row 5).
   struct Key { int index, row, semitone; };
   static constexpr Key kKeys[] = {{0, 1, 0}, {1, 1, 11}, {2, 2, 11}, {3, 3, 11}, {4, 4, 11}, {6, 5, 11}};
-  EqAudiogram a;
   for (const Key &k : kKeys) {
     const QString key = AnalysisKeyName(k.row, k.semitone, AnalysisKeyGroup::Level);
-    const double l = ParseCDouble(ini.GetString(kLeftSection, key, QStringLiteral("5")));
-    const double r = ParseCDouble(ini.GetString(kRightSection, key, QStringLiteral("5")));
-    if (!ValidLevel(l) || !ValidLevel(r)) return std::nullopt;
-    a.left[static_cast<size_t>(k.index)] = l;
-    a.right[static_cast<size_t>(k.index)] = r;
+    for (const QString *section : {&kLeftSection, &kRightSection}) {
+      const QString text = ini.GetString(*section, key, QStringLiteral("5"));
+      int level = 0;
+      if (!ParseWholeProfileInt(text, &level) || level < kLevelCodeMin || level > kLevelCodeMax) {
+        *why = AnalysisValueProblem(*section, key, text, kLevelCodeMin, kLevelCodeMax);
+        return false;
+      }
+      (section == &kLeftSection ? a->left : a->right)[static_cast<size_t>(k.index)] = level;
+    }
   }
-  return a;
+  return true;
 }
 
-std::optional<EqAudiogram> ReadMeasurementText(const QStringList &lines) {
-  EqAudiogram a;
+bool ReadMeasurementText(const QStringList &lines, EqAudiogram *a, QString *why) {
   int state = 0;
   int rightRows = 0;  // an int: a long file must not wrap back to six
   for (const QString &line : lines) {
@@ -49,32 +50,44 @@ std::optional<EqAudiogram> ReadMeasurementText(const QStringList &lines) {
     if (state != 0 && tab >= 0) {
       const int i = HzIndex(ParseCDouble(line.left(tab)));
       if (i >= 0) {
-        const double level = ParseCDouble(line.mid(tab + 1, 5));
-        if (!ValidLevel(level)) return std::nullopt;
-        (state == 1 ? a.left : a.right)[static_cast<size_t>(i)] = level;
+        // The level is read through its first five characters ("05.000000" reads "05.00").
+        const QString text = line.mid(tab + 1, 5);
+        const std::optional<double> level = ParseEqNumber(text);
+        const int ear = state == 1 ? kEarLeft : kEarRight;
+        if (!level || *level < kLevelCodeMin || *level > kLevelCodeMax) {
+          *why = MeasurementLevelProblem(ear, kEqAudiogramHz[static_cast<size_t>(i)], text);
+          return false;
+        }
+        (ear == kEarLeft ? a->left : a->right)[static_cast<size_t>(i)] = *level;
       }
       if (state == 2) ++rightRows;
     }
     if (line.contains(marker)) state = state == 1 ? 2 : 1;
   }
-  if (rightRows != 6) return std::nullopt;
-  return a;
+  why->clear();
+  return rightRows == 6;
 }
 
 }  // namespace
 
-std::optional<EqAudiogram> ReadEqAudiogram(const QString &path) {
+FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out) {
+  const auto refuse = [](const QString &why) {
+    return FileStatus::Failure(RefusalWithReason(kNotSupportedMessage, why));
+  };
+  if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
   QByteArray bytes;
-  if (!ReadFileBytes(path, &bytes)) return std::nullopt;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return refuse(st.error);
   IniProfile ini;
   ini.Parse(bytes);
-  std::optional<EqAudiogram> a;
-  if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue)
-    a = ReadAnalysis(ini);
-  else
-    a = ReadMeasurementText(DecodeTextLines(bytes));
-  if (a) Interpolate6kHz(&*a);
-  return a;
+  EqAudiogram a;
+  QString why;
+  const bool read = ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue
+                        ? ReadAnalysis(ini, &a, &why)
+                        : ReadMeasurementText(DecodeTextLines(bytes), &a, &why);
+  if (!read) return refuse(why);
+  Interpolate6kHz(&a);
+  *out = a;
+  return FileStatus::Success();
 }
 
 void Interpolate6kHz(EqAudiogram *a) {

@@ -4,9 +4,10 @@
 // other frequencies are skipped) through the shared INI and text readers. Window-free.
 #pragma once
 
+#include "platform/textfile.h"
+
 #include <QString>
 #include <array>
-#include <optional>
 
 // Frequencies in the order of the threshold arrays.
 constexpr std::array<int, 7> kEqAudiogramHz = {250, 500, 1000, 2000, 4000, 6000, 8000};
@@ -23,10 +24,13 @@ inline const QString kEqAudiogramLoadTitle = QStringLiteral("MEASURE FILE LOAD")
 inline const QString kEqAudiogramFilter =
     QStringLiteral("Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||");
 
-// Reads a file of either kind; the "ZOLK" tag of section "Roduziza" decides which. nullopt
-// when it cannot be read, when a text file does not hold exactly six right-ear rows, or when
-// a threshold is not a number within 0..103. The 6 kHz thresholds are interpolated.
-std::optional<EqAudiogram> ReadEqAudiogram(const QString &path);
+// Reads a file of either kind; the "ZOLK" tag of section "Roduziza" decides which. The 6 kHz
+// thresholds are interpolated. Refused with "Not a supported file." (kNotSupportedMessage),
+// `out` left alone: a text file without exactly six right-ear rows; and, with the reason on a
+// second line, a file that cannot be read (no such file, a folder, no permission, an I/O
+// error, no CP949 converter, far too large), an analysis level that is not a whole number
+// from 0 to 103, or a text level that is not wholly a number from 0 to 103.
+FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out);
 
 // The 6 kHz threshold of each ear becomes the mean of 4 and 8 kHz.
 void Interpolate6kHz(EqAudiogram *a);

@@ -5,6 +5,7 @@
 #include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
 #include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "shared/globals.h"
 
 #include <QAbstractButton>
@@ -23,8 +24,6 @@ const QString kTxFailText =
 const QString kTxFailCaption = QStringLiteral("Error Occurred");
 const QString kSaveFilter = QStringLiteral("setting file  (*.ini)|*.ini|");
 const QString kLoadFilter = QStringLiteral("Setting file  (*.ini)|*.ini|");
-const QString kNotSupportedText = QStringLiteral("Not a supported file.");
-const QString kNotSupportedCaption = QStringLiteral("Please choose again.");
 const QString kModeTexts[3] = {QStringLiteral("Noise Max Removal Mode"), QStringLiteral("Distance Extention Mode"),
                                QStringLiteral("Impact Sound Reduction Mode")};
 constexpr int kTransPauseMs = 50;
@@ -388,13 +387,13 @@ void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {
   m_audiogram = EqAudiogram{};
   m_targetLeft = m_targetRight = EqThresholds{};
   m_bAudiogramLoaded = false;
-  const std::optional<EqAudiogram> a = ReadEqAudiogram(path);
-  if (!a) {
-    PlatformMessageBox(this, kNotSupportedText, kNotSupportedCaption, MbButtons::Ok);
+  EqAudiogram a;
+  if (const FileStatus st = ReadEqAudiogram(path, &a); !st) {
+    PlatformMessageBox(this, st.error, kNotSupportedCaption, MbButtons::Ok);
     RequestRepaint();
     return;
   }
-  m_audiogram = *a;
+  m_audiogram = a;
   m_targetLeft = CalcPrescription(m_audiogram.left);
   m_targetRight = CalcPrescription(m_audiogram.right);
   m_bAudiogramLoaded = true;

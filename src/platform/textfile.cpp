@@ -23,6 +23,10 @@ QString Describe(const QString &path, const QString &what, const QString &reason
 
 }  // namespace
 
+QString RefusalWithReason(const QString &refusal, const QString &why) {
+  return why.isEmpty() ? refusal : refusal + QStringLiteral("\r\n") + why;
+}
+
 FileStatus ReadFileBytes(const QString &path, QByteArray *bytes) {
   QFile file(path);
   if (QFileInfo(path).isDir())

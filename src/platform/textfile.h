@@ -22,6 +22,10 @@ struct FileStatus {
   static FileStatus Failure(const QString &why) { return {false, why}; }
 };
 
+// A reader's refusal in the program's usual words, followed, where the reader had one, by
+// the reason on a line of its own ("\r\n" between them, as the message boxes take it).
+QString RefusalWithReason(const QString &refusal, const QString &why);
+
 // The largest file any reader takes. Result and setting files are a few kilobytes (an
 // analysis file about 15 KB); anything near this is no file of ours, and reading it whole
 // could exhaust memory.

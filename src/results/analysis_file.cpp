@@ -177,8 +177,7 @@ FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
   // The refusal keeps its usual words; the reason, where there is one, follows on a line
   // of its own.
   const auto refuse = [&](const QString &why) {
-    const QString message = AnalysisNotTaggedMessage(path);
-    return FileStatus::Failure(why.isEmpty() ? message : message + QStringLiteral("\r\n") + why);
+    return FileStatus::Failure(RefusalWithReason(AnalysisNotTaggedMessage(path), why));
   };
   if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
   QByteArray bytes;

@@ -40,8 +40,7 @@ QString HeaderValue(const QString &line, qsizetype colon) {
 
 // The refusal in its usual words, and the reason, where there is one, on a line of its own.
 MeasurementReadResult NotSupported(const QString &why = QString()) {
-  return {MeasurementReadStatus::NotSupported,
-          why.isEmpty() ? kNotSupportedMessage : kNotSupportedMessage + QStringLiteral("\r\n") + why};
+  return {MeasurementReadStatus::NotSupported, RefusalWithReason(kNotSupportedMessage, why)};
 }
 
 bool StripSuffix(QString *path, const QString &ext) {

@@ -3,14 +3,19 @@
 #include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
 #include "fitting/prescription.h"
+#include "platform/codepage.h"
 #include "platform/profile.h"
 #include "results/measurement_file.h"
 #include "support/file_helpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +58,20 @@ TEST(Prescription, LoudestAt250HzLowersTheLiftBase) {
   EXPECT_NEAR(fit.plot[0] - targets[0], 6.0 - 2.0, 1e-12);
 }
 
+// The audiogram of a file that must load.
+EqAudiogram Loaded(const QString &path) {
+  EqAudiogram a;
+  const FileStatus st = ReadEqAudiogram(path, &a);
+  EXPECT_TRUE(st) << path.toStdString() << ": " << st.error.toStdString();
+  return a;
+}
+
+// A refusal's lines: the reader's usual words first, the reason (if any) after.
+QStringList Lines(const FileStatus &st) {
+  EXPECT_FALSE(st);
+  return st.error.split(QStringLiteral("\r\n"));
+}
+
 class EqFileTest : public ::testing::Test {
  protected:
   QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -82,22 +101,20 @@ TEST_F(EqFileTest, TextAndAnalysisFilesOfOneSaveGiveTheSameThresholds) {
   QString dgs = txt;
   dgs.replace(QStringLiteral(".txt"), QStringLiteral(".dgs"));
   for (const QString &path : {txt, dgs}) {
-    const std::optional<EqAudiogram> a = ReadEqAudiogram(path);
-    ASSERT_TRUE(a) << path.toStdString();
-    EXPECT_EQ(a->left, Audiogram(5, 10, 20, 30, 40, 60)) << path.toStdString();
-    EXPECT_EQ(a->right, Audiogram(30, 30, 30, 30, 30, 30)) << path.toStdString();
+    const EqAudiogram a = Loaded(path);
+    EXPECT_EQ(a.left, Audiogram(5, 10, 20, 30, 40, 60)) << path.toStdString();
+    EXPECT_EQ(a.right, Audiogram(30, 30, 30, 30, 30, 30)) << path.toStdString();
   }
   // Renamed, the kind still follows the content.
   ASSERT_TRUE(QFile::copy(dgs, Path("analysis.txt")));
-  EXPECT_EQ(ReadEqAudiogram(Path("analysis.txt"))->left, Audiogram(5, 10, 20, 30, 40, 60));
+  EXPECT_EQ(Loaded(Path("analysis.txt")).left, Audiogram(5, 10, 20, 30, 40, 60));
 }
 
 TEST_F(EqFileTest, AnalysisFileWithTheTagAlwaysLoadsMissingKeysAsFive) {
   const QString p = WriteText("bare.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[RIGHT]\r\n2 B# OCTAVE=40\r\n");
-  const auto a = ReadEqAudiogram(p);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->left, Audiogram(5, 5, 5, 5, 5, 5));
-  EXPECT_EQ(a->right, Audiogram(5, 5, 40, 5, 5, 5));
+  const EqAudiogram a = Loaded(p);
+  EXPECT_EQ(a.left, Audiogram(5, 5, 5, 5, 5, 5));
+  EXPECT_EQ(a.right, Audiogram(5, 5, 40, 5, 5, 5));
 }
 
 TEST_F(EqFileTest, TextReadingKeepsItsOwnTolerances) {
@@ -107,39 +124,135 @@ TEST_F(EqFileTest, TextReadingKeepsItsOwnTolerances) {
                               "Left Ear\r\n250\t10.000000\r\n3000\t99.000000\r\n8000\t50.000000\r\n"
                               "Right Ear\r\n250\t20.000000\r\n500\t21.000000\r\n1000\t22.000000\r\n"
                               "4000\t24.000000\r\n6000\t90.000000\r\n8000\t28.000000\r\n");
-  const auto a = ReadEqAudiogram(p);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->left, (EqThresholds{10, 0, 0, 0, 0, 25, 50}));
-  EXPECT_EQ(a->right, (EqThresholds{20, 21, 22, 0, 24, 26, 28}));
+  const EqAudiogram a = Loaded(p);
+  EXPECT_EQ(a.left, (EqThresholds{10, 0, 0, 0, 0, 25, 50}));
+  EXPECT_EQ(a.right, (EqThresholds{20, 21, 22, 0, 24, 26, 28}));
   // "Left Ear" straight into "Right Ear": loads, the left ear stays at zero.
-  const auto b = ReadEqAudiogram(WriteText("noleft.txt",
-                                           "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n"
-                                           "2000\t4\r\n4000\t5\r\n8000\t6\r\n"));
-  ASSERT_TRUE(b);
-  EXPECT_EQ(b->left, EqThresholds{});
+  const EqAudiogram b = Loaded(WriteText("noleft.txt",
+                                         "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n"
+                                         "2000\t4\r\n4000\t5\r\n8000\t6\r\n"));
+  EXPECT_EQ(b.left, EqThresholds{});
 }
 
-TEST_F(EqFileTest, TextFilesThatAreNotAudiogramsAreRefused) {
+// Files that hold no audiogram are refused with the usual words alone; a level that is no
+// level is refused naming it on a second line.
+TEST_F(EqFileTest, FilesThatAreNotAudiogramsAreRefused) {
   QString rows;
   for (int i = 0; i < 262; ++i) rows += QStringLiteral("250\t10.000000\r\n");
+  const QString right = QStringLiteral("Right Ear\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n");
   const struct {
     const char *name;
     QString text;
+    const char *reason;  // empty: the usual words alone
   } cases[] = {
-      {"noleft.txt", "Right Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
-      {"seven.txt",
-       "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n6000\t5\r\n8000\t6\r\n"},
+      {"noleft.txt", "Right Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n", ""},
+      {"seven.txt", "Left Ear\r\n" + right + "250\t1\r\n6000\t5\r\n", ""},
       // 262 rows: a one-byte counter would wrap to 6.
-      {"long.txt", "Left Ear\r\nRight Ear\r\n" + rows},
-      {"level.txt", "Left Ear\r\n250\t104.00\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
-      {"nan.txt", "Left Ear\r\nRight Ear\r\n250\tnan\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
-      {"neg.txt", "Left Ear\r\nRight Ear\r\n250\t-1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t6\r\n"},
-      {"empty.txt", ""},
+      {"long.txt", "Left Ear\r\nRight Ear\r\n" + rows, ""},
+      {"empty.txt", "", ""},
+      // A level is read through its first five characters.
+      {"level.txt", "Left Ear\r\n250\t104.000000\r\n" + right + "250\t1\r\n",
+       "The level \"104.0\" at 250 Hz of the left ear is not a number from 0 to 103."},
+      {"nan.txt", "Left Ear\r\n" + right + "250\tnan\r\n", "The level \"nan\" at 250 Hz of the right ear"},
+      {"neg.txt", "Left Ear\r\n" + right + "250\t-1\r\n", "The level \"-1\" at 250 Hz of the right ear"},
+      // Read as far as it is a number, "5abc" would give a threshold the file never held.
+      {"text.txt", "Left Ear\r\n1000\t5abc\r\n" + right + "250\t1\r\n", "The level \"5abc\" at 1000 Hz of the left ear"},
+      {"bad.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[LEFT]\r\n1 C  OCTAVE=250\r\n",
+       "The value \"250\" of \"1 C  OCTAVE\" in section LEFT is not a whole number from 0 to 103."},
+      {"text.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[RIGHT]\r\n4 B# OCTAVE=40abc\r\n",
+       "The value \"40abc\" of \"4 B# OCTAVE\" in section RIGHT"},
   };
-  for (const auto &c : cases) EXPECT_FALSE(ReadEqAudiogram(WriteText(c.name, c.text))) << c.name;
-  EXPECT_FALSE(ReadEqAudiogram(Path("missing.txt")));
-  const QString badDgs = WriteText("bad.dgs", "[Roduziza]\r\nZOLK=ANALYSIS\r\n[LEFT]\r\n1 C  OCTAVE=250\r\n");
-  EXPECT_FALSE(ReadEqAudiogram(badDgs));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EqAudiogram a;
+    a.left[0] = 77;
+    const QStringList lines = Lines(ReadEqAudiogram(WriteText(c.name, c.text), &a));
+    EXPECT_EQ(lines[0], kNotSupportedMessage);
+    if (*c.reason == 0) {
+      EXPECT_EQ(lines.size(), 1);
+    } else {
+      ASSERT_EQ(lines.size(), 2);
+      EXPECT_TRUE(lines[1].startsWith(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+    }
+    EXPECT_EQ(a.left[0], 77) << "a refused file leaves the audiogram alone";
+  }
+}
+
+// Both readers refuse a file they cannot read with their usual words, and say why on a
+// second line.
+TEST_F(EqFileTest, UnreadableFilesAreRefusedWithTheirReason) {
+  // One file that both readers take.
+  const QByteArray both = "[Ruvidoz]\r\nWV Wizard=YES\r\n[Roduziza]\r\nZOLK=ANALYSIS\r\n[LEFT]\r\n2 B# OCTAVE=40\r\n";
+  WriteRaw(Path("both.ini"), both);
+  WriteRaw(Path("locked.ini"), both);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("locked.ini")).constData(), 0), 0);
+  // Others may pass through the folder, so only the file's own mode keeps them out.
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  WriteRaw(Path("huge.ini"), both + QByteArray(kMaxResultFileBytes, ';'));
+  ASSERT_TRUE(QDir().mkpath(Path("folder.ini")));
+
+  // Each reader as a text: empty when the file was taken, else its refusal.
+  struct Reader {
+    const char *name;
+    QString (*read)(const QString &path);
+    QString (*usual)(const QString &path);
+  } const readers[] = {
+      {"setting",
+       [](const QString &path) {
+         EqSettings s;
+         s.bands[0].fc = QStringLiteral("untouched");
+         const FileStatus st = ReadEqSettingFile(path, &s);
+         if (st) return QString();
+         EXPECT_EQ(s.bands[0].fc, "untouched");
+         return st.error;
+       },
+       [](const QString &path) { return QFileInfo(path).fileName() + " The file is not an environment file."; }},
+      {"audiogram",
+       [](const QString &path) {
+         EqAudiogram a;
+         a.left[0] = 77;
+         const FileStatus st = ReadEqAudiogram(path, &a);
+         if (st) return QString();
+         EXPECT_EQ(a.left[0], 77);
+         return st.error;
+       },
+       [](const QString &) { return kNotSupportedMessage; }},
+  };
+  struct Case {
+    QString path;
+    const char *reason;
+    bool noConverter = false;
+    bool asNobody = false;
+  } const cases[] = {
+      {Path("missing.ini"), "No such file or directory"},
+      {Path("folder.ini"), "it is a folder"},
+      {Path("huge.ini"), "larger than 1048576 bytes"},
+      {Path("locked.ini"), "Permission denied", false, true},
+      {Path("both.ini"), "CP949", true},
+  };
+  for (const Reader &r : readers) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.read(Path("both.ini")), QString());
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.path.toStdString());
+      QString error;
+      if (c.asNobody && ::geteuid() == 0) {
+        // Root reads whatever the mode says; the account "nobody" tries instead, and reads
+        // the same file once it may.
+        EXPECT_EQ(AsNobody([&] { return r.read(Path("both.ini")); }), QString());
+        error = AsNobody([&] { return r.read(c.path); });
+      } else {
+        if (c.noConverter) SetCp949NameForTests("NO-SUCH-CODEPAGE");
+        error = r.read(c.path);
+        SetCp949NameForTests({});
+      }
+      const QStringList lines = error.split(QStringLiteral("\r\n"));
+      ASSERT_EQ(lines.size(), 2) << error.toStdString();
+      EXPECT_EQ(lines[0], r.usual(c.path));
+      EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+      EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(c.path))) << lines[1].toStdString();
+    }
+  }
 }
 
 EqSettings DefaultSettings() {
@@ -191,32 +304,44 @@ TEST_F(EqFileTest, SettingFileOnlyMarkerGivesResetValuesAndOtherRatesLoad) {
   EXPECT_EQ(s.sampleRate, QStringLiteral("16000"));
 }
 
-TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadRateAreRefusedWhole) {
+// Without the marker a file is refused with the usual words alone; a value that is no number
+// is named on a second line.
+TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) {
   const struct {
     const char *name;
     const char *text;
+    const char *reason;  // empty: the usual words alone
   } cases[] = {
-      {"lower.ini", "[Ruvidoz]\r\nWV Wizard=yes\r\n[BAND1]\r\nFC=900\r\n"},
-      {"none.ini", "[BAND1]\r\nFC=900\r\n"},
-      {"zero.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=0\r\n[BAND1]\r\nFC=900\r\n"},
-      {"nan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=nan\r\n"},
-      {"neg.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=-24000\r\n"},
-      {"inf.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=inf\r\n"},
+      {"lower.ini", "[Ruvidoz]\r\nWV Wizard=yes\r\n[BAND1]\r\nFC=900\r\n", ""},
+      {"none.ini", "[BAND1]\r\nFC=900\r\n", ""},
+      {"zero.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=0\r\n[BAND1]\r\nFC=900\r\n",
+       "The value \"0\" of \"FS\" in section WV Wizard is not a number above 0."},
+      {"nan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=nan\r\n", "The value \"nan\" of \"FS\""},
+      {"neg.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=-24000\r\n", "The value \"-24000\" of \"FS\""},
+      {"inf.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=inf\r\n", "The value \"inf\" of \"FS\""},
       // Every number must be wholly one: the window would show the text and send its start.
-      {"fstext.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000Hz\r\n"},
-      {"gainabc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND1]\r\nGAIN=abc\r\n"},
-      {"gain5abc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND5]\r\nGAIN=5abc\r\n"},
-      {"gainempty.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND9]\r\nGAIN=\r\n"},
-      {"fcnan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nFC=nan\r\n"},
-      {"qexp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nQ=1e0\r\n"},
+      {"fstext.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000Hz\r\n", "The value \"24000Hz\" of \"FS\""},
+      {"gainabc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND1]\r\nGAIN=abc\r\n",
+       "The value \"abc\" of \"GAIN\" in section BAND1 is not a number."},
+      {"gain5abc.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND5]\r\nGAIN=5abc\r\n",
+       "The value \"5abc\" of \"GAIN\" in section BAND5 is not a number."},
+      {"gainempty.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND9]\r\nGAIN=\r\n", "The value \"\" of \"GAIN\" in section BAND9"},
+      {"fcnan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nFC=nan\r\n", "The value \"nan\" of \"FC\" in section BAND2"},
+      {"qexp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nQ=1e0\r\n", "The value \"1e0\" of \"Q\" in section BAND3"},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     EqSettings s = DefaultSettings();
     s.bands[0].fc = QStringLiteral("untouched");
-    const FileStatus st = ReadEqSettingFile(WriteText(c.name, QString::fromLatin1(c.text)), &s);
-    EXPECT_FALSE(st) << c.name;
-    EXPECT_EQ(st.error, QString::fromLatin1(c.name) + " The file is not an environment file.");
-    EXPECT_EQ(s.bands[0].fc, QStringLiteral("untouched")) << c.name;
+    const QStringList lines = Lines(ReadEqSettingFile(WriteText(c.name, QString::fromLatin1(c.text)), &s));
+    EXPECT_EQ(lines[0], QString::fromLatin1(c.name) + " The file is not an environment file.");
+    if (*c.reason == 0) {
+      EXPECT_EQ(lines.size(), 1);
+    } else {
+      ASSERT_EQ(lines.size(), 2);
+      EXPECT_TRUE(lines[1].startsWith(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+    }
+    EXPECT_EQ(s.bands[0].fc, QStringLiteral("untouched"));
   }
 }
 

@@ -464,7 +464,9 @@ TEST_F(FittingWindowTest, SettingFileSaveAndLoadThroughTheWindow) {
   files_.Push(Path("bad.ini"));
   Click(W::IDC_FILE_LOAD);
   ASSERT_EQ(boxes_.Count(), 1);
-  EXPECT_EQ(boxes_.Last().text, "bad.ini The file is not an environment file.");
+  EXPECT_EQ(boxes_.Last().text,
+            "bad.ini The file is not an environment file.\r\n"
+            "The value \"0\" of \"FS\" in section WV Wizard is not a number above 0.");
   EXPECT_EQ(boxes_.Last().caption, "File error!");
   EXPECT_EQ(Fc(2), "1000");
   EXPECT_EQ(dlg_->SampleRate(), "24000");
@@ -540,7 +542,9 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
   files_.Push(Path("text.ini"));
   Click(W::IDC_FILE_LOAD);
   ASSERT_EQ(boxes_.Count(), 1);
-  EXPECT_EQ(boxes_.Last().text, "text.ini The file is not an environment file.");
+  EXPECT_EQ(boxes_.Last().text,
+            "text.ini The file is not an environment file.\r\n"
+            "The value \"abc\" of \"GAIN\" in section BAND5 is not a number.");
   EXPECT_EQ(boxes_.Last().caption, "File error!");
   EXPECT_EQ(Gain(2), "0");
   EXPECT_EQ(Gain(4), "0");
@@ -595,16 +599,28 @@ TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
 TEST_F(FittingWindowTest, AnUnreadableAudiogramIsRefusedAndTheBandsStay) {
   Activate();
   SetText(W::kGainIds[6], "1.5");
-  for (const char *name : {"missing.txt", "bad.txt"}) {
-    if (QString::fromLatin1(name) == "bad.txt") WriteRaw(Path("bad.txt"), "Left Ear\r\nRight Ear\r\n250\t1\r\n");
+  WriteRaw(Path("bad.txt"), "Left Ear\r\nRight Ear\r\n250\t1\r\n");
+  WriteRaw(Path("level.txt"), "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n2000\t4\r\n4000\t5\r\n8000\t999\r\n");
+  const struct {
+    const char *name;
+    QString text;
+  } cases[] = {
+      // A typed name of a file that does not exist says so.
+      {"missing.txt", "Not a supported file.\r\nCannot open \"" + QDir::toNativeSeparators(Path("missing.txt")) +
+                          "\": No such file or directory"},
+      {"bad.txt", "Not a supported file."},
+      {"level.txt", "Not a supported file.\r\nThe level \"999\" at 8000 Hz of the right ear is not a number from 0 to 103."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     boxes_.Clear();
-    files_.Push(Path(name));
+    files_.Push(Path(c.name));
     Click(W::IDC_MEASURE_LOAD);
-    ASSERT_EQ(boxes_.Count(), 1) << name;
-    EXPECT_EQ(boxes_.Last().text, "Not a supported file.");
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text, c.text) << boxes_.Last().text.toStdString();
     EXPECT_EQ(boxes_.Last().caption, "Please choose again.");
-    EXPECT_EQ(Gain(6), "1.5") << name;
-    EXPECT_EQ(Fc(7), "750") << name;
+    EXPECT_EQ(Gain(6), "1.5");
+    EXPECT_EQ(Fc(7), "750");
     EXPECT_FALSE(dlg_->AudiogramLoaded());
   }
 }

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/profile.h"
 #include "platform/textfile.h"
+#include "support/file_helpers.h"
 
 namespace {
 
@@ -32,18 +31,6 @@ mode_t ModeOf(const QString &path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
   return st.st_mode & 07777;
-}
-
-void WriteRaw(const QString &path, const QByteArray &bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
-
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<cannot open>");
-  return f.readAll();
 }
 
 // Each shared writer, writing `path` (and, for the both-or-neither writer, a second file
@@ -144,31 +131,14 @@ TEST(FileModes, ALinkedResultIsWrittenThroughAndStaysALink) {
 
 // ---- Readers ----------------------------------------------------------------------------
 
-// The error ReadFileBytes gives `path` in a child process that has given up root for the
-// account "nobody"; "<no error>" when the child could read it.
+// The error ReadFileBytes gives `path` to the account "nobody"; "<no error>" when it could
+// read it.
 QString ReadErrorAsNobody(const QString &path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    QByteArray out = "<could not give up root>";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      QByteArray bytes;
-      const FileStatus st = ReadFileBytes(path, &bytes);
-      out = st ? QByteArray("<no error>") : st.error.toUtf8();
-    }
-    (void)!::write(fds[1], out.constData(), static_cast<size_t>(out.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return QString::fromUtf8(out);
+  return AsNobody([&] {
+    QByteArray bytes;
+    const FileStatus st = ReadFileBytes(path, &bytes);
+    return st ? QStringLiteral("<no error>") : st.error;
+  });
 }
 
 TEST(FileRead, EveryRefusalSaysWhy) {

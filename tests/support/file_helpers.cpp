@@ -6,6 +6,10 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 QString DataPath(const char *name) { return QStringLiteral(RIDIRI_TEST_DATA "/") + QLatin1String(name); }
 
 QByteArray ReadAll(const QString &path) {
@@ -31,4 +35,25 @@ void ExpectSameAsGolden(const QString &written, const char *golden) {
                 << (i < e.size() ? FromCp949(e[i]).toStdString() : "<end>")
                 << "\n  actual:   " << (i < a.size() ? FromCp949(a[i]).toStdString() : "<end>")
                 << "\n--- written file ---\n" << FromCp949(actual).toStdString();
+}
+
+QString AsNobody(const std::function<QString()> &body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    QByteArray out = "<could not give up root>";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) out = body().toUtf8();
+    (void)!::write(fds[1], out.constData(), static_cast<size_t>(out.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return QString::fromUtf8(out);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 QString DataPath(const char *name);
 QByteArray ReadAll(const QString &path);
@@ -12,3 +13,8 @@ void WriteRaw(const QString &path, const QByteArray &bytes);
 // Compares a written file with its golden copy in the test data; on a difference, reports
 // the first differing line and the whole written file.
 void ExpectSameAsGolden(const QString &written, const char *golden);
+
+// Runs `body` in a child process that has given up root for the account "nobody" (uid and
+// gid 65534, no other groups) and returns what it returned, or "<could not give up root>".
+// Root reads a file whatever its mode says; this is how a test meets "Permission denied".
+QString AsNobody(const std::function<QString()> &body);
