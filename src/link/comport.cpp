@@ -163,6 +163,9 @@ bool CComPort::OpenPort(const QString &portName, uint32_t baudRate) {
   ++s_nRunningWatch;
   try {
     m_hThreadWatch = std::thread(&CComPort::ThreadWatchComm, this);
+    // Named here rather than by the thread itself, so the name is there once OpenPort
+    // returns: a debugger, top or a test can tell it from Qt's threads.
+    ::pthread_setname_np(m_hThreadWatch.native_handle(), kWatchThreadName);
   } catch (...) {
     --s_nRunningWatch;
     ClosePort();
@@ -322,8 +325,6 @@ void CComPort::PostWatchError(const QString &text) {
 }
 
 void CComPort::ThreadWatchComm() {
-  // Named so that a debugger, top or a test can tell it from Qt's threads.
-  ::pthread_setname_np(::pthread_self(), kWatchThreadName);
   uint8_t buffer[kReadChunk];
   pollfd fds[2] = {{m_hComm, POLLIN, 0}, {m_hWake, POLLIN, 0}};
   while (m_bConnected.load()) {
