@@ -32,7 +32,12 @@ QString CModelPicture::PicturePath(uint8_t mode) {
 
 bool CModelPicture::OnInitDialog() {
   m_fontButtons = PlatformFont(QStringLiteral("Arial"), 18, 8);
-  for (int id : {kOk, kCancel, kQuestion}) SetItemFont(id, m_fontButtons);
+  for (int id : {kOk, kCancel}) SetItemFont(id, m_fontButtons);
+  // In the buttons' 18-pixel font the question's two lines need 37 pixels (the Korean line
+  // is set in the taller Korean face); its label has 34 above the buttons. At 16 pixels
+  // both lines fit, descenders and all.
+  m_fontQuestion = PlatformFont(QStringLiteral("Arial"), 16, 8);
+  SetItemFont(kQuestion, m_fontQuestion);
 
   const bool asks = g_nDeviceMode == kModeAidFitting || g_nDeviceMode == kModeManager;
   if (g_nDeviceMode == kModeAidFitting)

@@ -61,5 +61,6 @@ class CModelPicture : public CDialogBase {
 
  private:
   QFont m_fontButtons;
+  QFont m_fontQuestion;
   std::function<void()> m_onConfirmed;
 };

@@ -82,12 +82,14 @@ const DialogTemplate &MainDialogTemplate() {
           {kBtnQuestionnaire, K::PushButton, "Questionnaire", 410, 39, 67, 45, kMultiline},
           {IDC_STATIC, K::StaticText, "ID", 35, 125, 8, 8},
           {kEditId, K::Edit, "", 47, 122, 61, 15},
-          {IDC_STATIC, K::StaticText, "NAME", 135, 125, 19, 8},
+          // NAME and SEX reach further left than their 19 and 13 units: their texts are wider in
+          // our face, and must end clear of their boxes.
+          {IDC_STATIC, K::StaticText, "NAME", 131, 125, 22, 8},
           {kEditName, K::Edit, "", 155, 122, 110, 15},
           // Wider than 36 units (up to its edit) so that the text fits in any stand-in font.
           {IDC_STATIC, K::StaticText, "BIRTH DAY", 284, 125, 40, 8},
           {kEditBirthDay, K::Edit, "", 324, 122, 61, 15},
-          {IDC_STATIC, K::StaticText, "SEX", 422, 125, 13, 8},
+          {IDC_STATIC, K::StaticText, "SEX", 420, 125, 15, 8},
           {kComboSex, K::ComboDropDown, "", 438, 123, 43, 30, kNoStyle, {"MALE", "FEMALE"}},
           {kLedConnect, K::Custom, "", 27, 163, 16, 13, kNoTabStop},
           {kComboPort, K::ComboDropDown, "", 45, 163, 48, 30, kSort},

@@ -54,8 +54,9 @@ std::vector<ControlTemplate> OctaveCheckControls() {
       {C::IDC_ICON_B3, ControlKind::Picture, "", 18, 237, 11, 10},
       {C::IDC_BTN_B3, ControlKind::PushButton, "B-3    위 두가지 조건이 아니다.\r\nThese are not the two conditions above.",
        34, 228, 333, 28, kMultiline},
-      {C::IDC_STATIC_VOL_WEIGHT, ControlKind::StaticText, "VOL WEIGHT", 14, 332, 50, 10},
-      {C::IDC_COMBO_VOL_WEIGHT, ControlKind::ComboDropList, "", 66, 330, 40, 70, kNoStyle, {"0", "2", "4", "6", "8"}},
+      // Wide enough for the label in its 8-pixel-wide font on one line.
+      {C::IDC_STATIC_VOL_WEIGHT, ControlKind::StaticText, "VOL WEIGHT", 14, 332, 58, 10},
+      {C::IDC_COMBO_VOL_WEIGHT, ControlKind::ComboDropList, "", 74, 330, 40, 70, kNoStyle, {"0", "2", "4", "6", "8"}},
   };
   c.insert(c.end(), std::begin(rest), std::end(rest));
   return c;

@@ -49,9 +49,10 @@ std::vector<ControlTemplate> FullCheckControls() {
                  258, 47, 10, k == 0 ? uint32_t(kGroup) : uint32_t(kNoStyle)});
   for (int k = 0; k < 6; ++k)
     c.push_back({C::AhlBoxId(k), ControlKind::CheckBox, "AHL", kRadioCol[k], 240, 29, 10, k == 0 ? kGroup : kNoStyle});
-  c.push_back({IDC_STATIC, ControlKind::GroupBox, "Output", 388, 226, 178, 64, kGroup});
-  c.push_back({C::IDC_BTN_AHL, ControlKind::PushButton, "AHL\r\nSTART", 393, 236, 54, 30, kMultiline});
-  c.push_back({C::IDC_BTN_OFF, ControlKind::PushButton, "OFF", 453, 236, 54, 30});
+  // The Output box starts below the chart's frequency labels, its buttons below its title.
+  c.push_back({IDC_STATIC, ControlKind::GroupBox, "Output", 388, 228, 178, 62, kGroup});
+  c.push_back({C::IDC_BTN_AHL, ControlKind::PushButton, "AHL\r\nSTART", 393, 238, 54, 30, kMultiline});
+  c.push_back({C::IDC_BTN_OFF, ControlKind::PushButton, "OFF", 453, 238, 54, 30});
   c.push_back({C::IDC_RADIO_LEFT, ControlKind::RadioButton, "LEFT", 393, 272, 40, 12, kGroup});
   c.push_back({C::IDC_RADIO_RIGHT, ControlKind::RadioButton, "RIGHT", 440, 272, 40, 12});
   c.push_back({C::IDC_STATIC_TONE, ControlKind::StaticText, "", 488, 272, 70, 14, kCenter | kGroup});
@@ -60,7 +61,8 @@ std::vector<ControlTemplate> FullCheckControls() {
   c.push_back({C::IDC_RADIO_DIZU, ControlKind::RadioButton, "DIZU", 447, 306, 39, 10});
   c.push_back({C::IDC_GROUP_ANALYSIS, ControlKind::GroupBox, "Analysis", 5, 230, 380, 120, kGroup | kHidden});
   c.push_back({C::IDC_SLIDER_LEVEL, ControlKind::Slider, "", 545, 28, 20, 195, kVertical});
-  c.push_back({C::IDC_STATIC_LEVEL, ControlKind::StaticText, "100", 538, 228, 32, 14, kCenter});
+  // Under the slider, in the Output box's corner below its top line.
+  c.push_back({C::IDC_STATIC_LEVEL, ControlKind::StaticText, "100", 538, 234, 32, 14, kCenter});
   c.push_back({C::IDC_BTN_SAVE, ControlKind::PushButton, "SAVE", 470, 4, 45, 16});
   c.push_back({C::IDC_BTN_LOAD, ControlKind::PushButton, "LOAD", 520, 4, 45, 16});
   c.push_back({C::IDC_CHECK_COMPARE, ControlKind::CheckBox, "Compare", 410, 6, 50, 12, kHidden});

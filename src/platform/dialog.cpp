@@ -16,12 +16,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QStyle>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -66,6 +70,39 @@ bool TakesFocus(ControlKind k) {
       return true;
   }
 }
+
+// A group box as the templates lay it out: the title sits on the top edge of the box's
+// rectangle and the frame's top line runs through the middle of the title, so the controls
+// placed just below the title stay clear of the line. The style's group box puts its line
+// under the title, where those controls are, so the frame is drawn here, etched.
+class TemplateGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QString text = title();
+    QRect frame = rect();
+    if (text.isEmpty()) {
+      qDrawShadeRect(&p, frame, palette(), true, 1, 0);
+      return;
+    }
+    frame.setTop(fm.height() / 2);
+    // The line stops short of the title, with a little room on either side; nothing else is
+    // painted, so whatever lies behind the box (a chart) shows through.
+    const int pad = 2;
+    const int left = fm.averageCharWidth();
+    const int textWidth = std::min(fm.horizontalAdvance(text), std::max(width() - 2 * (left + pad), 0));
+    const QRect area(left, 0, textWidth + 2 * pad, fm.height());
+    p.setClipRegion(QRegion(rect()).subtracted(QRegion(area)));
+    qDrawShadeRect(&p, frame, palette(), true, 1, 0);
+    p.setClipping(false);
+    style()->drawItemText(&p, area.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), text, QPalette::WindowText);
+  }
+};
 
 bool SortsBefore(const QString &a, const QString &b) {
   return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -310,7 +347,7 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       return r;
     }
     case ControlKind::GroupBox: {
-      auto *g = new QGroupBox(text, this);
+      auto *g = new TemplateGroupBox(text, this);
       g->setAttribute(Qt::WA_TransparentForMouseEvents);
       return g;
     }

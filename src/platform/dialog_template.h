@@ -15,7 +15,7 @@ enum class ControlKind {
   DefPushButton,  // the button that Enter presses
   CheckBox,       // automatic check box
   RadioButton,    // automatic radio button; exclusive within its group (see kGroup)
-  GroupBox,
+  GroupBox,       // frame; its title sits on the top edge, the top line runs through the title
   StaticText,     // label; kCenter / kRight align it; words wrap within its rectangle
   Picture,        // label for a bitmap (SetItemPixmap) or an empty placeholder
   Edit,           // one line, or several with kMultiline

@@ -1,6 +1,7 @@
 #include "reports/medical_qt.h"
 
 #include <QDate>
+#include <QLabel>
 #include <QPainter>
 
 #include "reports/print_job.h"
@@ -125,6 +126,10 @@ void CMEDICAL_QT::InitControls() {
   ShowItem(kPrint, false);
   ShowItem(kPrinterCombo, false);
   for (int id : kWordLabels) ShowItem(id, false);
+  // The second to fourth word labels are moved into their rows' own rectangles: their text
+  // sits in the middle of the row, level with the radios or the note beside it.
+  for (int i = 1; i < 4; ++i)
+    if (QLabel *label = Label(kWordLabels[i])) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_answers = QuestionnaireAnswers{};
   for (const RowIds &ids : kRows) ShowItem(ids.middle, false);
   for (int id : {kRows[7].question, kRows[7].no, kRows[7].middle, kRows[7].yes, kRows[7].note}) ShowItem(id, false);

@@ -331,7 +331,7 @@ TEST_F(SeekerTest, GrabShowsEachSignalInItsBoxAndTheCandidatesInFull) {
   EXPECT_GT(CountPixels(first, box1, blue), 40);
   EXPECT_EQ(CountPixels(first, box2, red) + CountPixels(first, box2, blue), 0);
 
-  EXPECT_EQ(ClippedCaptions(seeker()), QStringList());
+  EXPECT_EQ(ClippedCaptions(seeker()).join(QLatin1Char('\n')).toStdString(), "");
 
   Click(S::IDC_BTN_HIGHER);
   ChooseOption(1, 2);
@@ -346,7 +346,7 @@ TEST_F(SeekerTest, GrabShowsEachSignalInItsBoxAndTheCandidatesInFull) {
     EXPECT_GT(DistinctColours(candidates, seeker().ItemRect(S::OptionListId(i))), 3) << i;
   }
   EXPECT_GE(shown, 3);
-  EXPECT_EQ(ClippedCaptions(seeker()), QStringList());
+  EXPECT_EQ(ClippedCaptions(seeker()).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 }  // namespace

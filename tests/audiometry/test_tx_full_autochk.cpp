@@ -305,7 +305,7 @@ TEST_F(OctaveCheckTest, GrabShowsTheCellsAndTheDifferentSoundAnswers) {
     }
   EXPECT_TRUE(green);
   SaveWindowShot(check(), "octave_check.png");
-  EXPECT_EQ(ClippedCaptions(check()), QStringList());
+  EXPECT_EQ(ClippedCaptions(check()).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(FullWindowTest, OpeningResetsSendsItsThreeFramesAndWaitsForTheLink) {
   EXPECT_EQ(dlg_->ItemRect(C::OctaveRadioId(5)), QRect(492, 420, 86, 16));
   EXPECT_EQ(dlg_->ItemRect(C::AhlBoxId(1)), QRect(120, 390, 44, 16));
   EXPECT_EQ(dlg_->ItemRect(C::IDC_RADIO_DIZU), QRect(671, 498, 62, 16));
-  EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_AHL), MapDialogRect(QRect(393, 236, 54, 30), dlg_->Template().font));
+  EXPECT_EQ(dlg_->ItemRect(C::IDC_BTN_AHL), MapDialogRect(QRect(393, 238, 54, 30), dlg_->Template().font));
 
   // No control works until the link watch has seen a good link.
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -565,6 +566,78 @@ TEST(DialogLook, ControlsAreDrawnAndTheirCaptionsFit) {
         EXPECT_LE(c.indicator + fm.horizontalAdvance(line), r.width()) << c.id << " " << line.toStdString();
       EXPECT_LE(fm.height() * c.lines.size(), r.height()) << c.id;
     }
+    dlg.EndDialog(IDOK);
+  }
+  FlushDeletes();
+}
+
+// The layout check that every window's grab test runs: one small window per fault it must
+// find, and the same controls placed well, which it must pass.
+TEST(DialogLook, LayoutCheckFindsEachFault) {
+  using K = ControlKind;
+  struct Case {
+    const char *fault;
+    std::vector<ControlTemplate> controls;
+    QString expected;  // part of the report; empty: no fault
+  };
+  const Case cases[] = {
+      {"a label narrower than its text", {{IDC_STATIC, K::StaticText, "NAME", 10, 10, 19, 8}}, "QLabel at 18,18 33x14: NAME"},
+      {"a label that cuts the descent of its line",
+       {{IDC_STATIC, K::StaticText, "Weight", 10, 10, 40, 7}},
+       "QLabel at 18,18 70x12 (height): Weight"},
+      {"a label's second line cut",
+       {{IDC_STATIC, K::StaticText, "Is it on?\nPlease try again", 10, 10, 100, 15}},
+       "(height): Is it on?|Please try again"},
+      {"a radio button on its group box's title and top line",
+       {{IDC_STATIC, K::GroupBox, "Wave mode", 10, 10, 100, 25}, {1, K::RadioButton, "PURE", 16, 12, 30, 10}},
+       "inside \"Wave mode\" box: on its title or top line"},
+      {"a label's text touching its edit",
+       {{IDC_STATIC, K::StaticText, "NAME", 10, 10, 22, 8}, {1, K::Edit, "", 31, 7, 50, 15}},
+       "text \"NAME\" touches QLineEdit"},
+      {"a label above the middle of its row",
+       {{IDC_STATIC, K::StaticText, "Kidney", 10, 10, 30, 8, kRight}, {1, K::RadioButton, "No", 42, 10, 40, 14}},
+       "text \"Kidney\" sits 5 px above the middle of QRadioButton"},
+      {"the same controls placed well",
+       {{IDC_STATIC, K::StaticText, "NAME", 10, 10, 22, 8},
+        {1, K::Edit, "", 32, 7, 50, 15},
+        {IDC_STATIC, K::StaticText, "Weight", 10, 30, 40, 8},
+        {IDC_STATIC, K::StaticText, "Is it on?\nPlease try again", 10, 45, 100, 16},
+        {IDC_STATIC, K::GroupBox, "Wave mode", 10, 70, 100, 25},
+        {2, K::RadioButton, "PURE", 16, 79, 30, 10},
+        {IDC_STATIC, K::StaticText, "Kidney", 120, 13, 30, 8, kRight},
+        {3, K::RadioButton, "No", 152, 10, 40, 14}},
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fault);
+    CDialogBase dlg(DialogTemplate{901, "Layout", {9, "MS Shell Dlg"}, 200, 100, kDsNone, c.controls});
+    ASSERT_TRUE(dlg.Open());
+    const QString report = ClippedCaptions(dlg).join(QLatin1Char('\n'));
+    if (c.expected.isEmpty())
+      EXPECT_EQ(report.toStdString(), "");
+    else
+      EXPECT_TRUE(report.contains(c.expected)) << report.toStdString();
+    dlg.EndDialog(IDOK);
+  }
+  FlushDeletes();
+}
+
+// A titled group box is drawn as the templates place it: the title on the box's top edge
+// and the top line through the title's middle, so a control just below the title is clear.
+TEST(DialogLook, GroupBoxLineRunsThroughItsTitle) {
+  for (int pt : {9, 8}) {
+    SCOPED_TRACE(pt);
+    SampleDialog dlg(pt);
+    ASSERT_TRUE(dlg.Open());
+    QGroupBox *box = dlg.findChild<QGroupBox *>();
+    ASSERT_NE(box, nullptr);
+    const QImage shown = GrabShot(dlg, QStringLiteral("dialog_group_%1pt.png").arg(pt));
+    const QColor back = dlg.palette().color(QPalette::Window);
+    const int x = box->geometry().right() - 10;  // right of the title
+    int line = -1;
+    for (int y = box->y(); y < box->geometry().bottom() && line < 0; ++y)
+      if (shown.pixelColor(x, y) != back) line = y;
+    EXPECT_EQ(line, box->y() + box->fontMetrics().height() / 2);
     dlg.EndDialog(IDOK);
   }
   FlushDeletes();

@@ -109,6 +109,16 @@ TEST_F(MedicalQtTest, GoverningNoForcesItsRowsAndYesFreesThem) {
   }
 }
 
+// Every page with all its notes shown: captions fit, and word labels sit level with their rows.
+TEST_F(MedicalQtTest, EveryPageIsLaidOutCleanly) {
+  for (int page = 0; page < kQtPages; ++page) {
+    ToPage(page);
+    for (int r = 0; r < 7; ++r)  // governing rows come before the rows they govern
+      if (dlg.IsItemVisible(kRows[r].yes) && dlg.IsItemEnabled(kRows[r].yes)) Click(kRows[r].yes);
+    EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "") << "page " << page;
+  }
+}
+
 TEST_F(MedicalQtTest, PagesKeepAnswersAndNotesAndTheLastPageOffersPrinting) {
   ToPage(0);
   Click(kRows[0].yes);
