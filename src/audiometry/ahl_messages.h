@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "audiometry/threshold_run.h"
+
 // A failed write latches and nothing more reaches the audiometer.
 inline const QString kAhlWriteFailedText = QStringLiteral(
     "The tone could not be sent to the audiometer, so the test has stopped and the level being measured was not "
@@ -15,3 +17,7 @@ inline const QString kAhlLinkErrorText = QStringLiteral(
     "Answers cannot be taken while the audiometer's replies arrive damaged, so the test has stopped and the level "
     "being measured was not recorded.\r\nPlease check the connection and restart the test.");
 inline const QString kAhlErrorCaption = QStringLiteral("Error Occurred");
+
+inline const QString &AhlFailureText(RunFailure failure) {
+  return failure == RunFailure::WriteFailed ? kAhlWriteFailedText : kAhlLinkErrorText;
+}

@@ -59,19 +59,3 @@ FreqOptItemColors FreqOptItemColorsFor(int option, bool selected) {
   if (selected) return {0xFFFFFF, disable ? 0x000000u : 0xFF5A32u};
   return {disable ? 0x000000u : 0xFF3232u, 0xFFFFFF};
 }
-
-AhlRows MakeAhlRows(const std::array<bool, kBandTestedOctaves> &boxes, bool leftEar) {
-  AhlRows rows;
-  for (int k = 0; k < kBandTestedOctaves; ++k)
-    rows[static_cast<size_t>(k)] =
-        boxes[static_cast<size_t>(k)] ? static_cast<uint8_t>(leftEar ? k : k + kBandRowsPerEar) : kAhlNoRow;
-  return rows;
-}
-
-std::optional<int> NextAhlOctave(const AhlRows &rows, int after) {
-  for (int k = after + 1; k < kBandTestedOctaves; ++k)
-    if (rows[static_cast<size_t>(k)] != kAhlNoRow) return k;
-  return std::nullopt;
-}
-
-int32_t AhlStartLevel(int32_t reference) { return std::max(0, ClampLevelCode(reference) - kAhlStartBelow); }

@@ -1,12 +1,11 @@
 // Rules of the 72-band comparison test that need no window, so that tests drive them
 // directly: the tone frame of the selection, the default level of an untested band, where
-// Enter steps to, the band options with their per-ear limit, and the arithmetic of the
-// automatic threshold run. They work on the band tables of results/band_tables.h.
+// Enter steps to, and the band options with their per-ear limit. They work on the band tables
+// of results/band_tables.h. (The automatic threshold run is threshold_run.h.)
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "results/band_tables.h"
 
@@ -58,21 +57,3 @@ struct FreqOptItemColors {
   uint32_t background;  // 0xRRGGBB
 };
 FreqOptItemColors FreqOptItemColorsFor(int option, bool selected);
-
-// ---- Automatic threshold run ---------------------------------------------------------------
-constexpr uint8_t kAhlNoRow = 0xFF;
-constexpr int kAhlStep = 3;         // level-code steps per presentation
-constexpr int kAhlStartBelow = 12;  // the next band starts this far below the last answer
-constexpr int kAhlFirstDelayMs = 790;
-constexpr int kAhlSecondDelayMs = 800;
-constexpr int kAhlImmediateMs = 10;
-constexpr int kAhlStepMs = 1000;
-constexpr int kAhlOctavePauseMs = 1500;
-
-using AhlRows = std::array<uint8_t, kBandTestedOctaves>;
-// The rows the run measures: box k checked gives row k (left ear) or k + 7, else kAhlNoRow.
-AhlRows MakeAhlRows(const std::array<bool, kBandTestedOctaves> &boxes, bool leftEar);
-// First box after `after` with a row (after = -1 for the first); nullopt when none is left.
-std::optional<int> NextAhlOctave(const AhlRows &rows, int after);
-// Start level of a band: `reference` (clamped to 0..103) less 12, not below 0.
-int32_t AhlStartLevel(int32_t reference);

@@ -100,7 +100,81 @@ bool IsArrowKey(int key) {
 
 }  // namespace
 
-CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent) : CDialogBase(kFullTemplate, parent) {
+// What the automatic threshold run sends and shows through this window: the selection
+// (g_bandRow, g_bandNote, g_octaveCode) follows the band it plays, so that the frames, the
+// octave radio, the band labels, the tone text and the cursor all name that band; its levels
+// are g_bandLevel by row and semitone; its timers are the window's 3 and 5.
+class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
+ public:
+  explicit RunHost(CTX_FULL_CHK &w) : w_(w) {}
+
+  int32_t Level(RunBand b) const override { return g_bandLevel[Index(b)]; }
+  void WriteLevel(RunBand b, int32_t level) override { g_bandLevel[Index(b)] = level; }
+  bool Modified() const override { return w_.m_bModified; }
+  void SetModified(bool modified) override { w_.m_bModified = modified; }
+  void SendTone(RunBand b, bool on) override {
+    Follow(b);
+    w_.m_bToneOn = on;
+    w_.SendToneFrame();
+  }
+  void SendSignalType() override { w_.SendToneTypeFrame(); }
+  void SendStopFrame() override { w_.SendAhlFrame(); }
+  bool WriteLatched() const override { return g_bTxError != 0; }
+  void Pause(int ms) override { PlatformSleep(ms); }
+  void SetTimer(RunTimer t, int ms) override { w_.SetTimer(Id(t), ms); }
+  void KillTimer(RunTimer t) override { w_.KillTimer(Id(t)); }
+  void ShowSection(RunBand first) override {
+    ShowRow(first);
+    w_.SetDlgItemText(IDC_STATIC_TONE, kOffText);  // nothing of the section plays yet
+  }
+  void ShowPlaying(RunBand b, bool on) override {
+    Follow(b);
+    w_.ShowBandLevel();
+    if (on) w_.SetFocusItem(IDC_SLIDER_LEVEL);
+    w_.UpdateCurrentToneText();
+    w_.UpdateGraphCursor();
+  }
+  void ReturnTo(RunBand b) override {
+    ShowRow(b);
+    w_.m_bToneOn = false;
+    w_.SelectBand();
+    w_.UpdateGraphCursor();
+  }
+  void RunActiveChanged(bool active) override {
+    if (active) {
+      w_.EnableTestControls(false);
+      w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
+      w_.SetFocusItem(IDC_CHECK_AHL1);
+    } else {
+      w_.EnableTestControls(w_.m_bLinkOk);
+      w_.SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+    }
+  }
+  void ReportFailure(RunFailure failure) override {
+    PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+  }
+
+ private:
+  static int Id(RunTimer t) { return t == RunTimer::StartDelay ? kTimerAhlStart : kTimerAhlStep; }
+  static size_t Index(RunBand b) { return static_cast<size_t>(BandIndexOfRow(b.row, b.note)); }
+  // The octave radio, band labels, lists and icons of b's row, then b selected.
+  void ShowRow(RunBand b) {
+    g_bandRow = static_cast<uint8_t>(b.row);
+    w_.ShowSelectedRow();
+    Follow(b);
+  }
+  void Follow(RunBand b) {
+    if (g_bandRow != b.row) ShowRow(b);
+    g_bandNote = static_cast<uint8_t>(b.note);
+    g_octaveCode = OctaveCode(b.row % kBandRowsPerEar);
+  }
+  CTX_FULL_CHK &w_;
+};
+
+CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
+    : CDialogBase(kFullTemplate, parent),
+      m_runHost(std::make_unique<RunHost>(*this)),
+      m_run(std::make_unique<ThresholdRun>(Band72RunRules(), *m_runHost)) {
   SwallowEscape(true);
   m_pGraph = new Band72ChartWidget(this);
   connect(m_pGraph, &Band72ChartWidget::mouseReleased, this,
@@ -327,11 +401,7 @@ void CTX_FULL_CHK::InitTestState() {
   m_bArrowDown = m_bArrowLock = m_bCursorVisible = false;
   // A close made with Enter held never saw its key-up.
   m_bEnterLatch = false;
-  m_bAhlStarting = m_bAhlDelayStage = m_bAhlRunning = m_bAhlAnswered = false;
-  m_bAhlNewOctave = m_bAhlAdjacent = false;
-  m_ahlIndex = 0;
-  m_ahlBandIndex = -1;
-  m_ahlRows.fill(kAhlNoRow);
+  m_run->Abandon();
   m_cursorIndex = 0;
   m_cursorPaneX = 0;
   m_bControlsOn = false;
@@ -462,7 +532,11 @@ void CTX_FULL_CHK::OnLevelScroll() {
 
 void CTX_FULL_CHK::OnOK() {
   if (AhlActive()) {
-    AhlAnswer();
+    // The client's answer; a held key answers once.
+    if (m_run->Running() && !m_run->AnswerPending() && !m_bEnterLatch) {
+      m_bEnterLatch = true;
+      m_run->Answer();
+    }
     return;
   }
   if (!m_bLinkOk || m_bEnterLatch) return;
@@ -646,8 +720,8 @@ void CTX_FULL_CHK::OnBnClickedLoad() {
 void CTX_FULL_CHK::OnTimer(int id) {
   switch (id) {
     case kTimerLinkWatch: OnLinkWatch(); break;
-    case kTimerAhlStart: AhlStartDelayTick(); break;
-    case kTimerAhlStep: AhlStep(); break;
+    case kTimerAhlStart: m_run->Tick(RunTimer::StartDelay); break;
+    case kTimerAhlStep: m_run->Tick(RunTimer::Step); break;
     default: break;
   }
 }
@@ -660,7 +734,7 @@ void CTX_FULL_CHK::OnLinkWatch() {
     // STOP is disabled while replies arrive damaged, so a run going on would climb towards
     // the loudest level with nobody able to stop it; it ends as STOP ends it. (A lost device
     // is told by the main window.)
-    if (AhlActive() && g_bDeviceSeen) AhlEndWithMessage(kAhlLinkErrorText);
+    if (g_bDeviceSeen) m_run->LinkDamaged();
   } else if (!m_bLinkOk) {
     EnableTestControls(true);
     EnableItem(IDC_BTN_AHL, true);
@@ -669,7 +743,7 @@ void CTX_FULL_CHK::OnLinkWatch() {
   if (!g_bDeviceSeen) {
     // The device is gone: a run stops with what it measured, and Enter and graph clicks
     // must not go on sending behind disabled controls.
-    if (AhlActive()) AhlStop();
+    m_run->Stop();
     m_bLinkOk = false;
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
@@ -685,7 +759,7 @@ void CTX_FULL_CHK::OnCancel() {
 
 void CTX_FULL_CHK::OnClose() {
   // A run stops first, with its frames, so that nothing plays under the prompt.
-  if (AhlActive()) AhlStop();
+  m_run->Stop();
   if (m_bModified) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
@@ -699,10 +773,7 @@ void CTX_FULL_CHK::OnClose() {
 void CTX_FULL_CHK::OnDestroy() {
   for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
     if (inner->IsOpen()) inner->DestroyWindow();
-  const bool runWasActive = AhlActive();
-  KillTimer(kTimerAhlStep);
-  KillTimer(kTimerAhlStart);
-  m_bAhlRunning = m_bAhlStarting = m_bAhlAnswered = false;
+  const bool runWasActive = m_run->Abandon();
   CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
   CheckDlgButton(IDC_CHECK_RODADODIR, false);
   m_bToneOn = false;
@@ -724,207 +795,19 @@ void CTX_FULL_CHK::OnDestroy() {
 // ---- Automatic threshold run ----------------------------------------------------------------
 
 void CTX_FULL_CHK::OnBnClickedAhlStart() {
-  if (m_bAhlRunning) {
-    AhlStop();
+  if (m_run->Running()) {
+    m_run->Stop();
     return;
   }
   // A press during the start delay starts the sequence again: the boxes are read again, and
   // the band the delay had selected becomes the selection to return to.
-  SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
   std::array<bool, kBandTestedOctaves> boxes{};
   for (int k = 0; k < kBandTestedOctaves; ++k) boxes[static_cast<size_t>(k)] = IsDlgButtonChecked(AhlBoxId(k));
-  m_ahlRows = MakeAhlRows(boxes, IsDlgButtonChecked(IDC_RADIO_LEFT));
-  const std::optional<int> first = NextAhlOctave(m_ahlRows, -1);
-  if (!first && m_bAhlStarting) {
-    // Every box was cleared during the delay: the sequence ends rather than run on with
-    // nothing checked behind a START text.
-    AhlStop();
-    return;
+  std::vector<RunSection> sections = Band72RunSections(boxes, IsDlgButtonChecked(IDC_RADIO_LEFT));
+  if (!sections.empty()) {
+    // The run plays the pure tone; the first tone's 0xA5 says so.
+    g_modeFlag = 0;
+    CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
   }
-  if (!first) {
-    m_bAhlAnswered = m_bAhlRunning = false;
-    m_ahlIndex = 0;
-    SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
-    return;
-  }
-  m_ahlIndex = *first;
-  g_modeFlag = 0;
-  CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
-  m_ahlSavedRow = g_bandRow;
-  m_ahlSavedNote = g_bandNote;
-  m_bAhlStarting = true;  // from here the run counts as active
-  EnableTestControls(false);
-
-  m_bAhlAnswered = false;
-  g_bandRow = m_ahlRows[static_cast<size_t>(m_ahlIndex)];
-  g_octaveCode = OctaveCode(m_ahlIndex);
-  g_bandNote = 0;
-  m_bAhlAdjacent = false;
-  m_bAhlNewOctave = true;
-  m_ahlBandIndex = -1;
-  // The octave radio, band labels and tone text name the octave the run plays.
-  ShowSelectedRow();
-
-  m_bToneOn = false;
-  SendToneFrame();
-  UpdateCurrentToneText();
-  m_bAhlDelayStage = false;
-  SetFocusItem(IDC_CHECK_AHL1);
-  SendAhlFrame();
-  if (AhlEndIfWriteFailed()) return;
-  SetTimer(kTimerAhlStart, kAhlFirstDelayMs);
-}
-
-void CTX_FULL_CHK::AhlStartDelayTick() {
-  KillTimer(kTimerAhlStart);
-  if (!m_bAhlStarting) return;
-  if (AhlEndIfWriteFailed()) return;
-  if (!m_bAhlDelayStage) {
-    m_bToneOn = false;
-    SendToneFrame();
-    m_bAhlDelayStage = true;
-    SetTimer(kTimerAhlStart, kAhlSecondDelayMs);
-    return;
-  }
-  m_bAhlRunning = true;
-  m_bAhlStarting = false;
-  SetTimer(kTimerAhlStep, kAhlImmediateMs);
-}
-
-void CTX_FULL_CHK::AhlRememberBand(BandIndex index) {
-  m_ahlBandIndex = index;
-  m_ahlBandBefore = g_bandLevel[static_cast<size_t>(index)];
-}
-
-void CTX_FULL_CHK::AhlStep() {
-  if (!m_bAhlRunning) {
-    AhlFinish();
-    return;
-  }
-  if (AhlEndIfWriteFailed()) return;
-  if (g_bandNote > kBandSemitones - 1) {
-    const std::optional<int> next = NextAhlOctave(m_ahlRows, m_ahlIndex);
-    if (!next) {
-      m_bAhlRunning = false;
-      m_ahlIndex = 0;
-      AhlFinish();
-      return;
-    }
-    m_bAhlAnswered = false;
-    m_bAhlAdjacent = *next == m_ahlIndex + 1;
-    m_ahlIndex = *next;
-    m_bAhlNewOctave = true;
-    g_bandNote = 0;
-    g_bandRow = m_ahlRows[static_cast<size_t>(m_ahlIndex)];
-    g_octaveCode = OctaveCode(m_ahlIndex);
-    ShowSelectedRow();
-  }
-  const BandIndex i = BandIndexOfRow(g_bandRow, g_bandNote);
-  int32_t &level = g_bandLevel[static_cast<size_t>(i)];
-
-  if (m_bAhlAnswered) {
-    m_ahlBandIndex = -1;  // the answered level is the threshold: it stays
-    ++g_bandNote;
-    if (g_bandNote == kBandSemitones) {
-      // The octave is done: silence, then the next checked octave. The tone-off names the
-      // band just played (semitone 11), not a thirteenth one.
-      m_bAhlAnswered = false;
-      m_bToneOn = false;
-      SendToneFrame();
-      m_bToneOn = true;
-      SetTimer(kTimerAhlStep, kAhlOctavePauseMs);
-      return;
-    }
-    const BandIndex next = i + 1;
-    AhlRememberBand(next);
-    g_bandLevel[static_cast<size_t>(next)] = AhlStartLevel(g_bandLevel[static_cast<size_t>(i)]);
-    m_bAhlAnswered = false;
-    AhlPresent();
-    return;
-  }
-  if (m_bAhlNewOctave) {
-    const int32_t reference = m_bAhlAdjacent ? g_bandLevel[static_cast<size_t>(g_bandRow * kBandSemitones - 1)] : level;
-    AhlRememberBand(i);
-    level = AhlStartLevel(reference);
-    m_bAhlNewOctave = m_bAhlAdjacent = false;
-    AhlPresent();
-    return;
-  }
-  const int32_t raised = ClampLevelCode(level) + kAhlStep;
-  if (raised > kLevelCodeMax) {
-    // The loudest level counts as the answer: recorded, and the run moves on at once.
-    level = kLevelCodeMax;
-    m_bModified = true;
-    m_bAhlAnswered = true;
-    m_bToneOn = false;
-    SendToneFrame();
-    ShowBandLevel();
-    UpdateCurrentToneText();
-    UpdateGraphCursor();
-    m_bToneOn = true;
-    SetTimer(kTimerAhlStep, kAhlImmediateMs);
-    return;
-  }
-  level = raised;
-  AhlPresent();
-}
-
-void CTX_FULL_CHK::AhlPresent() {
-  m_bModified = true;
-  m_bToneOn = true;
-  RefreshBandLevel();
-  UpdateGraphCursor();
-  // Checked at once: an answer to a tone that never went out must not become a threshold.
-  if (AhlEndIfWriteFailed()) return;
-  SetTimer(kTimerAhlStep, kAhlStepMs);
-}
-
-void CTX_FULL_CHK::AhlAnswer() {
-  if (!m_bAhlRunning || m_bAhlAnswered || m_bEnterLatch || m_bAhlStarting) return;
-  m_bEnterLatch = true;
-  m_bAhlAnswered = true;
-  m_bToneOn = false;
-  SendToneFrame();
-  m_bToneOn = true;
-  SetTimer(kTimerAhlStep, kAhlImmediateMs);
-}
-
-void CTX_FULL_CHK::AhlStop() {
-  KillTimer(kTimerAhlStart);
-  if (m_bAhlRunning && !m_bAhlAnswered && m_ahlBandIndex >= 0)
-    g_bandLevel[static_cast<size_t>(m_ahlBandIndex)] = m_ahlBandBefore;
-  m_bAhlAnswered = false;
-  m_bAhlRunning = false;
-  m_bAhlStarting = false;
-  m_ahlIndex = 0;
-  AhlFinish();
-}
-
-void CTX_FULL_CHK::AhlEndWithMessage(const QString &text) {
-  AhlStop();
-  PlatformMessageBox(this, text, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
-}
-
-bool CTX_FULL_CHK::AhlEndIfWriteFailed() {
-  // A failed write latches: nothing more reaches the device, so the run cannot go on.
-  if (!g_bTxError || !AhlActive()) return false;
-  AhlEndWithMessage(kAhlWriteFailedText);
-  return true;
-}
-
-void CTX_FULL_CHK::AhlFinish() {
-  m_bAhlRunning = m_bAhlStarting = false;
-  m_ahlBandIndex = -1;
-  g_bandRow = m_ahlSavedRow;
-  ShowSelectedRow();
-  g_bandNote = m_ahlSavedNote;
-  g_octaveCode = OctaveCode(m_ahlSavedRow % kBandRowsPerEar);
-  m_bToneOn = false;
-  m_bAhlAnswered = false;
-  SelectBand();
-  UpdateGraphCursor();
-  EnableTestControls(m_bLinkOk);
-  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
-  KillTimer(kTimerAhlStep);
-  SendAhlFrame();
+  m_run->Start(std::move(sections), {g_bandRow, g_bandNote});
 }

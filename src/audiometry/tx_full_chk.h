@@ -16,6 +16,7 @@
 
 #include "audiometry/band_test.h"
 #include "audiometry/result_save.h"
+#include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
 
 class Band72ChartWidget;
@@ -126,8 +127,9 @@ class CTX_FULL_CHK : public CDialogBase {
   bool LinkOk() const { return m_bLinkOk; }
   bool FileLoaded() const { return m_bFileLoaded; }
   bool CompareShown() const { return m_bCompare; }
-  bool AhlRunning() const { return m_bAhlRunning; }
-  bool AhlStarting() const { return m_bAhlStarting; }
+  bool AhlRunning() const { return m_run->Running(); }
+  bool AhlStarting() const { return m_run->Starting(); }
+  const ThresholdRun &Run() const { return *m_run; }
   bool CursorVisible() const { return m_bCursorVisible; }
   int CursorIndex() const { return m_cursorIndex; }
   int CursorPaneX() const { return m_cursorPaneX; }
@@ -147,7 +149,7 @@ class CTX_FULL_CHK : public CDialogBase {
   using SaveOutcome = ResultSaveOutcome;
 
   void InitTestState();
-  bool AhlActive() const { return m_bAhlRunning || m_bAhlStarting; }
+  bool AhlActive() const { return m_run->Active(); }
   int SelectedEar() const;  // 0 LEFT checked, else 1
   void ShowBandLevel();     // sliders and readouts only
   // The octave radio of g_bandRow checked, then ApplyOctaveSelection: band labels, lists and
@@ -169,23 +171,9 @@ class CTX_FULL_CHK : public CDialogBase {
   void OnBnClickedLoad();
   void OnLinkWatch();
 
-  // Automatic threshold run.
+  // Automatic threshold run; it drives the window through RunHost.
   void OnBnClickedAhlStart();
-  void AhlStartDelayTick();
-  void AhlStep();
-  void AhlPresent();
-  void AhlAnswer();
-  // Ends the run: restores the selection as it was at START, tone off, 0xA1.
-  void AhlFinish();
-  // STOP, and what a lost device, damaged replies, a failed write or closing does: the
-  // interrupted band gets back its level from before the run, then AhlFinish.
-  void AhlStop();
-  // AhlStop, then the operator is told why with `text`.
-  void AhlEndWithMessage(const QString &text);
-  // After a write failed (the latch is set): AhlEndWithMessage. Returns whether it ended
-  // the run.
-  bool AhlEndIfWriteFailed();
-  void AhlRememberBand(BandIndex index);
+  class RunHost;
 
   Band72ChartWidget *m_pGraph = nullptr;
   std::unique_ptr<CTX_FULL_AUTOCHK> m_dlgAutoChk;
@@ -205,17 +193,6 @@ class CTX_FULL_CHK : public CDialogBase {
   int m_cursorPaneX = 0;
   QString m_strToneText;
 
-  AhlRows m_ahlRows{};
-  int m_ahlIndex = 0;
-  uint8_t m_ahlSavedRow = 0;
-  uint8_t m_ahlSavedNote = 0;
-  bool m_bAhlStarting = false;
-  bool m_bAhlDelayStage = false;
-  bool m_bAhlRunning = false;
-  bool m_bAhlAnswered = false;
-  bool m_bAhlNewOctave = false;
-  bool m_bAhlAdjacent = false;
-  // The band the run is climbing in and its level before the run touched it.
-  BandIndex m_ahlBandIndex = -1;
-  int32_t m_ahlBandBefore = 0;
+  std::unique_ptr<RunHost> m_runHost;
+  std::unique_ptr<ThresholdRun> m_run;
 };

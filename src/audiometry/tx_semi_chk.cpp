@@ -68,15 +68,6 @@ SixBandLevels CurrentSixBandLevels() {
   return levels;
 }
 
-// The automatic threshold run.
-constexpr int kAhlStartLowering = 15;
-constexpr int kAhlStartStep[2] = {-30, -12};  // coarse, fine
-constexpr int kAhlRise[2] = {6, 2};
-constexpr int kAhlStepMs = 1000;
-constexpr int kAhlImmediateMs = 10;
-constexpr int kAhlFirstDelayMs = 790;
-constexpr int kAhlSecondDelayMs = 800;
-constexpr int kAhlStopPauseMs = 100;
 const QString kAhlStartText = QStringLiteral("AHL\r\nSTART");
 const QString kAhlStopText = QStringLiteral("AHL\r\nSTOP");
 
@@ -86,7 +77,62 @@ bool IsArrowKey(int key) {
 
 }  // namespace
 
-CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent) : CDialogBase(kSemiTemplate, parent) {
+// What the automatic threshold run sends and shows through this window: the tone frame of
+// the band it plays (the window's selection follows it), the stop frame, the levels of
+// g_semiLevel by ear and frequency, and the window's timers 3 and 5.
+class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
+ public:
+  explicit RunHost(CTX_SEMI_CHK &w) : w_(w) {}
+
+  int32_t Level(RunBand b) const override { return g_semiLevel[SemiLevelIndex(b.row, b.note)]; }
+  void WriteLevel(RunBand b, int32_t level) override {
+    g_semiLevel[SemiLevelIndex(b.row, b.note)] = static_cast<uint8_t>(level);
+  }
+  bool Modified() const override { return g_bSemiModified != 0; }
+  void SetModified(bool modified) override { g_bSemiModified = modified ? 1 : 0; }
+  void SendTone(RunBand b, bool on) override {
+    Select(b);
+    g_bSemiToneOn = on ? 1 : 0;
+    w_.SendToneFrame();
+  }
+  void SendSignalType() override {}  // the 6-band test has one tone type
+  void SendStopFrame() override { SendAutoStopFrame(); }
+  bool WriteLatched() const override { return g_bTxError != 0; }
+  void Pause(int ms) override { PlatformSleep(ms); }
+  void SetTimer(RunTimer t, int ms) override { w_.SetTimer(Id(t), ms); }
+  void KillTimer(RunTimer t) override { w_.KillTimer(Id(t)); }
+  void ShowSection(RunBand first) override { Select(first); }
+  void ShowPlaying(RunBand, bool) override { w_.RefreshChart(); }
+  void ReturnTo(RunBand b) override { Select(b); }
+  void RunActiveChanged(bool active) override {
+    if (active) {
+      w_.EnableTestControls(false);
+      w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
+      w_.SetFocusItem(IDC_STATIC_FOCUS);  // Enter reaches OnOK, the arrows move nothing
+    } else {
+      w_.EnableTestControls(g_bSemiControlsOn != 0);
+      w_.SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
+      w_.ShowSelectionLevel();
+    }
+    w_.RefreshChart();
+  }
+  void ReportFailure(RunFailure failure) override {
+    PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+  }
+
+ private:
+  static int Id(RunTimer t) { return t == RunTimer::StartDelay ? kTimerAhlStart : kTimerAhlStep; }
+  static void Select(RunBand b) {
+    g_nSemiEar = static_cast<uint8_t>(b.row);
+    g_nSemiFreq = static_cast<uint8_t>(b.note);
+  }
+  CTX_SEMI_CHK &w_;
+};
+
+CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent)
+    : CDialogBase(kSemiTemplate, parent),
+      m_runHost(std::make_unique<RunHost>(*this)),
+      m_run(std::make_unique<ThresholdRun>(SixBandRunRules(), *m_runHost)) {
   SwallowEscape(true);
   m_pChart = new AudiogramChartWidget(this);
   m_pChart->setGeometry(QRect(QPoint(0, 0), chart::kSixBandClientSize));
@@ -129,9 +175,7 @@ void CTX_SEMI_CHK::ResetTest() {
   m_cursor = ChartCursor{};
   m_nSixBandColumn = 0;
   m_bEnterLatch = false;
-  m_bAhlRunning = m_bAhlArmed = m_bAhlAnswered = m_bAhlFirstStep = false;
-  m_nAhlPass = 0;
-  m_nAhlBand = -1;
+  m_run->Abandon();
   SemiResetState();
   CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
 
@@ -207,11 +251,11 @@ void CTX_SEMI_CHK::ShowCursorAtSelection() {
 
 void CTX_SEMI_CHK::OnTimer(int id) {
   if (id == kTimerAhlStart) {
-    AhlStartDelayTick();
+    m_run->Tick(RunTimer::StartDelay);
     return;
   }
   if (id == kTimerAhlStep) {
-    AhlStep();
+    m_run->Tick(RunTimer::Step);
     return;
   }
   if (id != kTimerLinkWatch) return;
@@ -221,7 +265,7 @@ void CTX_SEMI_CHK::OnTimer(int id) {
     g_bSemiControlsOn = 0;
     // Enter is not taken while replies arrive damaged: a run climbing on would store levels
     // the client may already have answered. (A lost device is told by the main window.)
-    if (AhlActive() && g_bDeviceSeen) AhlEndWithMessage(kAhlLinkErrorText);
+    if (g_bDeviceSeen) m_run->LinkDamaged();
   } else if (!g_bSemiControlsOn) {
     EnableTestControls(true);
     EnableItem(IDC_BTN_AHL, true);
@@ -229,8 +273,7 @@ void CTX_SEMI_CHK::OnTimer(int id) {
   }
   if (!g_bDeviceSeen) {
     // The device is gone: a run ends with what it measured.
-    if (m_bAhlRunning) AhlStop();
-    if (m_bAhlArmed) AhlCancel();
+    m_run->Stop();
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     KillTimer(kTimerLinkWatch);
@@ -271,12 +314,11 @@ void CTX_SEMI_CHK::OnLevelScroll() {
 }
 
 void CTX_SEMI_CHK::OnOK() {
-  if (!g_bSemiControlsOn || m_bAhlAnswered || m_bAhlArmed || m_bEnterLatch) return;
+  if (!g_bSemiControlsOn || m_run->AnswerPending() || m_run->Starting() || m_bEnterLatch) return;
   m_bEnterLatch = true;  // until Enter comes up: a held key steps once
-  if (m_bAhlRunning) {
+  if (m_run->Running()) {
     // The client's answer: the level in force is the result; the next tick moves on.
-    m_bAhlAnswered = true;
-    SetTimer(kTimerAhlStep, kAhlImmediateMs);
+    m_run->Answer();
     return;
   }
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
@@ -340,182 +382,14 @@ void CTX_SEMI_CHK::ShowSelectionLevel() {
 }
 
 void CTX_SEMI_CHK::OnBnClickedAhlStart() {
-  if (m_bAhlRunning) {
-    AhlStop();
-    return;
-  }
-  if (m_bAhlArmed) {
-    AhlCancel();
-    return;
-  }
-  m_bAhlArmed = true;
-  m_bAhlFirstStep = false;
-  m_bAhlAnswered = false;
-  g_nSemiFreq = 0;
-  g_bSemiToneOn = 0;
-  uint8_t &level250 = g_semiLevel[SemiLevelIndex(g_nSemiEar, 0)];
-  m_nAhlStartLevel = level250;
-  m_bAhlStartModified = g_bSemiModified;
-  m_nAhlBand = 0;
-  m_nAhlBandBefore = level250;
-  level250 = static_cast<uint8_t>(std::max(0, ClampLevelCode(level250) - kAhlStartLowering));
-  g_bSemiModified = 1;
-  SendToneFrame();
-  SendAutoStopFrame();
-  SetFocusItem(IDC_STATIC_FOCUS);  // Enter reaches OnOK, the arrows move nothing
-  SetTimer(kTimerAhlStart, kAhlFirstDelayMs);
-  EnableTestControls(false);
-  SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
-  RefreshChart();
-  AhlEndIfWriteFailed();
-}
-
-void CTX_SEMI_CHK::AhlCancel() {
-  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
-  KillTimer(kTimerAhlStep);
-  KillTimer(kTimerAhlStart);
-  g_semiLevel[SemiLevelIndex(g_nSemiEar, 0)] = m_nAhlStartLevel;
-  g_bSemiModified = m_bAhlStartModified;
-  m_nAhlBand = -1;
-  EnableTestControls(g_bSemiControlsOn != 0);
-  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
-  ShowSelectionLevel();
-  RefreshChart();
-}
-
-void CTX_SEMI_CHK::AhlStop() {
-  if (!m_bAhlAnswered && m_nAhlBand >= 0)
-    g_semiLevel[SemiLevelIndex(g_nSemiEar, m_nAhlBand)] = m_nAhlBandBefore;
-  m_nAhlBand = -1;
-  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
-  KillTimer(kTimerAhlStep);
-  KillTimer(kTimerAhlStart);
-  g_bSemiToneOn = 0;
-  SendToneFrame();
-  PlatformSleep(kAhlStopPauseMs);
-  SendAutoStopFrame();
-  EnableTestControls(g_bSemiControlsOn != 0);
-  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
-  RefreshChart();
-}
-
-void CTX_SEMI_CHK::AhlFinish() {
-  // The tone-off names the frequency just finished, 8000 Hz of the ear under test.
-  g_bSemiToneOn = 0;
-  SendToneFrame();
-  g_nSemiEar = g_nSemiSavedEar;
-  g_nSemiFreq = g_nSemiSavedFreq;
-  m_nAhlBand = -1;
-  m_bAhlAnswered = m_bAhlRunning = m_bAhlArmed = false;
-  KillTimer(kTimerAhlStep);
-  KillTimer(kTimerAhlStart);
-  PlatformSleep(kAhlStopPauseMs);
-  SendAutoStopFrame();
-  EnableTestControls(g_bSemiControlsOn != 0);
-  SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
-  ShowSelectionLevel();
-  RefreshChart();
-}
-
-void CTX_SEMI_CHK::AhlEndWithMessage(const QString &text) {
-  if (m_bAhlRunning) AhlStop();
-  if (m_bAhlArmed) AhlCancel();
-  PlatformMessageBox(this, text, kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
-}
-
-bool CTX_SEMI_CHK::AhlEndIfWriteFailed() {
-  // A failed write latches: nothing more reaches the device, so the run cannot go on.
-  if (!g_bTxError || !AhlActive()) return false;
-  AhlEndWithMessage(kAhlWriteFailedText);
-  return true;
-}
-
-void CTX_SEMI_CHK::AhlStartDelayTick() {
-  if (!m_bAhlArmed) {
-    KillTimer(kTimerAhlStart);
-    return;
-  }
-  if (AhlEndIfWriteFailed()) return;
-  if (!m_bAhlFirstStep) {
-    g_bSemiToneOn = 0;
-    SendToneFrame();
-    SetTimer(kTimerAhlStart, kAhlSecondDelayMs);
-    m_bAhlFirstStep = true;
+  // STOP while running; during the start delay the press calls the run off.
+  if (m_run->Active()) {
+    m_run->Stop();
     return;
   }
   g_nSemiSavedEar = g_nSemiEar;
-  g_nSemiSavedFreq = g_nSemiFreq;
-  m_nAhlPass = 0;
-  g_nSemiFreq = 0;
-  m_bAhlRunning = true;
-  m_bAhlArmed = false;
-  KillTimer(kTimerAhlStart);
-  SetTimer(kTimerAhlStep, kAhlImmediateMs);
-}
-
-void CTX_SEMI_CHK::AhlRememberBand() {
-  m_nAhlBand = g_nSemiFreq;
-  m_nAhlBandBefore = SemiCurrentLevel();
-}
-
-void CTX_SEMI_CHK::AhlStep() {
-  if (!m_bAhlRunning) return;
-  if (AhlEndIfWriteFailed()) return;
-  const int pass = std::clamp(m_nAhlPass, 0, 1);
-  if (m_bAhlAnswered) {
-    m_nAhlBand = -1;  // the answered level is the result
-    if (g_nSemiFreq + 1 < kSemiBands) {
-      ++g_nSemiFreq;
-      AhlRememberBand();
-      uint8_t &level = g_semiLevel[SemiLevelIndex(g_nSemiEar, g_nSemiFreq)];
-      level = static_cast<uint8_t>(std::max(0, ClampLevelCode(level) + kAhlStartStep[pass]));
-      m_bAhlAnswered = false;
-      AhlPresent();
-      return;
-    }
-    ++m_nAhlPass;
-    if (m_nAhlPass == 1) {
-      // The fine pass starts after a second without tone.
-      KillTimer(kTimerAhlStep);
-      KillTimer(kTimerAhlStart);
-      g_bSemiToneOn = 0;
-      SendToneFrame();
-      m_bAhlFirstStep = true;
-      g_nSemiFreq = 0;
-      m_bAhlAnswered = false;
-      SetTimer(kTimerAhlStep, kAhlStepMs);
-      return;
-    }
-    AhlFinish();
-    return;
-  }
-  uint8_t &level = g_semiLevel[SemiLevelIndex(g_nSemiEar, g_nSemiFreq)];
-  if (m_bAhlFirstStep && !(m_nAhlPass == 0 && g_nSemiFreq == 0)) AhlRememberBand();
-  const int c = ClampLevelCode(level);
-  const int next = m_bAhlFirstStep ? c + kAhlStartStep[pass] : c + kAhlRise[pass];
-  m_bAhlFirstStep = false;
-  g_bSemiModified = 1;
-  if (next > kLevelCodeMax) {
-    // The loudest level counts as the answer; the next tick moves on.
-    level = kLevelCodeMax;
-    m_bAhlAnswered = true;
-    g_bSemiToneOn = 0;
-    SendToneFrame();
-    SetTimer(kTimerAhlStep, kAhlImmediateMs);
-    RefreshChart();
-    return;
-  }
-  level = static_cast<uint8_t>(std::max(0, next));
-  AhlPresent();
-}
-
-void CTX_SEMI_CHK::AhlPresent() {
-  g_bSemiToneOn = 1;
-  SendToneFrame();
-  // Checked at once: an answer to a tone that never went out must not become a result.
-  if (AhlEndIfWriteFailed()) return;
-  SetTimer(kTimerAhlStep, kAhlStepMs);
-  RefreshChart();
+  g_nSemiSavedFreq = 0;
+  m_run->Start(SixBandRunSections(g_nSemiEar), {g_nSemiEar, 0});
 }
 
 CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
@@ -562,8 +436,7 @@ void CTX_SEMI_CHK::OnCancel() {
 
 void CTX_SEMI_CHK::OnClose() {
   // A run ends first, with its frames, so that nothing plays under the prompt.
-  if (m_bAhlRunning) AhlStop();
-  if (m_bAhlArmed) AhlCancel();
+  m_run->Stop();
   if (g_bSemiModified) {
     const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNoCancel, MbIcon::Warning);
     if (answer == IDCANCEL) return;
@@ -575,10 +448,7 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
-  const bool runWasActive = AhlActive();
-  m_bAhlRunning = m_bAhlArmed = m_bAhlAnswered = false;
-  KillTimer(kTimerAhlStep);
-  KillTimer(kTimerAhlStart);
+  const bool runWasActive = m_run->Abandon();
   g_bSemiToneOn = 0;
   SendToneFrame();
   if (runWasActive) SendAutoStopFrame();  // the device must not be left in a run

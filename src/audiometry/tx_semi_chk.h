@@ -6,7 +6,10 @@
 
 #include "controls/audiogram_chart.h"
 #include "audiometry/result_save.h"
+#include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
+
+#include <memory>
 
 class CTX_SEMI_CHK : public CDialogBase {
   Q_OBJECT
@@ -40,9 +43,10 @@ class CTX_SEMI_CHK : public CDialogBase {
   AudiogramChartWidget *ChartWidget() const { return m_pChart; }
   int SixBandColumn() const { return m_nSixBandColumn; }
   // The automatic threshold run: armed during its start delay, then running.
-  bool AhlArmed() const { return m_bAhlArmed; }
-  bool AhlRunning() const { return m_bAhlRunning; }
-  int AhlPass() const { return m_nAhlPass; }
+  bool AhlArmed() const { return m_run->Starting(); }
+  bool AhlRunning() const { return m_run->Running(); }
+  int AhlPass() const { return m_run->Section(); }
+  const ThresholdRun &Run() const { return *m_run; }
 
  protected:
   QWidget *CreateControl(const ControlTemplate &t) override;
@@ -72,44 +76,18 @@ class CTX_SEMI_CHK : public CDialogBase {
   void OnBnClickedLoad();
   void OnBnClickedAhlStart();
   SaveOutcome SaveResults();
-  bool AhlActive() const { return m_bAhlArmed || m_bAhlRunning; }
+  bool AhlActive() const { return m_run->Active(); }
   // Sliders and readouts of the selection, without a frame.
   void ShowSelectionLevel();
 
-  // Automatic threshold run: two passes over the six frequencies of the current ear.
-  void AhlStartDelayTick();
-  void AhlStep();
-  void AhlPresent();
-  // A press during the start delay: no frame, and the lowered 250 Hz level back.
-  void AhlCancel();
-  // STOP, and what a lost device, a failed write or closing does: tone off, the stop frame;
-  // the frequency being climbed gets back its level from before.
-  void AhlStop();
-  // The end of the fine pass.
-  void AhlFinish();
-  void AhlRememberBand();
-  // Ends a started or running run (AhlCancel or AhlStop) and tells the operator why with
-  // `text`.
-  void AhlEndWithMessage(const QString &text);
-  // After a write failed (the latch is set): AhlEndWithMessage. Returns whether it ended
-  // the run.
-  bool AhlEndIfWriteFailed();
+  // The automatic threshold run drives the window through RunHost.
+  class RunHost;
 
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;
   int m_nSixBandColumn = 0;
   bool m_bEnterLatch = false;
 
-  // Automatic threshold run state; the run itself drives these.
-  bool m_bAhlRunning = false;
-  bool m_bAhlArmed = false;
-  bool m_bAhlAnswered = false;
-  bool m_bAhlFirstStep = false;
-  int m_nAhlPass = 0;
-  // What START changed, for a cancel: the 250 Hz level and the modified flag before it.
-  uint8_t m_nAhlStartLevel = 0;
-  uint8_t m_bAhlStartModified = 0;
-  // The frequency being climbed (-1 none) and its level before this pass touched it.
-  int m_nAhlBand = -1;
-  uint8_t m_nAhlBandBefore = 0;
+  std::unique_ptr<RunHost> m_runHost;
+  std::unique_ptr<ThresholdRun> m_run;
 };

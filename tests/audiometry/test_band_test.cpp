@@ -1,5 +1,5 @@
 // The 72-band test's window-free rules: the tone frame of the selection, the default level
-// of an untested band, Enter stepping, the band options and the run's arithmetic.
+// of an untested band, Enter stepping and the band options. (The run: test_threshold_run.cpp.)
 #include "audiometry/band_test.h"
 
 #include <gtest/gtest.h>
@@ -111,23 +111,6 @@ TEST(BandTestRules, OptionListItemColours) {
   EXPECT_EQ(FreqOptItemColorsFor(0, true).text, 0xFFFFFFu);
   EXPECT_EQ(FreqOptItemColorsFor(0, true).background, 0x000000u);
   EXPECT_EQ(FreqOptItemColorsFor(3, true).background, 0xFF5A32u);
-}
-
-TEST(BandTestRules, RunRowsOctavesAndStartLevels) {
-  const AhlRows left = MakeAhlRows({false, true, true, false, true, false}, true);
-  EXPECT_EQ(left, (AhlRows{0xFF, 1, 2, 0xFF, 4, 0xFF}));
-  const AhlRows right = MakeAhlRows({false, false, true, false, false, false}, false);
-  EXPECT_EQ(right, (AhlRows{0xFF, 0xFF, 9, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(NextAhlOctave(left, -1), 1);
-  EXPECT_EQ(NextAhlOctave(left, 2), 4);
-  EXPECT_EQ(NextAhlOctave(left, 4), std::nullopt);
-  EXPECT_EQ(NextAhlOctave(MakeAhlRows({}, true), -1), std::nullopt);
-  EXPECT_EQ(AhlStartLevel(40), 28);
-  EXPECT_EQ(AhlStartLevel(5), 0);   // an untested band starts at 0
-  EXPECT_EQ(AhlStartLevel(12), 0);
-  EXPECT_EQ(AhlStartLevel(103), 91);
-  EXPECT_EQ(AhlStartLevel(200), 91);  // a file's 200 counts as 103
-  EXPECT_EQ(AhlStartLevel(-7), 0);
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+#include "audiometry/threshold_run.h"
+
+#include <algorithm>
+#include <utility>
+
+ThresholdRunRules SixBandRunRules() {
+  ThresholdRunRules r;
+  r.bandsPerSection = kSemiBands;
+  r.sectionPauseMs = 1000;  // the fine pass starts after a second without tone
+  r.startLowering = 15;
+  r.silentCancelWhileStarting = true;
+  r.toneOffBeforeReturn = true;
+  r.endPauseMs = 100;
+  return r;
+}
+
+ThresholdRunRules Band72RunRules() {
+  ThresholdRunRules r;
+  r.bandsPerSection = kBandSemitones;
+  r.sectionPauseMs = 1500;
+  r.nextBandFromPrevious = true;
+  r.carryIntoNextRow = true;
+  r.pauseAfterLastSection = true;
+  r.signalTypeWithTone = true;
+  r.answerTurnsToneOff = true;
+  r.stopReturnsToStart = true;
+  return r;
+}
+
+std::vector<RunSection> SixBandRunSections(int ear) { return {{ear, 6, 30}, {ear, 2, 12}}; }
+
+std::vector<RunSection> Band72RunSections(const std::array<bool, kBandTestedOctaves> &boxes, bool leftEar) {
+  std::vector<RunSection> sections;
+  for (int k = 0; k < kBandTestedOctaves; ++k)
+    if (boxes[static_cast<size_t>(k)]) sections.push_back({leftEar ? k : k + kBandRowsPerEar, 3, 12});
+  return sections;
+}
+
+int32_t RunStartLevel(int32_t reference, int drop) { return std::max(0, ClampLevelCode(reference) - drop); }
+
+RunBand ThresholdRun::Band() const {
+  if (m_sections.empty()) return {};
+  return {m_sections[static_cast<size_t>(m_section)].row, m_note};
+}
+
+bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
+  if (sections.empty()) {
+    // Every box cleared during the start delay: the sequence ends rather than run on with
+    // nothing to play.
+    if (Starting()) Stop();
+    return Active();
+  }
+  m_sections = std::move(sections);
+  m_section = 0;
+  m_note = 0;
+  m_return = selection;
+  m_answered = m_betweenSections = m_carry = false;
+  m_sectionStartPending = true;
+  m_remembered.reset();
+  m_state = State::StartDelay1;
+  const RunBand first = Band();
+  if (m_rules.startLowering > 0) {
+    m_startLevel = m_host.Level(first);
+    m_startModified = m_host.Modified();
+    Remember(first);  // STOP gives back the level from before the lowering
+    SetLevel(first, RunStartLevel(m_startLevel, m_rules.startLowering));
+  }
+  m_host.RunActiveChanged(true);
+  m_host.ShowSection(first);
+  m_host.SendTone(first, false);
+  m_host.SendStopFrame();
+  if (FailIfWriteLatched()) return false;
+  m_host.SetTimer(RunTimer::StartDelay, m_rules.firstDelayMs);
+  return true;
+}
+
+bool ThresholdRun::Answer() {
+  if (!Running() || m_answered) return false;
+  m_answered = true;
+  if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
+  m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
+  return true;
+}
+
+void ThresholdRun::Stop() {
+  if (!Active()) return;
+  if (Starting() && m_rules.silentCancelWhileStarting) {
+    Cancel();
+    return;
+  }
+  // The level being climbed is no threshold: it gets back its level from before.
+  if (Running() && !m_answered && m_remembered) m_host.WriteLevel(*m_remembered, m_rememberedLevel);
+  End(false);
+}
+
+void ThresholdRun::LinkDamaged() {
+  if (Active()) Fail(RunFailure::LinkDamaged);
+}
+
+bool ThresholdRun::Abandon() {
+  const bool wasActive = Active();
+  m_state = State::Idle;
+  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
+  m_remembered.reset();
+  m_host.KillTimer(RunTimer::Step);
+  m_host.KillTimer(RunTimer::StartDelay);
+  return wasActive;
+}
+
+void ThresholdRun::Tick(RunTimer timer) {
+  if (timer == RunTimer::StartDelay) {
+    m_host.KillTimer(RunTimer::StartDelay);
+    if (!Starting()) return;
+    if (FailIfWriteLatched()) return;
+    if (m_state == State::StartDelay1) {
+      m_host.SendTone(Band(), false);
+      m_state = State::StartDelay2;
+      m_host.SetTimer(RunTimer::StartDelay, m_rules.secondDelayMs);
+      return;
+    }
+    m_state = State::Running;
+    m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
+    return;
+  }
+
+  if (!Running()) {
+    m_host.KillTimer(RunTimer::Step);
+    return;
+  }
+  if (FailIfWriteLatched()) return;
+  if (m_betweenSections) {
+    const int next = m_section + 1;
+    if (next >= static_cast<int>(m_sections.size())) {
+      End(true);
+      return;
+    }
+    m_answered = false;
+    m_carry = m_rules.carryIntoNextRow &&
+              m_sections[static_cast<size_t>(next)].row == m_sections[static_cast<size_t>(m_section)].row + 1;
+    m_section = next;
+    m_note = 0;
+    m_sectionStartPending = true;
+    m_betweenSections = false;
+    m_host.ShowSection(Band());
+  }
+  const RunSection &section = m_sections[static_cast<size_t>(m_section)];
+  const RunBand band = Band();
+
+  if (m_answered) {
+    m_remembered.reset();  // the answered level is the threshold: it stays
+    if (m_note + 1 >= m_rules.bandsPerSection) {
+      EndSection();
+      return;
+    }
+    ++m_note;
+    const RunBand next = Band();
+    Remember(next);
+    const int32_t reference = m_rules.nextBandFromPrevious ? m_host.Level(band) : m_host.Level(next);
+    SetLevel(next, RunStartLevel(reference, section.drop));
+    m_answered = false;
+    Present(next);
+    return;
+  }
+  if (m_sectionStartPending) {
+    StartSection(band);
+    return;
+  }
+  const int32_t raised = ClampLevelCode(m_host.Level(band)) + section.rise;
+  if (raised > kRunLevelCap) {
+    // The loudest level counts as the answer: recorded, and the run moves on at once.
+    SetLevel(band, kRunLevelCap);
+    m_answered = true;
+    m_host.SendTone(band, false);
+    m_host.ShowPlaying(band, false);
+    m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
+    return;
+  }
+  SetLevel(band, raised);
+  Present(band);
+}
+
+void ThresholdRun::StartSection(RunBand band) {
+  const RunSection &section = m_sections[static_cast<size_t>(m_section)];
+  const int32_t reference =
+      m_carry ? m_host.Level({band.row - 1, m_rules.bandsPerSection - 1}) : m_host.Level(band);
+  // START already kept the first band's level from before its lowering.
+  if (!(m_rules.startLowering > 0 && m_section == 0 && m_note == 0)) Remember(band);
+  SetLevel(band, RunStartLevel(reference, section.drop));
+  m_sectionStartPending = false;
+  m_carry = false;
+  Present(band);
+}
+
+void ThresholdRun::EndSection() {
+  m_answered = false;
+  const bool more = m_section + 1 < static_cast<int>(m_sections.size());
+  if (!more && !m_rules.pauseAfterLastSection) {
+    End(true);
+    return;
+  }
+  // Silence for the band just played, then the next section.
+  m_host.SendTone(Band(), false);
+  if (m_rules.pauseAfterLastSection) {
+    m_betweenSections = true;
+  } else {
+    m_carry = m_rules.carryIntoNextRow &&
+              m_sections[static_cast<size_t>(m_section + 1)].row == m_sections[static_cast<size_t>(m_section)].row + 1;
+    ++m_section;
+    m_note = 0;
+    m_sectionStartPending = true;
+    m_host.ShowSection(Band());
+  }
+  m_host.SetTimer(RunTimer::Step, m_rules.sectionPauseMs);
+}
+
+void ThresholdRun::Present(RunBand band) {
+  if (m_rules.signalTypeWithTone) m_host.SendSignalType();
+  m_host.SendTone(band, true);
+  m_host.ShowPlaying(band, true);
+  // Checked at once: an answer to a tone that never went out must not become a threshold.
+  if (FailIfWriteLatched()) return;
+  m_host.SetTimer(RunTimer::Step, m_rules.stepMs);
+}
+
+void ThresholdRun::End(bool finished) {
+  const RunBand played = Band();
+  m_state = State::Idle;
+  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
+  m_remembered.reset();
+  m_host.KillTimer(RunTimer::Step);
+  m_host.KillTimer(RunTimer::StartDelay);
+  if (m_rules.toneOffBeforeReturn) m_host.SendTone(played, false);
+  m_host.ReturnTo(finished || m_rules.stopReturnsToStart ? m_return : played);
+  if (m_rules.endPauseMs > 0) m_host.Pause(m_rules.endPauseMs);
+  m_host.SendStopFrame();
+  m_host.RunActiveChanged(false);
+}
+
+void ThresholdRun::Cancel() {
+  m_state = State::Idle;
+  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
+  m_remembered.reset();
+  m_host.KillTimer(RunTimer::Step);
+  m_host.KillTimer(RunTimer::StartDelay);
+  if (m_rules.startLowering > 0 && !m_sections.empty()) {
+    m_host.WriteLevel({m_sections.front().row, 0}, m_startLevel);
+    m_host.SetModified(m_startModified);
+  }
+  m_host.RunActiveChanged(false);
+}
+
+void ThresholdRun::Fail(RunFailure failure) {
+  Stop();
+  m_host.ReportFailure(failure);
+}
+
+bool ThresholdRun::FailIfWriteLatched() {
+  // A failed write latches: nothing more reaches the device, so the run cannot go on.
+  if (!m_host.WriteLatched() || !Active()) return false;
+  Fail(RunFailure::WriteFailed);
+  return true;
+}
+
+void ThresholdRun::Remember(RunBand band) {
+  m_remembered = band;
+  m_rememberedLevel = m_host.Level(band);
+}
+
+void ThresholdRun::SetLevel(RunBand band, int32_t level) {
+  m_host.WriteLevel(band, level);
+  m_host.SetModified(true);
+}

@@ -1,0 +1,188 @@
+// The automatic threshold run of the 6-band and the 72-band windows, without a window.
+//
+// A run plays the bands of one or more sections (the 6-band run: a coarse and a fine pass over
+// the six frequencies of one ear; the 72-band run: the twelve semitones of each octave whose
+// box is checked). Each band starts some way below a reference level and rises once a step
+// until the client answers (or the level passes the top, which counts as the answer); the
+// level in force at the answer is the band's threshold, and the next band starts below it.
+//
+//   Idle --Start--> StartDelay1 (790 ms) --> StartDelay2 (800 ms) --> Running
+//   Running: SectionStart (the first band's start level) -> Presenting (one rise a step)
+//            -> Answered (the next tick moves on) -> ... -> SectionPause -> next section
+//   Running --last section done, Stop, a failed write, damaged replies--> Idle
+//
+// The window owns the controls, the tables and the frames' bytes; the run tells it, through
+// ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
+// its two timers to set; the window hands the timers' ticks, START/STOP, the answer and the
+// link's state back to the run. Rules (ThresholdRunRules) say where the two runs differ.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "results/band_tables.h"
+
+// A band of the run: `row` is the 6-band run's ear or the 72-band run's band-table row,
+// `note` the frequency (0..5) or the semitone (0..11).
+struct RunBand {
+  int row = 0;
+  int note = 0;
+  bool operator==(const RunBand &) const = default;
+};
+
+// One pass over the bands of a row: each band starts `drop` below its reference level and
+// rises by `rise` a step.
+struct RunSection {
+  int row = 0;
+  int rise = 0;
+  int drop = 0;
+  bool operator==(const RunSection &) const = default;
+};
+
+enum class RunTimer { StartDelay, Step };
+// Why a run ended before its end; the window tells the operator.
+enum class RunFailure { WriteFailed, LinkDamaged };
+
+struct ThresholdRunRules {
+  int bandsPerSection = 0;
+  int firstDelayMs = 790;
+  int secondDelayMs = 800;
+  int immediateMs = 10;  // the step after an answer or the level cap
+  int stepMs = 1000;
+  int sectionPauseMs = 0;
+  // START lowers the first band's level by this much before the delay (the 6-band run).
+  int startLowering = 0;
+  // The next band of a section starts below the previous band's threshold (72-band), or below
+  // its own level (6-band).
+  bool nextBandFromPrevious = false;
+  // A section whose row directly follows the row just finished starts below that row's last
+  // threshold (72-band).
+  bool carryIntoNextRow = false;
+  // The pause follows every section, the last too, and the next section is taken at its end
+  // (72-band); otherwise the next section is taken at once and the last one has no pause.
+  bool pauseAfterLastSection = false;
+  // Each tone goes out after the tone-type frame (72-band: the run plays the pure tone).
+  bool signalTypeWithTone = false;
+  // The answer turns the tone off at once (72-band).
+  bool answerTurnsToneOff = false;
+  // STOP, a lost device or a failure during the start delay calls the run off with no frame
+  // and gives the first band its level back (6-band); otherwise it ends as a run ends.
+  bool silentCancelWhileStarting = false;
+  // STOP returns to the selection from before the run (72-band); otherwise the selection
+  // stays where the run was and only the end of the last section returns.
+  bool stopReturnsToStart = false;
+  // The end sends the tone-off of the band that played, then waits this long before the stop
+  // frame (6-band); without it the window's return to the selection sends what it sends.
+  bool toneOffBeforeReturn = false;
+  int endPauseMs = 0;
+};
+
+// The highest level code, and what a run writes when a band climbs past it.
+constexpr int32_t kRunLevelCap = kLevelCodeMax;
+
+ThresholdRunRules SixBandRunRules();
+ThresholdRunRules Band72RunRules();
+// The 6-band run's two passes over `ear`: coarse (30 below, +6), then fine (12 below, +2).
+std::vector<RunSection> SixBandRunSections(int ear);
+// The 72-band run's octaves: box k checked gives row k (left ear) or k + 7 (right ear).
+std::vector<RunSection> Band72RunSections(const std::array<bool, kBandTestedOctaves> &boxes, bool leftEar);
+// Start level of a band: `reference` (clamped to 0..103) less `drop`, not below 0.
+int32_t RunStartLevel(int32_t reference, int drop);
+
+// What the run needs from its window.
+class ThresholdRunHost {
+ public:
+  virtual ~ThresholdRunHost() = default;
+  // The level tables (6-band: by ear and frequency; 72-band: by row and semitone).
+  virtual int32_t Level(RunBand band) const = 0;
+  virtual void WriteLevel(RunBand band, int32_t level) = 0;
+  virtual bool Modified() const = 0;
+  virtual void SetModified(bool modified) = 0;
+  // Frames. The tone frame names `band` at its level; the window's selection follows it.
+  virtual void SendTone(RunBand band, bool on) = 0;
+  virtual void SendSignalType() = 0;  // 0xA5 as the window's tone-type controls say
+  virtual void SendStopFrame() = 0;   // 0xA1 with all parameters 0
+  // Whether a write has failed: the latch stops every later write.
+  virtual bool WriteLatched() const = 0;
+  virtual void Pause(int ms) = 0;  // a blocking pause between frames
+  virtual void SetTimer(RunTimer timer, int ms) = 0;
+  virtual void KillTimer(RunTimer timer) = 0;
+  // Display: the run has moved to a section whose first band is `first`; the band `band`
+  // plays (toneOn) or has just been silenced at its level.
+  virtual void ShowSection(RunBand first) = 0;
+  virtual void ShowPlaying(RunBand band, bool toneOn) = 0;
+  // The run is over: the selection goes back to `band` (the 72-band window refreshes it as a
+  // band choice does, with its frames).
+  virtual void ReturnTo(RunBand band) = 0;
+  // The run became active (START) or idle (its end, STOP, a cancel).
+  virtual void RunActiveChanged(bool active) = 0;
+  virtual void ReportFailure(RunFailure failure) = 0;
+};
+
+class ThresholdRun {
+ public:
+  enum class State { Idle, StartDelay1, StartDelay2, Running };
+
+  ThresholdRun(ThresholdRunRules rules, ThresholdRunHost &host) : m_rules(rules), m_host(host) {}
+
+  // ---- Inputs ----
+  // START with the sections to play and the selection to return to. While the start delay
+  // runs it starts the sequence again. Without sections it does nothing when idle and ends
+  // the start delay otherwise. Returns whether a run is under way afterwards.
+  bool Start(std::vector<RunSection> sections, RunBand selection);
+  // The client's answer; taken once per band while running. Returns whether it was taken.
+  bool Answer();
+  // STOP, a lost device, closing: ends an active run (cancels it during the start delay with
+  // silentCancelWhileStarting).
+  void Stop();
+  // A tick of one of the run's timers.
+  void Tick(RunTimer timer);
+  // Replies arrive damaged, so answers cannot be taken: an active run ends and says why.
+  void LinkDamaged();
+  // The window goes away: the run is forgotten without a frame. Returns whether it was active.
+  bool Abandon();
+
+  // ---- State ----
+  State state() const { return m_state; }
+  bool Active() const { return m_state != State::Idle; }
+  bool Starting() const { return m_state == State::StartDelay1 || m_state == State::StartDelay2; }
+  bool Running() const { return m_state == State::Running; }
+  bool AnswerPending() const { return m_answered; }
+  bool BetweenSections() const { return m_betweenSections; }
+  int Section() const { return m_section; }
+  RunBand Band() const;
+  const ThresholdRunRules &rules() const { return m_rules; }
+
+ private:
+  void Present(RunBand band);
+  void StartSection(RunBand band);
+  void EndSection();
+  // The end of a run: Finish (the last section done) returns to the selection; Stop as the
+  // rules say.
+  void End(bool finished);
+  void Cancel();
+  void Fail(RunFailure failure);
+  bool FailIfWriteLatched();
+  void Remember(RunBand band);
+  void SetLevel(RunBand band, int32_t level);
+
+  ThresholdRunRules m_rules;
+  ThresholdRunHost &m_host;
+  State m_state = State::Idle;
+  std::vector<RunSection> m_sections;
+  int m_section = 0;
+  int m_note = 0;
+  RunBand m_return;
+  bool m_answered = false;
+  bool m_sectionStartPending = false;  // the next step writes the section's first start level
+  bool m_betweenSections = false;      // the pause after a section, the next one not yet taken
+  bool m_carry = false;                // the section follows the row just finished
+  // The band being climbed and its level before the run touched it, for STOP.
+  std::optional<RunBand> m_remembered;
+  int32_t m_rememberedLevel = 0;
+  // What START's lowering changed, for a cancel.
+  int32_t m_startLevel = 0;
+  bool m_startModified = false;
+};

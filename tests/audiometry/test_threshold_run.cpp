@@ -1,0 +1,391 @@
+// The automatic threshold run without a window: (event, time) in, frames, pauses, levels and
+// the end out, for the 6-band and the 72-band rules. A fake host keeps the levels and a
+// virtual clock for the run's two timers, and writes each output as one line
+// "<ms> <what>": "tone <row>/<note> <level> on|off", "signal", "stop", "pause <ms>",
+// "return <row>/<note>", "active", "idle", "fail write|link".
+#include "audiometry/threshold_run.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeHost final : public ThresholdRunHost {
+ public:
+  int32_t Level(RunBand b) const override {
+    auto it = levels.find({b.row, b.note});
+    return it == levels.end() ? kLevelCodeUntested : it->second;
+  }
+  void WriteLevel(RunBand b, int32_t level) override { levels[{b.row, b.note}] = level; }
+  bool Modified() const override { return modified; }
+  void SetModified(bool m) override { modified = m; }
+  void SendTone(RunBand b, bool on) override {
+    Frame("tone " + Name(b) + " " + std::to_string(Level(b)) + (on ? " on" : " off"));
+  }
+  void SendSignalType() override { Frame("signal"); }
+  void SendStopFrame() override { Frame("stop"); }
+  bool WriteLatched() const override { return latched; }
+  void Pause(int ms) override {
+    Log("pause " + std::to_string(ms));
+    now += ms;
+  }
+  void SetTimer(RunTimer t, int ms) override { deadline[Slot(t)] = now + ms; }
+  void KillTimer(RunTimer t) override { deadline[Slot(t)].reset(); }
+  void ShowSection(RunBand first) override { shown = first; }
+  void ShowPlaying(RunBand b, bool) override { shown = b; }
+  void ReturnTo(RunBand b) override { Log("return " + Name(b)); }
+  void RunActiveChanged(bool active) override { Log(active ? "active" : "idle"); }
+  void ReportFailure(RunFailure f) override { Log(f == RunFailure::WriteFailed ? "fail write" : "fail link"); }
+
+  // Delivers the timers that fall due up to `t`, in order, then stands at `t`.
+  void AdvanceTo(int64_t t, ThresholdRun &run) {
+    for (;;) {
+      int next = -1;
+      for (int k = 0; k < 2; ++k)
+        if (deadline[k] && *deadline[k] <= t && (next < 0 || *deadline[k] < *deadline[next])) next = k;
+      if (next < 0) break;
+      now = std::max(now, *deadline[next]);
+      deadline[next].reset();
+      run.Tick(next == 0 ? RunTimer::StartDelay : RunTimer::Step);
+    }
+    now = std::max(now, t);
+  }
+  // The time of the next timer, if any.
+  std::optional<int64_t> NextDue() const {
+    std::optional<int64_t> d;
+    for (const auto &x : deadline)
+      if (x && (!d || *x < *d)) d = x;
+    return d;
+  }
+
+  std::map<std::pair<int, int>, int32_t> levels;
+  bool modified = false;
+  bool latched = false;
+  bool failWrites = false;  // the next frame fails and latches, as a port whose device is gone
+  int64_t now = 0;
+  std::optional<int64_t> deadline[2];
+  std::vector<std::string> out;
+  RunBand shown;
+
+ private:
+  static int Slot(RunTimer t) { return t == RunTimer::StartDelay ? 0 : 1; }
+  static std::string Name(RunBand b) { return std::to_string(b.row) + "/" + std::to_string(b.note); }
+  void Log(const std::string &s) { out.push_back(std::to_string(now) + " " + s); }
+  void Frame(const std::string &s) {
+    if (latched) return;  // a latched link writes nothing
+    Log(s);
+    if (failWrites) latched = true;
+  }
+};
+
+enum class Ev { Start, Answer, Stop, LinkDamaged, FailWrites };
+struct Event {
+  int64_t at;
+  Ev what;
+  std::vector<RunSection> sections = {};
+  RunBand selection = {};
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void Use(ThresholdRunRules rules) { run_.emplace(rules, host_); }
+  void Play(const std::vector<Event> &events, int64_t until) {
+    for (const Event &e : events) {
+      host_.AdvanceTo(e.at, *run_);
+      switch (e.what) {
+        case Ev::Start: run_->Start(e.sections, e.selection); break;
+        case Ev::Answer: run_->Answer(); break;
+        case Ev::Stop: run_->Stop(); break;
+        case Ev::LinkDamaged: run_->LinkDamaged(); break;
+        case Ev::FailWrites: host_.failWrites = true; break;
+      }
+    }
+    host_.AdvanceTo(until, *run_);
+  }
+  // Answers at the n-th tone of every band (n[0] for the first band, n[1] for the rest) until
+  // the run ends.
+  void AnswerEveryBandAt(int first, int rest) {
+    int tones = 0;
+    int bands = 0;
+    for (int guard = 0; guard < 10000 && run_->Active(); ++guard) {
+      const std::optional<int64_t> due = host_.NextDue();
+      ASSERT_TRUE(due);
+      const size_t before = host_.out.size();
+      host_.AdvanceTo(*due, *run_);
+      for (size_t i = before; i < host_.out.size(); ++i)
+        if (host_.out[i].ends_with(" on")) ++tones;
+      if (run_->Running() && !run_->AnswerPending() && !run_->BetweenSections() && tones > 0 &&
+          tones == (bands == 0 ? first : rest) && host_.out.back().ends_with(" on")) {
+        run_->Answer();
+        tones = 0;
+        ++bands;
+      }
+    }
+  }
+  // Answers one band at its n-th tone.
+  void AnswerBandAt(int n) {
+    int tones = 0;
+    for (int guard = 0; guard < 1000 && tones < n; ++guard) {
+      const std::optional<int64_t> due = host_.NextDue();
+      ASSERT_TRUE(due);
+      const size_t before = host_.out.size();
+      host_.AdvanceTo(*due, *run_);
+      for (size_t i = before; i < host_.out.size(); ++i)
+        if (host_.out[i].ends_with(" on")) ++tones;
+    }
+    ASSERT_TRUE(run_->Answer());
+  }
+  // Answers the twelve bands of an octave at their n-th tone; stands at the octave's end.
+  void AnswerOctaveAt(int n) {
+    for (int k = 0; k < 12; ++k) AnswerBandAt(n);
+    host_.AdvanceTo(*host_.NextDue(), *run_);
+    ASSERT_TRUE(run_->BetweenSections());
+  }
+  std::vector<std::string> Since(int64_t t) const {
+    std::vector<std::string> v;
+    for (const std::string &s : host_.out)
+      if (std::stoll(s) >= t) v.push_back(s);
+    return v;
+  }
+  int32_t Level(int row, int note) const { return host_.Level({row, note}); }
+  void SetLevels(int row, std::vector<int32_t> levels) {
+    for (size_t k = 0; k < levels.size(); ++k) host_.levels[{row, static_cast<int>(k)}] = levels[k];
+  }
+
+  FakeHost host_;
+  std::optional<ThresholdRun> run_;
+};
+
+using Lines = std::vector<std::string>;
+
+// ---- The 6-band rules -------------------------------------------------------------------------
+
+TEST_F(RunTest, SixBandStartSequenceLowersThe250HzLevelAndClimbs) {
+  Use(SixBandRunRules());
+  SetLevels(0, {60, 50});
+  Play({{0, Ev::Start, SixBandRunSections(0), {0, 0}}}, 2600);
+  EXPECT_EQ(host_.out, (Lines{"0 active", "0 tone 0/0 45 off", "0 stop", "790 tone 0/0 45 off", "1600 tone 0/0 15 on",
+                              "2600 tone 0/0 21 on"}));
+  EXPECT_TRUE(host_.modified);
+  // The answer keeps 21; 500 Hz starts 30 below its own level and rises 6 a second.
+  Play({{2605, Ev::Answer}}, 3615);
+  EXPECT_EQ(Since(2605), (Lines{"2615 tone 0/1 20 on", "3615 tone 0/1 26 on"}));
+  EXPECT_EQ(Level(0, 0), 21);
+}
+
+TEST_F(RunTest, SixBandRunEndsAndCancels) {
+  struct Case {
+    const char *name;
+    std::vector<Event> events;
+    Lines tail;                   // outputs from the last event on
+    std::vector<int32_t> levels;  // 250 and 500 Hz afterwards
+    bool modified;
+  };
+  const std::vector<RunSection> ear0 = SixBandRunSections(0);
+  const Case cases[] = {
+      // A press during the delay calls the run off: no frame, the 250 Hz level and the
+      // modified flag back.
+      {"cancel", {{0, Ev::Start, ear0}, {1000, Ev::Stop}}, {"1000 idle"}, {60, 50}, false},
+      // STOP keeps the answer and gives the climbing band its level back; tone-off, 100 ms,
+      // the stop frame; the selection stays where the run was.
+      {"stop",
+       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {4000, Ev::Stop}},
+       {"4000 tone 0/1 50 off", "4000 return 0/1", "4000 pause 100", "4100 stop", "4100 idle"},
+       {15, 50},
+       true},
+      // Damaged replies end it as STOP does, and say so; in the delay as a cancel does.
+      {"link running",
+       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {2000, Ev::LinkDamaged}},
+       {"2000 tone 0/1 50 off", "2000 return 0/1", "2000 pause 100", "2100 stop", "2100 idle", "2100 fail link"},
+       {15, 50},
+       true},
+      {"link starting", {{0, Ev::Start, ear0}, {800, Ev::LinkDamaged}}, {"800 idle", "800 fail link"}, {60, 50}, false},
+      // A failed write latches: the run ends at once, nothing more goes out.
+      {"write",
+       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {1615, Ev::FailWrites}},
+       {"2610 tone 0/1 26 on", "2610 return 0/1", "2610 pause 100", "2710 idle", "2710 fail write"},
+       {15, 50},
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host_ = FakeHost{};
+    Use(SixBandRunRules());
+    SetLevels(0, {60, 50});
+    Play(c.events, 30000);
+    EXPECT_EQ(Since(c.events.back().at), c.tail);
+    EXPECT_EQ(Level(0, 0), c.levels[0]);
+    EXPECT_EQ(Level(0, 1), c.levels[1]);
+    EXPECT_EQ(host_.modified, c.modified);
+    EXPECT_FALSE(run_->Active());
+    EXPECT_FALSE(host_.NextDue());
+  }
+  // START on a latched link is told at once and changes nothing.
+  host_ = FakeHost{};
+  host_.latched = true;
+  Use(SixBandRunRules());
+  SetLevels(0, {60, 50});
+  EXPECT_FALSE(run_->Start(SixBandRunSections(0), {0, 0}));
+  EXPECT_EQ(host_.out, (Lines{"0 active", "0 idle", "0 fail write"}));
+  EXPECT_EQ(Level(0, 0), 60);
+  EXPECT_FALSE(host_.modified);
+}
+
+TEST_F(RunTest, SixBandTwoPassesWithAPauseBetween) {
+  Use(SixBandRunRules());
+  SetLevels(1, {60, 20, 40, 50, 70, 80});
+  SetLevels(0, {33, 33, 33, 33, 33, 33});
+  run_->Start(SixBandRunSections(1), {1, 0});
+  AnswerEveryBandAt(1, 1);
+  // Coarse: 15, 0 (20 - 30), 10, 20, 40, 50; the fine pass a second later, 12 below each.
+  EXPECT_EQ(Since(1650), (Lines{"1650 tone 1/5 50 on", "1660 tone 1/5 50 off", "2660 tone 1/0 3 on",
+                                "2670 tone 1/1 0 on", "2680 tone 1/2 0 on", "2690 tone 1/3 8 on",
+                                "2700 tone 1/4 28 on", "2710 tone 1/5 38 on", "2720 tone 1/5 38 off",
+                                "2720 return 1/0", "2720 pause 100", "2820 stop", "2820 idle"}));
+  const std::vector<int32_t> fine = {3, 0, 0, 8, 28, 38};
+  for (int b = 0; b < 6; ++b) {
+    EXPECT_EQ(Level(1, b), fine[static_cast<size_t>(b)]) << b;
+    EXPECT_EQ(Level(0, b), 33) << b;  // only the ear under test
+  }
+}
+
+TEST_F(RunTest, SixBandAClientWhoNeverAnswersIsRecordedAt103) {
+  Use(SixBandRunRules());
+  SetLevels(0, {103, 50});
+  Play({{0, Ev::Start, SixBandRunSections(0), {0, 0}}}, 9610);
+  EXPECT_EQ(Since(8600), (Lines{"8600 tone 0/0 100 on", "9600 tone 0/0 103 off", "9610 tone 0/1 20 on"}));
+  EXPECT_EQ(Level(0, 0), 103);
+}
+
+// ---- The 72-band rules ------------------------------------------------------------------------
+
+TEST_F(RunTest, Band72OctaveAnsweredAt40) {
+  Use(Band72RunRules());
+  SetLevels(0, {37});
+  Play({{0, Ev::Start, {{0, 3, 12}}, {0, 0}}, {1000, Ev::Answer}, {6600, Ev::Answer}}, 6610);
+  EXPECT_EQ(host_.out,
+            (Lines{"0 active", "0 tone 0/0 37 off", "0 stop", "790 tone 0/0 37 off", "1600 signal",
+                   "1600 tone 0/0 25 on", "2600 signal", "2600 tone 0/0 28 on", "3600 signal", "3600 tone 0/0 31 on",
+                   "4600 signal", "4600 tone 0/0 34 on", "5600 signal", "5600 tone 0/0 37 on", "6600 signal",
+                   "6600 tone 0/0 40 on", "6600 tone 0/0 40 off", "6610 signal", "6610 tone 0/1 28 on"}));
+  EXPECT_EQ(Level(0, 0), 40);
+  EXPECT_TRUE(host_.modified);
+  EXPECT_EQ(host_.shown, (RunBand{0, 1}));
+}
+
+TEST_F(RunTest, Band72NeverAnswered103ThenTheNextBandAt91) {
+  Use(Band72RunRules());
+  SetLevels(0, {103});
+  Play({{0, Ev::Start, {{0, 3, 12}}, {0, 0}}}, 6610);
+  EXPECT_EQ(Since(5600), (Lines{"5600 signal", "5600 tone 0/0 103 on", "6600 tone 0/0 103 off", "6610 signal",
+                                "6610 tone 0/1 91 on"}));
+}
+
+TEST_F(RunTest, Band72NextOctaveStartsBelowTheLastThresholdOnlyWhenAdjacent) {
+  struct Case {
+    int second;
+    int32_t start;
+  };
+  // The second octave answered at every band's third tone: 100-12+6 = 94, then 6 lower per
+  // band, so its B holds 28.
+  for (const Case &c : {Case{2, 16}, Case{3, 58}}) {
+    SCOPED_TRACE(c.second);
+    host_ = FakeHost{};
+    Use(Band72RunRules());
+    SetLevels(1, {100});
+    SetLevels(c.second, {70});
+    run_->Start(Band72RunSections({false, true, c.second == 2, c.second == 3, false, false}, true), {0, 0});
+    AnswerOctaveAt(3);
+    EXPECT_EQ(Level(1, 0), 94);
+    EXPECT_EQ(Level(1, 11), 28);
+    const int64_t tOff = host_.now;
+    EXPECT_EQ(host_.out.back(), std::to_string(tOff) + " tone 1/11 28 off");
+    host_.AdvanceTo(tOff + 1500, *run_);
+    EXPECT_EQ(Since(tOff + 1), (Lines{std::to_string(tOff + 1500) + " signal",
+                                      std::to_string(tOff + 1500) + " tone " + std::to_string(c.second) + "/0 " +
+                                          std::to_string(c.start) + " on"}));
+    EXPECT_EQ(host_.shown, (RunBand{c.second, 0}));
+  }
+}
+
+TEST_F(RunTest, Band72EndsAfterThePauseAndReturnsToTheSelection) {
+  Use(Band72RunRules());
+  run_->Start(Band72RunSections({false, false, true, false, false, false}, false), {7, 4});
+  AnswerEveryBandAt(1, 1);
+  // Right ear, third octave: row 9. The pause follows the last octave too.
+  EXPECT_EQ(Since(1710), (Lines{"1710 signal", "1710 tone 9/11 0 on", "1710 tone 9/11 0 off", "1720 tone 9/11 0 off",
+                                "3220 return 7/4", "3220 stop", "3220 idle"}));
+}
+
+TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
+  Use(Band72RunRules());
+  run_->Start({{0, 3, 12}, {1, 3, 12}}, {0, 0});
+  AnswerOctaveAt(1);
+  const int64_t tOff = host_.now;
+  Play({{tOff + 500, Ev::Answer}}, tOff + 510);
+  EXPECT_EQ(Since(tOff + 1), (Lines{std::to_string(tOff + 500) + " tone 0/11 0 off",
+                                    std::to_string(tOff + 510) + " signal",
+                                    std::to_string(tOff + 510) + " tone 1/0 0 on"}));
+}
+
+TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
+  Use(Band72RunRules());
+  SetLevels(3, {40});
+  // A second START in the delay reads the octaves again and returns to the first run's band.
+  Play({{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {{3, 3, 12}}, {1, 0}}}, 1900);
+  EXPECT_EQ(Since(300), (Lines{"300 active", "300 tone 3/0 40 off", "300 stop", "1090 tone 3/0 40 off",
+                               "1900 signal", "1900 tone 3/0 28 on"}));
+  Play({{2500, Ev::Stop}}, 9000);
+  EXPECT_EQ(Since(2500), (Lines{"2500 return 1/0", "2500 stop", "2500 idle"}));
+  EXPECT_EQ(Level(3, 0), 40);  // the climbing level goes back
+
+  struct Case {
+    const char *name;
+    std::vector<Event> events;
+    Lines tail;
+  };
+  const Case cases[] = {
+      // Every box cleared in the delay: the sequence ends as STOP ends it.
+      {"no octaves", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {}, {1, 0}}},
+       {"300 return 0/6", "300 stop", "300 idle"}},
+      {"link", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {800, Ev::LinkDamaged}},
+       {"800 return 0/6", "800 stop", "800 idle", "800 fail link"}},
+      {"write", {{0, Ev::Start, {{0, 3, 12}}, {0, 6}}, {1000, Ev::FailWrites}},
+       {"1600 signal", "1600 return 0/6", "1600 idle", "1600 fail write"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host_ = FakeHost{};
+    Use(Band72RunRules());
+    Play(c.events, 30000);
+    EXPECT_EQ(Since(c.events.back().at), c.tail);
+    EXPECT_FALSE(run_->Active());
+    EXPECT_FALSE(host_.NextDue());
+  }
+  // START without octaves while idle does nothing.
+  host_ = FakeHost{};
+  Use(Band72RunRules());
+  EXPECT_FALSE(run_->Start({}, {0, 0}));
+  EXPECT_TRUE(host_.out.empty());
+}
+
+TEST(RunRules, SectionsAndStartLevels) {
+  EXPECT_EQ(Band72RunSections({false, true, true, false, true, false}, true),
+            (std::vector<RunSection>{{1, 3, 12}, {2, 3, 12}, {4, 3, 12}}));
+  EXPECT_EQ(Band72RunSections({false, false, true, false, false, false}, false), (std::vector<RunSection>{{9, 3, 12}}));
+  EXPECT_TRUE(Band72RunSections({}, true).empty());
+  EXPECT_EQ(SixBandRunSections(1), (std::vector<RunSection>{{1, 6, 30}, {1, 2, 12}}));
+  EXPECT_EQ(RunStartLevel(40, 12), 28);
+  EXPECT_EQ(RunStartLevel(5, 12), 0);  // an untested band starts at 0
+  EXPECT_EQ(RunStartLevel(12, 12), 0);
+  EXPECT_EQ(RunStartLevel(103, 12), 91);
+  EXPECT_EQ(RunStartLevel(200, 12), 91);  // a file's 200 counts as 103
+  EXPECT_EQ(RunStartLevel(-7, 12), 0);
+  EXPECT_EQ(RunStartLevel(20, 30), 0);
+}
+
+}  // namespace
