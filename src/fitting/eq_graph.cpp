@@ -21,6 +21,8 @@ int LogicalX(double hz) { return static_cast<int>(10000.0 * std::log10(hz)) - 80
 
 QPointF ToClient(double x, double y) { return QPointF(-60.0 + x * 800.0 / kExtentX, 330.0 - 0.75 * y); }
 
+double LevelY(double db) { return std::trunc(std::clamp(db, -100000.0, 100000.0) * 10.0); }
+
 const std::array<int, 88> kEqClickX = {
     202, 204, 206, 209, 211, 213, 215, 217, 220, 222, 224, 226, 228, 231, 233, 235, 237, 239, 242, 244, 246, 248,
     250, 253, 255, 257, 259, 261, 264, 266, 268, 271, 273, 276, 278, 281, 283, 286, 288, 291, 293, 296, 298, 301,
@@ -71,10 +73,6 @@ namespace {
 
 QPointF At(double hz, double y) { return ToClient(LogicalX(hz), y); }
 
-// trunc(10 dB), held inside a range that any picture clips anyway so that huge values
-// cannot overflow the integer.
-double LevelY(double db) { return std::trunc(std::clamp(db, -100000.0, 100000.0) * 10.0); }
-
 void DrawText(QPainter &p, QPointF at, const QString &text, bool centred) {
   const QFontMetrics fm(p.font());
   const int w = fm.horizontalAdvance(text);
@@ -113,7 +111,11 @@ void DrawResponse(QPainter &p, const EqTotalResponse &total) {
   // curve on both sides.
   QPolygonF run;
   auto flush = [&] {
-    if (run.size() >= 2) p.drawPolyline(Thinned(run));
+    if (run.size() >= 2) {
+      // The wide pen's stroker works out an angle (atan2) at every joint.
+      ClearVectorUpperHalves();
+      p.drawPolyline(Thinned(run));
+    }
     run.clear();
   };
   auto add = [&](const QPointF &pt) {
@@ -131,7 +133,7 @@ void DrawResponse(QPainter &p, const EqTotalResponse &total) {
   };
   for (int n = 21; n < kEqTotalPoints; ++n) {
     const double v = total[static_cast<size_t>(n)];
-    const bool in = v >= -29.8 && v < 14.8;
+    const bool in = CurveDrawsTo(v);
     if (!in) {
       flush();
       continue;

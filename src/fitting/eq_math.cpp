@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -57,6 +60,18 @@ inline void Magnitudes(const EqBiquad &b, double c1, double s1, double c2, doubl
 inline double BandDb(double num, double den) { return 20.0 * std::log10(std::sqrt(num) / std::sqrt(den)); }
 
 }  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+__attribute__((target("avx"))) void ZeroUpperAvx() { _mm256_zeroupper(); }
+}  // namespace
+void ClearVectorUpperHalves() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) ZeroUpperAvx();
+}
+#else
+void ClearVectorUpperHalves() {}
+#endif
 
 double ParseCDouble(const QString &text) {
   const QByteArray bytes = text.toUtf8();
@@ -184,6 +199,7 @@ std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString 
 }
 
 std::vector<double> CalcMagnitudeResponse(const EqBiquad &bq, double fs, int count) {
+  ClearVectorUpperHalves();
   std::vector<double> out(static_cast<size_t>(count > 0 ? count : 0));
   for (int n = 0; n < count; ++n) {
     const double th = n * -kTwoPi / fs;
@@ -203,6 +219,8 @@ void RunEqPass(const std::array<EqBandTexts, kEqBands> &bands, const QString &sa
     if (c) bq[used++] = *c;
   }
   const double fs = ParseCDouble(sampleRate);
+  // After the texts are read: Qt's text conversions may use the wide registers too.
+  ClearVectorUpperHalves();
   const TrigTable &t = TrigFor(fs);
   // The power ratios of the nine bands multiplied point by point, band after band (a loop
   // the compiler vectorises), then one logarithm per point instead of nine. Where the

@@ -29,6 +29,14 @@ double ParseCDouble(const QString &text);
 // gives the same one, so what was checked is what the coefficients are computed from.
 std::optional<double> ParseEqNumber(const QString &text);
 
+// Qt's text and drawing code (built for AVX where the processor has it) can leave the upper
+// halves of the vector registers in use. While they are, every plain SSE instruction, as this
+// program and the C library's log10, sin, cos and atan2 are built, waits on them: the
+// coefficient pass ran about ten times slower inside the program than alone. Call this right
+// before floating-point-heavy work that follows Qt calls; it costs one instruction and
+// changes no value (no vector register is live across a call).
+void ClearVectorUpperHalves();
+
 enum class EqFilterType {
   Peaking = 0,
   LowPass = 1,
