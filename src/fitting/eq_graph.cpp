@@ -21,8 +21,6 @@ int LogicalX(double hz) { return static_cast<int>(10000.0 * std::log10(hz)) - 80
 
 QPointF ToClient(double x, double y) { return QPointF(-60.0 + x * 800.0 / kExtentX, 330.0 - 0.75 * y); }
 
-double LevelY(double db) { return std::trunc(std::clamp(db, -100000.0, 100000.0) * 10.0); }
-
 const std::array<int, 88> kEqClickX = {
     202, 204, 206, 209, 211, 213, 215, 217, 220, 222, 224, 226, 228, 231, 233, 235, 237, 239, 242, 244, 246, 248,
     250, 253, 255, 257, 259, 261, 264, 266, 268, 271, 273, 276, 278, 281, 283, 286, 288, 291, 293, 296, 298, 301,
@@ -129,11 +127,11 @@ void DrawResponse(QPainter &p, const EqTotalResponse &total) {
     return col;
   }();
   auto point = [&](int n) {
-    return QPointF(kColumn[static_cast<size_t>(n)], std::round(ToClient(0, LevelY(total[static_cast<size_t>(n)])).y()));
+    return QPointF(kColumn[static_cast<size_t>(n)], std::round(ToClient(0, EqLevelY(total[static_cast<size_t>(n)])).y()));
   };
   for (int n = 21; n < kEqTotalPoints; ++n) {
     const double v = total[static_cast<size_t>(n)];
-    const bool in = CurveDrawsTo(v);
+    const bool in = EqCurveDrawsTo(v);
     if (!in) {
       flush();
       continue;
@@ -189,7 +187,7 @@ void PaintEqGraph(QPainter &p, const EqGraphModel &m) {
   if (m.prescriptionShown) {
     static constexpr double kHz[5] = {500, 1000, 2000, 4000, 6000};
     QPolygonF line;
-    for (size_t i = 0; i < 5; ++i) line.append(At(kHz[i], LevelY(m.prescription[i])));
+    for (size_t i = 0; i < 5; ++i) line.append(At(kHz[i], EqLevelY(m.prescription[i])));
     p.setPen(QPen(QColor(255, 0, 0), 2));
     p.drawPolyline(line);
   }

@@ -21,11 +21,6 @@ namespace eqgraph {
 int LogicalX(double hz);
 // Client pixel of a logical point: x * 800 / 36651 - 60, 330 - 0.75 y.
 QPointF ToClient(double x, double y);
-// Logical y of a level: trunc(10 dB), held inside a range that any picture clips anyway so
-// that huge values cannot overflow the integer.
-double LevelY(double db);
-// Whether the response curve draws into a point of this level: -29.8 <= dB < 14.8.
-inline bool CurveDrawsTo(double db) { return db >= -29.8 && db < 14.8; }
 
 // The area every repaint covers, in client pixels.
 inline constexpr QRect kGraphRect{QPoint(25, 210), QPoint(709, 599)};
