@@ -1,7 +1,10 @@
 // Cost of the fitting window's equaliser: the coefficient pass with the summed response of
 // the nine bands (as every repaint runs it), and one repaint of the response graph with a
 // prescription and the cursor drawn. Medians of 200 runs.
+// The machine is shared, so the audiogram chart's paint (the same measurement as bench_chart)
+// is printed before and after as a yardstick: compare the fitting figures against it.
 #include "bench_timing.h"
+#include "controls/audiogram_chart.h"
 #include "fitting/eq_bands.h"
 #include "fitting/eq_math.h"
 #include "fitting/wv_mirfit.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,11 +25,30 @@
 #include <functional>
 #include <vector>
 
+namespace {
+
+// The 6-band audiogram chart alone at the 6-band window's size, as bench_chart paints it.
+double ChartPaintMs() {
+  SixBandChartState st;
+  st.levels = {5, 20, 40, 60, 80, 103, 0, 10, 30, 50, 70, 90};
+  st.cursor = ChartCursor{true, chart::kRightPaneOffset, 40, 35};
+  st.transducer = 2;
+  QImage buffer(chart::kSixBandClientSize, QImage::Format_RGB32);
+  return MedianMs(200, [&](int i) {
+    st.levels[static_cast<size_t>(i % 12)] = static_cast<uint8_t>(i % 104);
+    QPainter p(&buffer);
+    PaintSixBandChart(p, buffer.size(), st);
+  }, 10);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   UseProgramFonts();
+
+  std::printf("chart_paint_median %.3f ms\n", ChartPaintMs());
 
   std::array<EqBandTexts, kEqBands> bands;
   for (int k = 0; k < kEqBands; ++k) bands[static_cast<size_t>(k)] = EqDefaultBand(k);
@@ -64,5 +87,6 @@ int main(int argc, char **argv) {
   QImage target(dlg.GraphWidget()->size(), QImage::Format_ARGB32_Premultiplied);
   std::printf("fitting_paint_median %.3f ms\n", MedianMs(200, [&](int) { dlg.GraphWidget()->render(&target); }));
   dlg.DestroyWindow();
+  std::printf("chart_paint_median_end %.3f ms\n", ChartPaintMs());
   return 0;
 }

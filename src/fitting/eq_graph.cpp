@@ -71,10 +71,6 @@ namespace {
 
 QPointF At(double hz, double y) { return ToClient(LogicalX(hz), y); }
 
-// trunc(10 dB), held inside a range that any picture clips anyway so that huge values
-// cannot overflow the integer.
-double LevelY(double db) { return std::trunc(std::clamp(db, -100000.0, 100000.0) * 10.0); }
-
 void DrawText(QPainter &p, QPointF at, const QString &text, bool centred) {
   const QFontMetrics fm(p.font());
   const int w = fm.horizontalAdvance(text);
@@ -113,7 +109,11 @@ void DrawResponse(QPainter &p, const EqTotalResponse &total) {
   // curve on both sides.
   QPolygonF run;
   auto flush = [&] {
-    if (run.size() >= 2) p.drawPolyline(Thinned(run));
+    if (run.size() >= 2) {
+      // The wide pen's stroker works out an angle (atan2) at every joint.
+      ClearVectorUpperHalves();
+      p.drawPolyline(Thinned(run));
+    }
     run.clear();
   };
   auto add = [&](const QPointF &pt) {
@@ -127,11 +127,11 @@ void DrawResponse(QPainter &p, const EqTotalResponse &total) {
     return col;
   }();
   auto point = [&](int n) {
-    return QPointF(kColumn[static_cast<size_t>(n)], std::round(ToClient(0, LevelY(total[static_cast<size_t>(n)])).y()));
+    return QPointF(kColumn[static_cast<size_t>(n)], std::round(ToClient(0, EqLevelY(total[static_cast<size_t>(n)])).y()));
   };
   for (int n = 21; n < kEqTotalPoints; ++n) {
     const double v = total[static_cast<size_t>(n)];
-    const bool in = v >= -29.8 && v < 14.8;
+    const bool in = EqCurveDrawsTo(v);
     if (!in) {
       flush();
       continue;
@@ -187,7 +187,7 @@ void PaintEqGraph(QPainter &p, const EqGraphModel &m) {
   if (m.prescriptionShown) {
     static constexpr double kHz[5] = {500, 1000, 2000, 4000, 6000};
     QPolygonF line;
-    for (size_t i = 0; i < 5; ++i) line.append(At(kHz[i], LevelY(m.prescription[i])));
+    for (size_t i = 0; i < 5; ++i) line.append(At(kHz[i], EqLevelY(m.prescription[i])));
     p.setPen(QPen(QColor(255, 0, 0), 2));
     p.drawPolyline(line);
   }

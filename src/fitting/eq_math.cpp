@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -54,9 +59,40 @@ inline void Magnitudes(const EqBiquad &b, double c1, double s1, double c2, doubl
   *den = dr * dr + di * di;
 }
 
+// Multiplies one band's |N|² and |D|² into the products and widens the range seen, point by
+// point. The arrays never overlap; saying so lets the compiler vectorise the loop.
+void AccumulateBand(const EqBiquad &b, const double *__restrict c1, const double *__restrict s1,
+                    const double *__restrict c2, const double *__restrict s2, double *__restrict num,
+                    double *__restrict den, double *__restrict lowest, double *__restrict highest, int count) {
+  for (int n = 0; n < count; ++n) {
+    const double nr = b.b2 * c2[n] + b.b1 * c1[n] + b.b0;
+    const double ni = b.b2 * s2[n] + b.b1 * s1[n];
+    const double dr = b.a2 * c2[n] + b.a1 * c1[n] + 1.0;
+    const double di = b.a2 * s2[n] + b.a1 * s1[n];
+    const double bn = nr * nr + ni * ni, bd = dr * dr + di * di;
+    num[n] *= bn;
+    den[n] *= bd;
+    // NaN passes these unnoticed, but it makes the products NaN, which the caller catches.
+    lowest[n] = std::min(lowest[n], std::min(bn, bd));
+    highest[n] = std::max(highest[n], std::max(bn, bd));
+  }
+}
+
 inline double BandDb(double num, double den) { return 20.0 * std::log10(std::sqrt(num) / std::sqrt(den)); }
 
 }  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+__attribute__((target("avx"))) void ZeroUpperAvx() { _mm256_zeroupper(); }
+}  // namespace
+void ClearVectorUpperHalves() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) ZeroUpperAvx();
+}
+#else
+void ClearVectorUpperHalves() {}
+#endif
 
 double ParseCDouble(const QString &text) {
   const QByteArray bytes = text.toUtf8();
@@ -184,6 +220,7 @@ std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString 
 }
 
 std::vector<double> CalcMagnitudeResponse(const EqBiquad &bq, double fs, int count) {
+  ClearVectorUpperHalves();
   std::vector<double> out(static_cast<size_t>(count > 0 ? count : 0));
   for (int n = 0; n < count; ++n) {
     const double th = n * -kTwoPi / fs;
@@ -203,35 +240,44 @@ void RunEqPass(const std::array<EqBandTexts, kEqBands> &bands, const QString &sa
     if (c) bq[used++] = *c;
   }
   const double fs = ParseCDouble(sampleRate);
+  // After the texts are read: Qt's text conversions may use the wide registers too.
+  ClearVectorUpperHalves();
   const TrigTable &t = TrigFor(fs);
   // The power ratios of the nine bands multiplied point by point, band after band (a loop
-  // the compiler vectorises), then one logarithm per point instead of nine. Where the
-  // product leaves the normal range, the bands are summed one by one as dB.
-  static std::vector<double> num, den;
+  // the compiler vectorises), then one logarithm per point instead of nine. Each band's |N|²
+  // and |D|² are the very values the band-by-band sum starts from; only the rounding after
+  // them differs. While every one of them lies in [2^-100, 2^100] nothing underflows, each
+  // band is within ±602 dB, and both ways of summing stay far within kSlackDb of the exact
+  // sum (about 1e-11 dB at worst: a few units in the last place per band, scaled by at most
+  // 5418 dB). Where the graph could still draw this point differently from any level within
+  // kSlackDb of it, or where a value leaves that range, the point is the band levels summed
+  // one by one in band order, exactly as the plain formula gives them.
+  constexpr double kSlackDb = 1e-8;
+  constexpr double kLowest = 0x1p-100, kHighest = 0x1p100;
+  static std::vector<double> num, den, lowest, highest;
   num.assign(kEqTotalPoints, 1.0);
   den.assign(kEqTotalPoints, 1.0);
+  lowest.assign(kEqTotalPoints, kLowest);
+  highest.assign(kEqTotalPoints, kHighest);
   for (int k = 0; k < used; ++k) {
-    const EqBiquad b = bq[k];
-    for (int n = 0; n < kEqTotalPoints; ++n) {
-      const double nr = b.b2 * t.c2[n] + b.b1 * t.c1[n] + b.b0;
-      const double ni = b.b2 * t.s2[n] + b.b1 * t.s1[n];
-      const double dr = b.a2 * t.c2[n] + b.a1 * t.c1[n] + 1.0;
-      const double di = b.a2 * t.s2[n] + b.a1 * t.s1[n];
-      num[n] *= nr * nr + ni * ni;
-      den[n] *= dr * dr + di * di;
-    }
+    AccumulateBand(bq[k], t.c1.data(), t.s1.data(), t.c2.data(), t.s2.data(), num.data(), den.data(), lowest.data(),
+                   highest.data(), kEqTotalPoints);
   }
   for (int n = 0; n < kEqTotalPoints; ++n) {
-    const double ratio = num[n] / den[n];
-    if (std::isnormal(num[n]) && std::isnormal(den[n]) && std::isnormal(ratio)) {
-      out->total[n] = 10.0 * std::log10(ratio);
-      continue;
+    if (lowest[n] >= kLowest && highest[n] <= kHighest && std::isnormal(num[n]) && std::isnormal(den[n])) {
+      const double v = 10.0 * std::log10(num[n] / den[n]);
+      const double below = v - kSlackDb, above = v + kSlackDb;
+      if (EqLevelY(below) == EqLevelY(above) && EqCurveDrawsTo(below) == EqCurveDrawsTo(above)) {
+        out->total[n] = v;
+        continue;
+      }
     }
     double sum = 0.0;
     for (int k = 0; k < used; ++k) {
       double bn, bd;
       Magnitudes(bq[k], t.c1[n], t.s1[n], t.c2[n], t.s2[n], &bn, &bd);
-      sum += BandDb(bn, bd);
+      const double db = BandDb(bn, bd);
+      sum = k == 0 ? db : sum + db;
     }
     out->total[n] = sum;
   }

@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,6 +30,14 @@ double ParseCDouble(const QString &text);
 // read to the operator as the number they stand for. Where it gives a value, ParseCDouble
 // gives the same one, so what was checked is what the coefficients are computed from.
 std::optional<double> ParseEqNumber(const QString &text);
+
+// Qt's text and drawing code (built for AVX where the processor has it) can leave the upper
+// halves of the vector registers in use. While they are, every plain SSE instruction, as this
+// program and the C library's log10, sin, cos and atan2 are built, waits on them: the
+// coefficient pass ran about ten times slower inside the program than alone. Call this right
+// before floating-point-heavy work that follows Qt calls; it costs one instruction and
+// changes no value (no vector register is live across a call).
+void ClearVectorUpperHalves();
 
 enum class EqFilterType {
   Peaking = 0,
@@ -97,8 +107,18 @@ std::vector<double> CalcMagnitudeResponse(const EqBiquad &bq, double fs, int cou
 constexpr int kEqTotalPoints = 12001;
 using EqTotalResponse = std::array<double, kEqTotalPoints>;
 
+// What the response graph makes of a level: its logical y, trunc(10 dB) (held inside a range
+// that any picture clips anyway so that huge values cannot overflow the integer), and whether
+// the curve draws into it (-29.8 <= dB < 14.8). EqLevelY never decreases as the level
+// rises; EqCurveDrawsTo holds on one interval.
+inline double EqLevelY(double db) { return std::trunc(std::clamp(db, -100000.0, 100000.0) * 10.0); }
+inline bool EqCurveDrawsTo(double db) { return db >= -29.8 && db < 14.8; }
+
 // The coefficient pass: every band's words (nullopt where a band cannot be sent) and the
 // summed response. A band without coefficients (unknown type) adds nothing to the sum.
+// The sum is formed faster than band level after band level, and may differ from that in
+// the last bits; but wherever that could change what the graph draws (finiteness, EqLevelY,
+// EqCurveDrawsTo), the point is the plain band-by-band sum bit for bit.
 struct EqPassResult {
   std::array<std::optional<EqCoeffWords>, kEqBands> words;
   EqTotalResponse total{};

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -196,6 +197,85 @@ TEST(EqMath, SummedResponseIsTheSumOfTheBandResponses) {
   // The default high pass and low pass close the ends: no finite level at 0 Hz or 12 kHz.
   EXPECT_FALSE(std::isfinite(pass.total[0]));
   EXPECT_FALSE(std::isfinite(pass.total[12000]) && pass.total[12000] > -200);
+}
+
+// The pass multiplies the bands' power ratios and takes one logarithm a point instead of
+// summing nine band levels in dB. The curve must still be the one the plain formula gives:
+// at every hertz the same finiteness, the same in-range decision and the same trunc(10 dB),
+// and the same words for every band. Settings are drawn at random (fixed seed) over all
+// types, odd texts, extreme gains and Q, and many sample rates, plus bands that drive the
+// product out of the normal range (deep notches, stacked low passes and high passes).
+TEST(EqMath, SummedResponseDrawsTheSamePixelsAsTheBandByBandSum) {
+  std::mt19937 rng(20240611);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng); };
+  const char *const rates[] = {"24000", "16000", "8000", "22050", "32000", "44100", "48000", "96000", "12345.6", "11025"};
+  const QStringList types = kEqFilterTypeTexts + QStringList{QStringLiteral("peaking")};
+  auto num = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+
+  struct Setting {
+    std::array<EqBandTexts, kEqBands> bands;
+    QString rate;
+  };
+  std::vector<Setting> settings;
+  for (int i = 0; i < 240; ++i) {
+    Setting s;
+    s.rate = QString::fromLatin1(rates[i % std::size(rates)]);
+    const double fs = s.rate.toDouble();
+    for (int k = 0; k < kEqBands; ++k) {
+      EqBandTexts &b = s.bands[static_cast<size_t>(k)];
+      // Mostly inside the aid's ranges, sometimes well outside them.
+      const bool wild = pick(6) == 0;
+      b.fc = pick(8) == 0 ? QString::number(static_cast<int>(fs / 4)) : num(wild ? uniform(1, fs * 0.7) : uniform(100, std::min(9000.0, fs * 0.49)), pick(3));
+      b.q = num(wild ? uniform(0.05, 60) : uniform(0.5, 20), 2);
+      b.gain = num(wild ? uniform(-60, 30) : uniform(-30, 10), 1);
+      b.type = types[pick(static_cast<int>(types.size()))];
+    }
+    if (i % 7 == 0) s.bands[0].fc = QStringLiteral("210");
+    settings.push_back(s);
+  }
+  // Products that leave the normal range: each band alone is fine, together they are not.
+  Setting deep;
+  deep.rate = QStringLiteral("24000");
+  for (int k = 0; k < kEqBands; ++k) deep.bands[static_cast<size_t>(k)] = Band("300", "0.7", "0", k % 2 ? "Low Pass" : "Notch");
+  settings.push_back(deep);
+  Setting steep = deep;
+  for (int k = 0; k < kEqBands; ++k) steep.bands[static_cast<size_t>(k)] = Band("9000", "0.6", "0", "High Pass");
+  settings.push_back(steep);
+  Setting loud = deep;
+  for (int k = 0; k < kEqBands; ++k) loud.bands[static_cast<size_t>(k)] = Band("1000", "20", "60", "Peaking");
+  settings.push_back(loud);
+
+  int finitePoints = 0, drawnPoints = 0;
+  for (size_t i = 0; i < settings.size(); ++i) {
+    const Setting &s = settings[i];
+    EqPassResult pass;
+    RunEqPass(s.bands, s.rate, &pass);
+    const double fs = ParseCDouble(s.rate);
+    std::vector<double> sum(kEqTotalPoints, 0.0);
+    bool first = true;
+    for (int k = 0; k < kEqBands; ++k) {
+      const EqBandTexts &b = s.bands[static_cast<size_t>(k)];
+      ASSERT_EQ(pass.words[static_cast<size_t>(k)], EqBandWords(b, s.rate, k)) << "setting " << i << " band " << k;
+      const auto bq = CalcBiquadCoeffs(EqParamsFromTexts(b, s.rate, k));
+      if (!bq) continue;
+      const std::vector<double> r = CalcMagnitudeResponse(*bq, fs, kEqTotalPoints);
+      for (size_t n = 0; n < sum.size(); ++n) sum[n] = first ? r[n] : sum[n] + r[n];
+      first = false;
+    }
+    for (size_t n = 20; n < sum.size(); ++n) {
+      const double got = pass.total[n], want = sum[n];
+      ASSERT_EQ(std::isfinite(got), std::isfinite(want)) << "setting " << i << " at " << n << " Hz: " << got << " " << want;
+      ASSERT_EQ(EqCurveDrawsTo(got), EqCurveDrawsTo(want)) << "setting " << i << " at " << n << " Hz: " << got << " " << want;
+      if (!std::isfinite(want)) continue;
+      ++finitePoints;
+      drawnPoints += EqCurveDrawsTo(want);
+      ASSERT_EQ(EqLevelY(got), EqLevelY(want)) << "setting " << i << " at " << n << " Hz: " << got << " " << want;
+    }
+  }
+  // The settings do reach the plot: most points are finite and many fall inside it.
+  EXPECT_GT(finitePoints, 240 * 11000);
+  EXPECT_GT(drawnPoints, 240 * 3000);
 }
 
 TEST(EqMath, AnotherSampleRateChangesEveryBandButNotTheTexts) {
