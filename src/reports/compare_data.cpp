@@ -219,17 +219,6 @@ QString FormValueText(double levelCode) {
   return QString::fromLatin1(buf);
 }
 
-QString FormMarkLetter(uint8_t code) {
-  switch (code) {
-    case 1: return QStringLiteral("G");
-    case 2: return QStringLiteral("S");
-    case 3: return QStringLiteral("N");
-    case 4:
-    case 5: return QStringLiteral("T");
-    default: return QStringLiteral("-");
-  }
-}
-
 namespace {
 int Octave(const CompareFormData &d) { return std::clamp(d.octave, 0, kFormOctaves - 1); }
 }  // namespace
@@ -248,8 +237,8 @@ FormValueTable ComputeValueTable(const CompareFormData &d) {
       t.head[k] = g_strFreqLabels[l];
       t.leftValue[k] = FormValueText(r.level[l]);
       t.rightValue[k] = FormValueText(r.level[rr]);
-      t.leftMark[k] = FormMarkLetter(r.mark[l]);
-      t.rightMark[k] = FormMarkLetter(r.mark[rr]);
+      t.leftMark[k] = CommentClassLetter(r.mark[l]);
+      t.rightMark[k] = CommentClassLetter(r.mark[rr]);
     }
   } else if (r.kind == LoadedResultSet::kMeasurement) {
     static const char *const heads[] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "6KHz", "8KHz"};

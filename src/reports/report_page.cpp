@@ -260,10 +260,10 @@ void PaintBandTable(QPainter &p, const BandTableLayout &t, const ReportPaintCach
       const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
       FittedText(p, x, y0 + h, x + half, y0 + 2 * h, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
       Text(p, x + half, y0 + h, x + t.columnPitch, y0 + 2 * h, kCentred,
-           CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
+           CommentClassLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
       FittedText(p, x, y0 + 2 * h, x + half, y0 + 3 * h, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
       Text(p, x + half, y0 + 2 * h, x + t.columnPitch, y0 + 3 * h, kCentred,
-           CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
+           CommentClassLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
     }
   }
 }
@@ -282,15 +282,6 @@ QFont ReportFont(int tenthsOfPoint, const QString &face) { return PrintPointFont
 
 int SixDivisionAverage(int a, int b, int c, int d) { return (a + 2 * b + 2 * c + d) / 6; }
 
-QString CommentLetter(int code) {
-  switch (code) {
-    case 1: return QStringLiteral("G");
-    case 2: return QStringLiteral("S");
-    case 3: return QStringLiteral("N");
-    case 4: case 5: return QStringLiteral("T");
-    default: return QStringLiteral("-");
-  }
-}
 
 QColor PickCommentColor(int row, int semitone) {
   const int idx = row * 12 + semitone;

@@ -19,6 +19,17 @@ QColor ShownClassColor(uint8_t code, uint8_t edition) {
   return CommentClassesShown(edition) ? CommentClassColor(code) : QColor(Qt::black);
 }
 
+QString CommentClassLetter(int code) {
+  switch (code) {
+    case 1: return QStringLiteral("G");
+    case 2: return QStringLiteral("S");
+    case 3: return QStringLiteral("N");
+    case 4:
+    case 5: return QStringLiteral("T");
+    default: return QStringLiteral("-");
+  }
+}
+
 QString ClassLegendText(int entry) {
   switch (entry) {
     case 0: return QStringLiteral("G:Good 정상");

@@ -24,6 +24,9 @@ QColor CommentClassColor(uint8_t code);
 // any other edition.
 QColor ShownClassColor(uint8_t code, uint8_t edition);
 
+// The letter of a class in tables and printouts: "G", "S", "N", "T", "T" for 1..5, "-" otherwise.
+QString CommentClassLetter(int code);
+
 // The legend: four entries for the classes 1 to 4 ("G:Good 정상" .. "T:Tinnitus suspicion 이명의심").
 inline constexpr int kClassLegendEntries = 4;
 QString ClassLegendText(int entry);

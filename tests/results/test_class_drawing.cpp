@@ -1,4 +1,4 @@
-// The legend of the answer classes: its texts and the colours it takes by edition.
+// The letters and the legend of the answer classes: texts, and the colours by edition.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,13 @@ std::vector<QColor> InkIn(const QImage &img, const QRect &r) {
       if (c != QColor(Qt::white) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
     }
   return found;
+}
+
+TEST(ClassLetter, GSNTTAndADashForEverythingElse) {
+  const char *const letters[] = {"-", "G", "S", "N", "T", "T", "-"};
+  for (int code = 0; code <= 6; ++code) EXPECT_EQ(CommentClassLetter(code), QString::fromLatin1(letters[code])) << code;
+  EXPECT_EQ(CommentClassLetter(-1), "-");
+  EXPECT_EQ(CommentClassLetter(255), "-");
 }
 
 TEST(ClassLegend, TextsAndColoursOnlyForEditionA3) {
