@@ -101,7 +101,6 @@ class CSplashFactory {
   // never came up.
   virtual bool Close(QWidget *activate = nullptr);
 
-  CSplashThread *Thread() const { return m_pThread; }
   CSplashWnd *Window() const { return m_pThread ? m_pThread->m_pSplashWnd : nullptr; }
 
  private:

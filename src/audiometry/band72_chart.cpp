@@ -1,6 +1,7 @@
 #include "audiometry/band72_chart.h"
 
 #include "controls/audiogram_chart.h"
+#include "results/class_drawing.h"
 #include "shared/globals.h"
 
 #include <QMouseEvent>
@@ -26,9 +27,10 @@ const QColor kComparePen(219, 65, 10);
 }  // namespace
 
 const std::array<QPen, 7> g_markPens = {
-    MarkPen(QColor(0, 0, 0)),       MarkPen(QColor(255, 0, 0)),     MarkPen(QColor(102, 0, 102)),
-    MarkPen(QColor(255, 153, 204)), MarkPen(QColor(255, 255, 0)),   MarkPen(QColor(127, 220, 40)),
-    MarkPen(QColor(24, 144, 255)),
+    MarkPen(CommentClassColor(kCommentNone)), MarkPen(CommentClassColor(kCommentB2)),
+    MarkPen(CommentClassColor(kCommentB1)),   MarkPen(CommentClassColor(kCommentB3)),
+    MarkPen(QColor(255, 255, 0)),             MarkPen(CommentClassColor(kCommentA1)),
+    MarkPen(CommentClassColor(kCommentA2)),
 };
 
 const QPen &SelectMarkPen(const BandByteTable &marks, int row, int semitone, uint8_t edition) {

@@ -1,6 +1,7 @@
 #include "audiometry/tx_checktone_test.h"
 
 #include "audiometry/class_icons.h"
+#include "results/class_drawing.h"
 #include "shared/globals.h"
 
 #include <QAbstractSlider>
@@ -54,15 +55,8 @@ const DialogTemplate kCheckToneTemplate = {
         {C::IDC_BTN_EAR, ControlKind::PushButton, "LEFT", 330, 230, 60, 20},
     }};
 
-struct CaseLabel {
-  const char *text;
-  QColor color;
-};
-// The answer-class colours of CASE 1..5.
-const CaseLabel kCaseLabels[C::kCaseCount] = {
-    {"CASE 1", QColor(127, 220, 40)}, {"CASE 2", QColor(24, 144, 255)}, {"CASE 3", QColor(102, 0, 102)},
-    {"CASE 4", QColor(255, 0, 0)},    {"CASE 5", QColor(255, 153, 204)},
-};
+// CASE n is drawn in the colour of answer class n.
+const char *const kCaseLabels[C::kCaseCount] = {"CASE 1", "CASE 2", "CASE 3", "CASE 4", "CASE 5"};
 // The rectangle invalidated when the case changes.
 const QRect kLabelInvalidRect(QPoint(5, 480), QPoint(100, 510));
 
@@ -208,11 +202,11 @@ void CTX_CHECKTONE_TEST::OnLevelChanged() {
 
 void CTX_CHECKTONE_TEST::paintEvent(QPaintEvent *event) {
   CDialogBase::paintEvent(event);
-  const CaseLabel &label = kCaseLabels[CaseIndexOf(m_state.caseCode)];
+  const int index = CaseIndexOf(m_state.caseCode);
   QPainter p(this);
   p.setFont(PlatformFont(QStringLiteral("Arial"), 20, 0));
-  p.setPen(label.color);
-  p.drawText(CaseLabelRect(), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(label.text));
+  p.setPen(CommentClassColor(static_cast<uint8_t>(index + 1)));
+  p.drawText(CaseLabelRect(), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(kCaseLabels[index]));
 }
 
 void CTX_CHECKTONE_TEST::OnDestroy() {

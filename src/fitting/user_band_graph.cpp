@@ -111,13 +111,6 @@ void PaintUserBandGraph(QPainter &p, const QSize &clientSize, const UserBandLeve
   p.restore();
 }
 
-QImage RenderUserBandGraph(const QSize &clientSize, const UserBandLevels &left, const UserBandLevels &right) {
-  QImage img(clientSize, QImage::Format_RGB32);
-  QPainter p(&img);
-  PaintUserBandGraph(p, clientSize, left, right);
-  return img;
-}
-
 UserBandGraphWidget::UserBandGraphWidget(QWidget *parent) : QWidget(parent) {
   m_left.fill(kLevelCodeUntested);
   m_right.fill(kLevelCodeUntested);

@@ -4,7 +4,6 @@
 // wider pane. Drawn in client pixels of the window; the frame lands at (65, 43)-(627, 361).
 #pragma once
 
-#include <QImage>
 #include <QSize>
 #include <QWidget>
 #include <array>
@@ -23,7 +22,6 @@ int ClientY(int ly);
 
 void PaintUserBandGraph(QPainter &p, const QSize &clientSize, const UserBandLevels &left,
                         const UserBandLevels &right);
-QImage RenderUserBandGraph(const QSize &clientSize, const UserBandLevels &left, const UserBandLevels &right);
 
 // Shows the graph over the whole client area, beneath the window's controls.
 class UserBandGraphWidget : public QWidget {

@@ -12,6 +12,7 @@
 #include "reports/print_job.h"
 #include "results/analysis_file.h"
 #include "results/band_tables.h"
+#include "results/class_drawing.h"
 #include "results/measurement_file.h"
 
 namespace {
@@ -218,17 +219,6 @@ QString FormValueText(double levelCode) {
   return QString::fromLatin1(buf);
 }
 
-QString FormMarkLetter(uint8_t code) {
-  switch (code) {
-    case 1: return QStringLiteral("G");
-    case 2: return QStringLiteral("S");
-    case 3: return QStringLiteral("N");
-    case 4:
-    case 5: return QStringLiteral("T");
-    default: return QStringLiteral("-");
-  }
-}
-
 namespace {
 int Octave(const CompareFormData &d) { return std::clamp(d.octave, 0, kFormOctaves - 1); }
 }  // namespace
@@ -247,8 +237,8 @@ FormValueTable ComputeValueTable(const CompareFormData &d) {
       t.head[k] = g_strFreqLabels[l];
       t.leftValue[k] = FormValueText(r.level[l]);
       t.rightValue[k] = FormValueText(r.level[rr]);
-      t.leftMark[k] = FormMarkLetter(r.mark[l]);
-      t.rightMark[k] = FormMarkLetter(r.mark[rr]);
+      t.leftMark[k] = CommentClassLetter(r.mark[l]);
+      t.rightMark[k] = CommentClassLetter(r.mark[rr]);
     }
   } else if (r.kind == LoadedResultSet::kMeasurement) {
     static const char *const heads[] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "6KHz", "8KHz"};
@@ -300,30 +290,20 @@ FormCurveTables ComputeCurveTables(const CompareFormData &d) {
 
 namespace {
 
-uint32_t ClassColorRgb(uint8_t code) {
-  switch (code) {
-    case 1: return 0x7FDC28;  // green RGB(127, 220, 40)
-    case 2: return 0x1890FF;  // blue RGB(24, 144, 255)
-    case 3: return 0x660066;  // purple RGB(102, 0, 102)
-    case 4: return 0xFF0000;  // red
-    case 5: return 0xFF99CC;  // pink RGB(255, 153, 204)
-    default: return 0x000000;
-  }
-}
+uint32_t ShownClassRgb(uint8_t code, uint8_t edition) { return ShownClassColor(code, edition).rgb() & 0xFFFFFFu; }
 
 }  // namespace
 
 uint32_t CompareColorRgb(const CompareFormData &d, int ear, int k) {
-  if (d.deviceEdition != 0xA3 || d.result.kind != LoadedResultSet::kAnalysis) return 0;
+  if (d.result.kind != LoadedResultSet::kAnalysis) return 0;
   const size_t i = static_cast<size_t>(ear * 84 + Octave(d) * kBandSemitones + std::clamp(k, 0, 11));
-  return ClassColorRgb(d.result.mark[i]);
+  return ShownClassRgb(d.result.mark[i], d.deviceEdition);
 }
 
 uint32_t ComparePenRgb(const CompareFormData &d, int row, int note) {
-  if (d.deviceEdition != 0xA3) return 0;
   const int i = row * kBandSemitones + note;
   if (i < 0 || i >= kBandTableSize) return 0;
-  return ClassColorRgb(d.result.mark[static_cast<size_t>(i)]);
+  return ShownClassRgb(d.result.mark[static_cast<size_t>(i)], d.deviceEdition);
 }
 
 // ---- Drawing ----
@@ -595,15 +575,8 @@ void DrawComparePicture(QPainter &p, const CompareFormData &d) {
     Text(p, l, 620, r, 650, kOneLineCentered, t.rightMark[k], rc);
   }
   // 11. Legend.
-  p.setFont(PrintPointFont(130, QStringLiteral("Arial")));
-  const bool coloured = d.deviceEdition == 0xA3;
-  const struct { int l, r; const char *text; uint32_t rgb; } legend[] = {
-      {20, 130, "G:Good 정상", 0x7FDC28},
-      {130, 315, "S:Sensory trouble 감각", 0x1890FF},
-      {315, 490, "N:Nerve trouble 신경", 0x660066},
-      {490, 720, "T:Tinnitus suspicion 이명의심", 0xFF0000}};
-  for (const auto &e : legend)
-    Text(p, e.l, 655, e.r, 685, kOneLineLeft, QString::fromUtf8(e.text), coloured ? Rgb(e.rgb) : QColor(Qt::black));
+  PaintClassLegend(p, {R(20, 655, 130, 685), R(130, 655, 315, 685), R(315, 655, 490, 685), R(490, 655, 720, 685)},
+                   PrintPointFont(130, QStringLiteral("Arial")), Qt::AlignLeft | Qt::AlignVCenter, d.deviceEdition);
   // 13. Chart texts.
   const ChartMap &m = kScreenMap;
   p.setFont(ChartFont(m, 400, QStringLiteral("Arial")));

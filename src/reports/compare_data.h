@@ -84,8 +84,6 @@ FormValueTable ComputeValueTable(const CompareFormData &d);
 
 // "%.0f " of LevelCode - 5: 5 gives "0 ", 103 gives "98 ".
 QString FormValueText(double levelCode);
-// The letter of an answer class: G, S, N, T, T for 1..5, "-" otherwise.
-QString FormMarkLetter(uint8_t code);
 
 // Chart point values Y = -(LevelCode + 15) of both sets (logical y = trunc(10 * Y)).
 struct FormCurveTables {

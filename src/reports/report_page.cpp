@@ -2,6 +2,7 @@
 
 #include "reports/page_fit.h"
 #include "reports/print_job.h"
+#include "results/class_drawing.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
 
@@ -43,8 +44,6 @@ int ChartMap::PenWidth(int logical, double screenPixels) const {
 
 const QColor kBandColours[5] = {QColor(255, 255, 255), QColor(245, 245, 245), QColor(235, 235, 235),
                                 QColor(225, 225, 225), QColor(210, 210, 210)};
-const QColor kCommentColours[6] = {QColor(0, 0, 0),       QColor(127, 220, 40), QColor(24, 144, 255),
-                                   QColor(102, 0, 102),  QColor(255, 0, 0),    QColor(255, 153, 204)};
 const QColor kBlue(0, 0, 255), kRed(255, 0, 0), kRightBrush(240, 0, 0), kComparePen(219, 65, 10);
 
 QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
@@ -96,11 +95,6 @@ QPen SolidPen(const QColor &c, int width) {
 QPen CurvePen(const QColor &c, int width) {
   QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   return pen;
-}
-
-QColor CommentColorOf(int code) {
-  if (g_nDeviceEdition != kEditionRudovu || code < 1 || code > 5) return Qt::black;
-  return kCommentColours[code];
 }
 
 // ---- The charts (logical drawing shared by screen and page) ----
@@ -225,8 +219,55 @@ void Header(QPainter &p, const std::array<QRect, 6> &rects) {
   }
 }
 
-const QString kLegend[4] = {QStringLiteral("G:Good 정상"), QStringLiteral("S:Sensory trouble 감각"),
-                            QStringLiteral("N:Nerve trouble 신경"), QStringLiteral("T:Tinnitus suspicion 이명의심")};
+// The 72-band value table, on screen and on paper alike: six blocks, one per octave, of three
+// rows (frequencies, left ear, right ear) with the octave number and L and R in a label
+// column, and twelve band columns whose value rows are split into value and letter. Each
+// block's three rows are closed by a fourth line; the blocks stand `blockPitch` apart.
+struct BandTableLayout {
+  int labelX;       // left edge of the label column
+  int firstX;       // left edge of the first band column
+  int top;          // top of the first block
+  int columnPitch;  // width of a band column; value and letter take half each
+  int rowHeight;
+  int blockPitch;
+  int thinPen;      // rows, half columns and the label column's left edge
+  int thickPen;     // band column edges
+  QFont font;
+};
+
+void PaintBandTable(QPainter &p, const BandTableLayout &t, const ReportPaintCache &c) {
+  p.setFont(t.font);
+  const int half = t.columnPitch / 2, h = t.rowHeight;
+  const int right = t.firstX + 12 * t.columnPitch;
+  for (int r = 0; r < 6; ++r) {
+    const int y0 = t.top + t.blockPitch * r;
+    p.setPen(SolidPen(Qt::black, t.thinPen));
+    for (int k = 0; k < 4; ++k) Line(p, t.labelX, y0 + h * k, right, y0 + h * k);
+    p.setPen(SolidPen(Qt::black, t.thickPen));
+    for (int col = 0; col <= 12; ++col) Line(p, t.firstX + t.columnPitch * col, y0, t.firstX + t.columnPitch * col, y0 + 3 * h);
+    p.setPen(SolidPen(Qt::black, t.thinPen));
+    for (int col = 0; col < 12; ++col) {
+      const int x = t.firstX + half + t.columnPitch * col;
+      Line(p, x, y0 + h, x, y0 + 3 * h);
+    }
+    Line(p, t.labelX, y0, t.labelX, y0 + 3 * h);
+    Text(p, t.labelX, y0, t.firstX, y0 + h, kCentred, QString::number(r + 1));
+    Text(p, t.labelX, y0 + h, t.firstX, y0 + 2 * h, kCentred, QStringLiteral("L"));
+    Text(p, t.labelX, y0 + 2 * h, t.firstX, y0 + 3 * h, kCentred, QStringLiteral("R"));
+    for (int col = 0; col < 12; ++col) {
+      const int x = t.firstX + t.columnPitch * col, i = r * 12 + col;
+      Text(p, x, y0, x + t.columnPitch, y0 + h, kCentred, g_strFreqLabels[i]);
+      const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
+      FittedText(p, x, y0 + h, x + half, y0 + 2 * h, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
+      Text(p, x + half, y0 + h, x + t.columnPitch, y0 + 2 * h, kCentred,
+           CommentClassLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
+      FittedText(p, x, y0 + 2 * h, x + half, y0 + 3 * h, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
+      Text(p, x + half, y0 + 2 * h, x + t.columnPitch, y0 + 3 * h, kCentred,
+           CommentClassLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
+    }
+  }
+}
+
 const char *const kBandNames[6] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "8KHz"};
 
 }  // namespace
@@ -241,20 +282,11 @@ QFont ReportFont(int tenthsOfPoint, const QString &face) { return PrintPointFont
 
 int SixDivisionAverage(int a, int b, int c, int d) { return (a + 2 * b + 2 * c + d) / 6; }
 
-QString CommentLetter(int code) {
-  switch (code) {
-    case 1: return QStringLiteral("G");
-    case 2: return QStringLiteral("S");
-    case 3: return QStringLiteral("N");
-    case 4: case 5: return QStringLiteral("T");
-    default: return QStringLiteral("-");
-  }
-}
 
 QColor PickCommentColor(int row, int semitone) {
   const int idx = row * 12 + semitone;
   if (idx < 0 || idx >= kBandTableSize) return Qt::black;
-  return CommentColorOf(g_printBandMark[static_cast<size_t>(idx)]);
+  return ShownClassColor(g_printBandMark[static_cast<size_t>(idx)], g_nDeviceEdition);
 }
 
 ReportPaintCache ComputeReportPaintCache() {
@@ -354,35 +386,10 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
     Line(p, 145, 825, 155, 820);
     Line(p, 145, 815, 155, 820);
   } else {
-    for (int r = 0; r < 6; ++r) {
-      const int y0 = 410 + 75 * r;
-      p.setPen(SolidPen(Qt::black, 1));
-      for (int k = 0; k < 4; ++k) Line(p, 25, y0 + 20 * k, 700, y0 + 20 * k);
-      p.setPen(SolidPen(Qt::black, 2));
-      for (int col = 0; col <= 12; ++col) Line(p, 52 + 54 * col, y0, 52 + 54 * col, y0 + 60);
-      p.setPen(SolidPen(Qt::black, 1));
-      for (int col = 0; col < 12; ++col) Line(p, 79 + 54 * col, y0 + 20, 79 + 54 * col, y0 + 60);
-      Line(p, 25, y0, 25, y0 + 60);
-      Text(p, 25, y0, 52, y0 + 20, kCentred, QString::number(r + 1));
-      Text(p, 25, y0 + 20, 52, y0 + 40, kCentred, QStringLiteral("L"));
-      Text(p, 25, y0 + 40, 52, y0 + 60, kCentred, QStringLiteral("R"));
-      for (int col = 0; col < 12; ++col) {
-        const int x = 52 + 54 * col, i = r * 12 + col;
-        Text(p, x, y0, x + 54, y0 + 20, kCentred, g_strFreqLabels[i]);
-        const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
-        FittedText(p, x, y0 + 20, x + 27, y0 + 40, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
-        Text(p, x + 27, y0 + 20, x + 54, y0 + 40, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
-        FittedText(p, x, y0 + 40, x + 27, y0 + 60, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
-        Text(p, x + 27, y0 + 40, x + 54, y0 + 60, kCentred,
-             CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
-      }
-    }
-    p.setFont(ReportFont(90, QStringLiteral("맑은 고딕")));
-    const QRect legend[4] = {Ltrb(25, 852, 130, 868), Ltrb(133, 852, 268, 868), Ltrb(270, 852, 400, 868),
-                             Ltrb(403, 852, 600, 868)};
-    for (int k = 0; k < 4; ++k)
-      Text(p, legend[k].left(), legend[k].top(), legend[k].left() + legend[k].width(),
-           legend[k].top() + legend[k].height(), kTopLeft, kLegend[k], CommentColorOf(k + 1));
+    PaintBandTable(p, {25, 52, 410, 54, 20, 75, 1, 2, ReportFont(80, QStringLiteral("TREBUCHET MS"))}, c);
+    PaintClassLegend(p, {Ltrb(25, 852, 130, 868), Ltrb(133, 852, 268, 868), Ltrb(270, 852, 400, 868), Ltrb(403, 852, 600, 868)},
+                     ReportFont(90, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     g_nDeviceEdition);
   }
 
   // The charts.
@@ -427,33 +434,11 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
              Ltrb(2400, 475, 3370, 675), Ltrb(3400, 275, 4700, 475), Ltrb(3400, 475, 4800, 675)});
 
   if (c.band72) {
-    p.setPen(SolidPen(Qt::black, 1));
-    for (int k = 0; k < 24; ++k) Line(p, 200, 3000 + 160 * k, 4600, 3000 + 160 * k);
-    for (int r = 0; r < 6; ++r) {
-      const int y0 = 3000 + 640 * r;
-      p.setPen(SolidPen(Qt::black, 6));
-      for (int col = 0; col <= 12; ++col) Line(p, 400 + 350 * col, y0, 400 + 350 * col, y0 + 480);
-      p.setPen(SolidPen(Qt::black, 1));
-      for (int col = 0; col < 12; ++col) Line(p, 575 + 350 * col, y0 + 160, 575 + 350 * col, y0 + 480);
-      Line(p, 200, y0, 200, y0 + 480);
-      Text(p, 200, y0, 400, y0 + 160, kCentred, QString::number(r + 1));
-      Text(p, 200, y0 + 160, 400, y0 + 320, kCentred, QStringLiteral("L"));
-      Text(p, 200, y0 + 320, 400, y0 + 480, kCentred, QStringLiteral("R"));
-      for (int col = 0; col < 12; ++col) {
-        const int x = 400 + 350 * col, i = r * 12 + col;
-        Text(p, x, y0, x + 350, y0 + 160, kCentred, g_strFreqLabels[i]);
-        const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
-        FittedText(p, x, y0 + 160, x + 175, y0 + 320, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
-        Text(p, x + 175, y0 + 160, x + 350, y0 + 320, kCentred, CommentLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
-        FittedText(p, x, y0 + 320, x + 175, y0 + 480, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
-        Text(p, x + 175, y0 + 320, x + 350, y0 + 480, kCentred,
-             CommentLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
-      }
-    }
-    p.setFont(ReportFont(600, QStringLiteral("맑은 고딕")));
-    const int xs[5] = {200, 1000, 2000, 3200, 5000};
-    const int rights[4] = {800, 2000, 3200, 5000};
-    for (int k = 0; k < 4; ++k) Text(p, xs[k], 6700, rights[k], 6800, kTopLeft, kLegend[k], CommentColorOf(k + 1));
+    PaintBandTable(p, {200, 400, 3000, 350, 160, 640, 1, 6, ReportFont(550, QStringLiteral("TREBUCHET MS"))}, c);
+    PaintClassLegend(p, {Ltrb(200, 6700, 800, 6800), Ltrb(1000, 6700, 2000, 6800), Ltrb(2000, 6700, 3200, 6800),
+                         Ltrb(3200, 6700, 5000, 6800)},
+                     ReportFont(600, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     g_nDeviceEdition);
   } else {
     p.setPen(SolidPen(Qt::black, 1));
     Line(p, 300, 3300, 4400, 3300);

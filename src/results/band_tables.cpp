@@ -8,11 +8,6 @@ BandLevelTable FilledLevels() {
   return t;
 }
 
-const QColor kClassColors[kCommentClassCount] = {
-    QColor(0, 0, 0),     QColor(127, 220, 40), QColor(24, 144, 255),
-    QColor(102, 0, 102), QColor(255, 0, 0),    QColor(255, 153, 204),
-};
-
 }  // namespace
 
 // The tables start as the 72-band window's reset leaves them, so a reader that comes
@@ -52,5 +47,3 @@ int CountFreqOptions(const BandByteTable &options, int ear) {
     if (options[static_cast<size_t>(i)] != kFreqOptDisable) ++count;
   return count;
 }
-
-QColor CommentClassColor(uint8_t code) { return kClassColors[NormalizeCommentClass(code)]; }

@@ -4,7 +4,6 @@
 // classes of the octave check and the band options. No windows here.
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -107,8 +106,7 @@ constexpr uint8_t NormalizeCommentClass(uint8_t code) { return code < kCommentCl
 // The class colours and letters are shown only for an audiometer of edition 0xA3.
 constexpr bool CommentClassesShown(uint8_t edition) { return edition == kEditionRudovu; }
 
-// The class colour itself (black for none).
-QColor CommentClassColor(uint8_t code);
+// Their colours and the legend: results/class_drawing.h.
 
 // Whether a band button gets a lamp icon at all.
 constexpr bool BandMarkHasIcon(uint8_t edition) { return CommentClassesShown(edition); }

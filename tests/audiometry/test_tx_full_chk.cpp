@@ -7,6 +7,7 @@
 #include "controls/audiogram_chart.h"
 #include "link/frame.h"
 #include "results/analysis_file.h"
+#include "results/class_drawing.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"

@@ -93,10 +93,6 @@ TEST(ReportCache, Band72TextsLettersColoursAndHalfWayPoints) {
   EXPECT_EQ(c.levelTextRight[71], "55 ");
   EXPECT_EQ(c.curveLeft[3], -45.0);
   EXPECT_EQ(c.midRight[70], -75.0);
-  EXPECT_EQ(CommentLetter(0), "-");
-  EXPECT_EQ(CommentLetter(1), "G");
-  EXPECT_EQ(CommentLetter(5), "T");
-  EXPECT_EQ(CommentLetter(9), "-");
   g_nDeviceEdition = kEditionRudovu;
   EXPECT_EQ(PickCommentColor(0, 1), QColor(127, 220, 40));  // mark 1
   EXPECT_EQ(PickCommentColor(0, 0), QColor(Qt::black));     // mark 0

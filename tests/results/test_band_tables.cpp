@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "results/band_tables.h"
+#include "results/class_drawing.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ TEST(CommentClass, ColoursAndLampIconsOnlyForEditionA3) {
   for (uint8_t code = 0; code < kCommentClassCount; ++code) EXPECT_EQ(CommentClassColor(code), colours[code]) << int(code);
   EXPECT_EQ(CommentClassColor(6), QColor(0, 0, 0));
   EXPECT_EQ(CommentClassColor(255), QColor(0, 0, 0));
+  for (uint8_t code = 0; code < kCommentClassCount; ++code) {
+    EXPECT_EQ(ShownClassColor(code, kEditionRudovu), colours[code]) << int(code);
+    EXPECT_EQ(ShownClassColor(code, kEditionVador), QColor(0, 0, 0)) << int(code);
+  }
+  EXPECT_EQ(ShownClassColor(9, kEditionRudovu), QColor(0, 0, 0));
   EXPECT_TRUE(BandMarkHasIcon(kEditionRudovu));
   EXPECT_FALSE(BandMarkHasIcon(kEditionVador));
 }
