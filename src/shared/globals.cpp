@@ -86,3 +86,30 @@ QString TransducerNameOfTag(const QString &tag) {
   if (tag == QLatin1String("H")) return QStringLiteral("HEAD PHONES");
   return tag;
 }
+
+void ResetSharedState() {
+  for (QString *s : {&g_strClientId, &g_strClientName, &g_strClientAge, &g_strClientSex, &g_strBirthDate,
+                     &g_strTestDateTime, &g_strTransducer, &g_strContact, &g_strTestDate, &g_strDateSuffix,
+                     &g_strTransducerTag, &g_strFileBase, &g_strTitlePrefix, &g_strTitleSuffix,
+                     &g_strDeviceVersion, &g_strPrintSex, &g_strPrintName, &g_strPrintContact,
+                     &g_strPrintBirth, &g_strPrintTransducer, &g_strPrintDate})
+    s->clear();
+  g_bPrint72Band = 0;
+  g_nDeviceMode = 0;
+  g_nDeviceEdition = 0;
+  g_nCheckSeedSel = 0;
+  g_nTransducer = 0;
+  g_bModeConfirmed = 0;
+  g_bTxError = 0;
+  g_bDeviceSeen = 0;
+  g_bRxCheckError = 0;
+  g_nRxFrameLen = 0;
+  g_AidValue = 0;
+  g_bAidValueReady = 0;
+  g_bButtonsDirty = 0;
+  g_bTestDialogOpen = 0;
+  g_bMainDialogClosed = 0;
+  g_bGraphViewCreated = 0;
+  g_bGraphViewOpen = 0;
+  FreqLabels{g_strFreqLabels};
+}

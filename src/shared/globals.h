@@ -94,3 +94,8 @@ void RebuildFileBase();
 // The transducer as a loaded result file's tag names it: "EAR PHONES" for "E", "HEAD PHONES"
 // for "H", any other value as it stands.
 QString TransducerNameOfTag(const QString &tag);
+
+// Puts every variable of this header back to its value at program start (the band labels
+// rebuilt). Tests call it first in each fixture that touches this state, so that no case sees
+// what an earlier one left behind. The state of the folders above lives with them.
+void ResetSharedState();

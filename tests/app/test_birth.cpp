@@ -1,7 +1,7 @@
 // The date-of-birth picker.
 #include "app/birth_dlg.h"
 #include "shared/globals.h"
-#include "window_shot.h"
+#include "support/window_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,10 @@ TEST(BirthDate, Format) {
 
 class BirthPicker : public ::testing::Test {
  protected:
-  void SetUp() override { g_strBirthDate = QStringLiteral("--/--/----"); }
+  void SetUp() override {
+    ResetSharedState();
+    g_strBirthDate = QStringLiteral("--/--/----");
+  }
   void TearDown() override { g_strBirthDate.clear(); }
   static void PressKey(QWidget *w, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -67,6 +67,7 @@ class FakeView final : public ConnectionViewStub {
 };
 
 void ResetGlobals() {
+  ResetSharedState();
   g_nDeviceMode = 0;
   g_nDeviceEdition = kEditionVador;
   g_nCheckSeedSel = 0;

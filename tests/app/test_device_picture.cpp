@@ -5,7 +5,7 @@
 #include "platform/fonts.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
-#include "window_shot.h"
+#include "support/window_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ namespace {
 using namespace PictureIds;
 
 void ResetGlobals() {
+  ResetSharedState();
   g_nDeviceMode = 0;
   g_bModeConfirmed = 0;
   g_bButtonsDirty = 0;

@@ -13,7 +13,7 @@
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
 #include "support/main_window_pty.h"
-#include "window_shot.h"
+#include "support/window_shot.h"
 
 #include <gtest/gtest.h>
 

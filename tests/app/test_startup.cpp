@@ -6,7 +6,7 @@
 #include "app/splash.h"
 #include "platform/message_box.h"
 #include "shared/globals.h"
-#include "window_shot.h"
+#include "support/window_shot.h"
 
 #include <gtest/gtest.h>
 

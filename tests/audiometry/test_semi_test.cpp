@@ -15,6 +15,7 @@ namespace {
 class SemiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     SemiResetState();
   }

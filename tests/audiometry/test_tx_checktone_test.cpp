@@ -6,7 +6,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -54,6 +54,7 @@ TEST(CheckToneRules, TypeOnlyInCaseFive) {
 class CheckToneWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

@@ -8,7 +8,7 @@
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/test_frames.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -31,6 +31,7 @@ using F = CTX_FULL_CHK;
 class OctaveCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

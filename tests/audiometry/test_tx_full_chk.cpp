@@ -13,7 +13,7 @@
 #include "support/frame_recorder.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -63,6 +63,7 @@ bool OpenAndCloseReport(C &dlg) {
 class FullWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

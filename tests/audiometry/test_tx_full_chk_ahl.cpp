@@ -8,7 +8,7 @@
 #include "support/frame_recorder.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -32,6 +32,7 @@ using C = CTX_FULL_CHK;
 class FullRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

@@ -12,7 +12,7 @@
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
 #include "support/test_frames.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -47,6 +47,7 @@ const char *const kTexts[kSemiBands] = {"250Hz", "500Hz", "1,000Hz", "2,000Hz", 
 class SemiWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

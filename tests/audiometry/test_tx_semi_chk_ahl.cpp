@@ -30,6 +30,7 @@ constexpr uint8_t kCodes[kSemiBands] = {0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
 class SemiRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

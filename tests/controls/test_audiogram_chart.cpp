@@ -1,6 +1,6 @@
 #include "controls/audiogram_chart.h"
 #include "shared/globals.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QDir>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <cstdlib>
 

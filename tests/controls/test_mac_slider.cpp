@@ -1,7 +1,7 @@
 #include "controls/mac_slider.h"
 
 #include <QApplication>
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>

@@ -4,7 +4,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,6 +26,7 @@ Frame WithCheck(Frame f) {
 class CrvManageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

@@ -341,7 +341,7 @@ TEST(EqBands, ApplyAcceptsOnlyFiniteValuesInsideTheRanges) {
 
 class AidFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_bTxError = 0; }
+  void SetUp() override { ResetSharedState(); }
   void TearDown() override { g_bTxError = 0; }
   RecordingFrameWriter recorder_;
 };

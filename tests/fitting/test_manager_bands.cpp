@@ -22,7 +22,7 @@ Frame WithCheck(Frame f, uint8_t seed) {
 
 class ManagerFramesTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_bTxError = 0; }
+  void SetUp() override { ResetSharedState(); }
   void TearDown() override { g_bTxError = 0; }
   RecordingFrameWriter recorder_;
 };

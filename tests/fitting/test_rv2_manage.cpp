@@ -9,7 +9,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +42,7 @@ const Frame kQueryLeave = {0xA5, 0x12, 0xAA, 0x02, 0x00, 0x00, 0x00,
 class Rv2ManageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

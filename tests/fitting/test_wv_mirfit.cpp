@@ -13,7 +13,7 @@
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,6 +61,7 @@ std::vector<uint8_t> Commands(const std::vector<Frame> &frames) {
 class FittingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bDeviceSeen = 1;
     g_bRxCheckError = 0;

@@ -18,7 +18,10 @@ struct Delivered {
 
 class AssemblerTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_nRxFrameLen = 6; }
+  void SetUp() override {
+    ResetSharedState();
+    g_nRxFrameLen = 6;
+  }
   void TearDown() override { g_nRxFrameLen = 6; }
   void Feed(const Bytes &chunk) {
     assembler_.Feed(chunk.data(), static_cast<int>(chunk.size()), [this](const uint8_t *raw, int len) {

@@ -36,6 +36,7 @@ bool WaitForPosted(uint64_t count) {
 class ComPortPty : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_nRxFrameLen = 6;
     g_hFrameTarget = &recorder;

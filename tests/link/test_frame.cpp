@@ -2,7 +2,7 @@
 // the devices depend on, and the buffer and latch rules of the one send routine.
 #include "link/frame.h"
 #include "shared/globals.h"
-#include "support/frame_recorder.h"
+#include "support/link_frame_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ using Bytes = std::vector<uint8_t>;
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_bModeConfirmed = 0;
     g_nTransducer = 0;

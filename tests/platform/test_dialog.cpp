@@ -1,7 +1,7 @@
 // Windows built from templates: dialog units, the opening/closing cycle, notifications
 // only for user actions, key pre-translation, window modality.
 #include <gtest/gtest.h>
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractSlider>
 #include <QApplication>

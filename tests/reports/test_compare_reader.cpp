@@ -19,7 +19,7 @@
 #include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 namespace {
 

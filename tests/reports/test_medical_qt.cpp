@@ -13,7 +13,7 @@
 #include "reports/print_job.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ using namespace MedicalQtIds;
 class MedicalQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     ASSERT_TRUE(dir.isValid());
     printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
     printers.SetDefault(QStringLiteral("Archive"));

@@ -22,7 +22,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/pdf_helpers.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -73,6 +73,7 @@ QByteArray AnalysisText(const std::map<QString, QString> &info, const std::map<i
 class PrintFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     ASSERT_TRUE(dir.isValid());
     g_bGraphViewCreated = 1;
     g_nDeviceEdition = 0xA3;

@@ -87,6 +87,7 @@ TEST(FitPageText, AllOfTheTextInsideItsBoxAndAsLaidOutWhereItFits) {
 class PrintedPages : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     ASSERT_TRUE(dir.isValid());
     printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
   }

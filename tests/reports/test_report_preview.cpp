@@ -5,7 +5,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
-#include "../app/window_shot.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -128,6 +128,7 @@ TEST(ReportCache, HugeLevelsFromAFileDrawWithoutOverflow) {
 class PreviewWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     ASSERT_TRUE(dir.isValid());
     printers.Add("Lab", "PDF test printer");
     printers.SetDefault("Lab");

@@ -27,6 +27,7 @@ class MainWindowPtyTest : public ::testing::Test {
   static constexpr int kWaitMs = 10000;
 
   void SetUp() override {
+    ResetSharedState();
     m_oldPorts = qgetenv("RIDIRI_PORTS");
     g_bMainDialogClosed = 0;
     g_bTxError = 0;

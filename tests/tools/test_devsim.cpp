@@ -34,6 +34,7 @@ Bytes Hex(const char *text) {
 class DevsimTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSharedState();
     g_bTxError = 0;
     g_nRxFrameLen = 6;
     g_hFrameTarget = &recorder;

@@ -1,0 +1,162 @@
+// The folders of src/ form layers: a file includes only its own folder and the folders its
+// folder's CMakeLists lets it use. The build enforces this through include roots; this test
+// reads the same lists and names every include that crosses them, including relative paths
+// ("../app/x.h") that an include root cannot stop.
+#include "layer_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::set<std::string>> Rules() {
+  std::map<std::string, std::set<std::string>> rules;
+  for (const LayerRule &r : kLayerRules) rules[r.folder] = {r.uses.begin(), r.uses.end()};
+  return rules;
+}
+
+// The targets of the #include lines of `text`, as written between the quotes or brackets.
+// (Read by hand: std::regex draws false warnings from GCC in sanitizer builds.)
+std::vector<std::string> IncludesOf(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') continue;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) continue;
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) continue;
+    const size_t end = line.find(line[i] == '"' ? '"' : '>', i + 1);
+    if (end != std::string::npos) out.push_back(line.substr(i + 1, end - i - 1));
+  }
+  return out;
+}
+
+// The folder of src/ that `include`, written in a file of `folder`, reaches; empty for
+// headers outside src/ (Qt, the standard library). A path that starts with a folder's name
+// goes through that folder's include root; a relative one is taken from the file's folder.
+std::string FolderReached(const std::string &folder, const std::string &include,
+                          const std::map<std::string, std::set<std::string>> &rules) {
+  const fs::path path(include);
+  if (path.empty()) return {};
+  const std::string first = path.begin()->string();
+  if (rules.count(first)) return first;
+  if (first != "..") return path.has_parent_path() ? std::string() : folder;
+  const fs::path resolved = (fs::path("src") / folder / path).lexically_normal();
+  auto it = resolved.begin();
+  if (it == resolved.end() || *it != "src" || ++it == resolved.end()) return "<outside src>";
+  return it->string();
+}
+
+// What is wrong with `include` in a file of `folder`; empty when nothing is.
+std::string Violation(const std::string &folder, const std::string &include,
+                      const std::map<std::string, std::set<std::string>> &rules) {
+  const std::string reached = FolderReached(folder, include, rules);
+  if (reached.empty() || reached == folder) return {};
+  const auto rule = rules.find(folder);
+  if (rule != rules.end() && rule->second.count(reached)) return {};
+  return folder + " may not use " + reached + " (\"" + include + "\")";
+}
+
+std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(Layers, EveryFolderOfSrcHasItsList) {
+  const auto rules = Rules();
+  for (const fs::directory_entry &e : fs::directory_iterator(kSrcRoot)) {
+    if (!e.is_directory()) continue;
+    EXPECT_TRUE(rules.count(e.path().filename().string()))
+          << e.path().filename() << " has no list: make it with ridiri_folder_library";
+  }
+}
+
+// Folders are layers only while no folder reaches itself through the folders it uses.
+TEST(Layers, ListsHaveNoCycle) {
+  const auto rules = Rules();
+  for (const auto &[start, uses] : rules) {
+    std::vector<std::vector<std::string>> paths;  // depth-first, each path from `start`
+    for (const std::string &u : uses) paths.push_back({start, u});
+    while (!paths.empty()) {
+      const std::vector<std::string> path = paths.back();
+      paths.pop_back();
+      ASSERT_TRUE(rules.count(path.back())) << path.back() << " is named but is no folder";
+      if (path.back() == start) {
+        std::string shown;
+        for (const std::string &f : path) shown += (shown.empty() ? "" : " -> ") + f;
+        ADD_FAILURE() << "cycle: " << shown;
+        break;
+      }
+      for (const std::string &next : rules.at(path.back()))
+        if (std::find(path.begin() + 1, path.end(), next) == path.end()) {
+          std::vector<std::string> longer = path;
+          longer.push_back(next);
+          paths.push_back(longer);
+        }
+    }
+  }
+}
+
+TEST(Layers, EveryIncludeOfSrcIsAllowed) {
+  const auto rules = Rules();
+  int files = 0;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(kSrcRoot)) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    const fs::path rel = e.path().lexically_relative(kSrcRoot);
+    if (!rel.has_parent_path()) continue;  // src/main.cpp belongs to no folder
+    const std::string folder = rel.begin()->string();
+    ++files;
+    for (const std::string &inc : IncludesOf(ReadFile(e.path()))) {
+      const std::string v = Violation(folder, inc, rules);
+      EXPECT_TRUE(v.empty()) << rel.string() << ": " << v;
+    }
+  }
+  EXPECT_GT(files, 50) << "src/ was not found at " << kSrcRoot;
+}
+
+// The check itself, on a table of lines as a file would have them.
+TEST(Layers, CheckNamesWhatCrossesALayer) {
+  const auto rules = Rules();
+  struct Case {
+    const char *folder;
+    const char *line;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"results", "#include \"shared/globals.h\"", true},
+      {"results", "#include \"platform/profile.h\"", true},
+      {"results", "#include \"app/main_dlg.h\"", false},
+      {"results", "  #  include <audiometry/semi_test.h>", false},
+      {"shared", "#include \"link/frame.h\"", false},
+      {"link", "#include \"../app/main_dlg.h\"", false},
+      {"link", "#include \"../shared/globals.h\"", true},
+      {"link", "#include \"frame.h\"", true},
+      {"app", "#include \"fitting/eq_math.h\"", true},
+      {"controls", "#include \"results/band_tables.h\"", false},
+      {"controls", "#include <QPainter>", true},
+      {"controls", "#include <sys/ioctl.h>", true},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> incs = IncludesOf(c.line);
+    ASSERT_EQ(incs.size(), 1u) << c.line;
+    EXPECT_EQ(Violation(c.folder, incs[0], rules).empty(), c.allowed) << c.folder << ": " << c.line;
+  }
+}
