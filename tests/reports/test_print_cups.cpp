@@ -72,21 +72,17 @@ QStringList CupsPdfOutputDirs() {
   return {out, anon};
 }
 
-// A PDF written since `since`, once it reads as a whole document.
-QString WaitForPdfWith(const QStringList &dirs, const QDateTime &since, int deadlineMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < deadlineMs) {
-    for (const QString &dir : dirs) {
-      for (const QFileInfo &fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time)) {
-        if (fi.lastModified() < since.addSecs(-2)) break;
-        if (ReadPdfInfo(fi.filePath()).pages < 1) continue;  // still being written
-        return fi.filePath();
-      }
+// The PDFs written since `since` that read as whole documents, newest first.
+QStringList PdfsSince(const QStringList &dirs, const QDateTime &since) {
+  QStringList found;
+  for (const QString &dir : dirs) {
+    for (const QFileInfo &fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time)) {
+      if (fi.lastModified() < since.addSecs(-2)) break;
+      if (ReadPdfInfo(fi.filePath()).pages < 1) continue;  // still being written
+      found << fi.filePath();
     }
-    QThread::msleep(250);
   }
-  return QString();
+  return found;
 }
 
 // A page rendered to grey pixels at a low resolution.
@@ -214,27 +210,48 @@ TEST(PrintThroughCups, QuestionnaireReachesTheCupsPdfQueue) {
   ASSERT_EQ(boxes.Count(), 0) << boxes.Last().text.toStdString();
   dlg.EndDialog(IDCANCEL);
 
-  const QString pdf = WaitForPdfWith(CupsPdfOutputDirs(), since, 120000);
-  ASSERT_FALSE(pdf.isEmpty()) << "no new PDF in " << CupsPdfOutputDirs().join(QStringLiteral(", ")).toStdString();
+  // The queue is this machine's: a run beside this one may print to it too, so the page is
+  // the new PDF that matches the reference, not merely the newest one.
+  const QImage ref = RenderPage(reference, work.filePath(QStringLiteral("ref")));
+  ASSERT_FALSE(ref.isNull());
+  QString pdf;
+  QStringList seen;
+  std::string mismatches;
+  QElapsedTimer waited;
+  waited.start();
+  while (pdf.isEmpty() && waited.elapsed() < 120000) {
+    for (const QString &candidate : PdfsSince(CupsPdfOutputDirs(), since)) {
+      if (seen.contains(candidate)) continue;
+      seen << candidate;
+      // CUPS turns the page into PostScript and cups-pdf back into PDF, which loses the text
+      // layer of the embedded fonts: the page is compared as a picture with the reference.
+      const QImage out = RenderPage(candidate, work.filePath(QStringLiteral("out%1").arg(seen.size())));
+      bool same = !out.isNull() && out.size() == ref.size();
+      for (bool rows : {true, false}) {
+        if (!same) break;
+        const AxisMatch m = MatchAxis(InkProfile(ref, rows), InkProfile(out, rows));
+        same = m.inkedRef > (rows ? 150 : 250) && m.missing <= m.inkedRef / 50 && m.extra <= m.inkedOut / 50;
+        if (!same)
+          mismatches += candidate.toStdString() + (rows ? " rows" : " columns") + ": missing " +
+                        std::to_string(m.missing) + " of " + std::to_string(m.inkedRef) + ", extra " +
+                        std::to_string(m.extra) + " of " + std::to_string(m.inkedOut) + "\n";
+      }
+      if (same) {
+        pdf = candidate;
+        break;
+      }
+    }
+    if (pdf.isEmpty()) QThread::msleep(250);
+  }
+  ASSERT_FALSE(pdf.isEmpty()) << "no new PDF in " << CupsPdfOutputDirs().join(QStringLiteral(", ")).toStdString()
+                              << " shows the page; new ones: " << seen.join(QStringLiteral(", ")).toStdString()
+                              << "\n" << mismatches;
   KeepPdfForLook(pdf, QStringLiteral("cups_questionnaire.pdf"));
   const PdfInfo info = ReadPdfInfo(pdf);
   EXPECT_EQ(info.pages, 1);
   EXPECT_TRUE(info.title.contains(QStringLiteral("Untitle"))) << info.title.toStdString();
   EXPECT_NEAR(info.widthPt, 595, 2);
   EXPECT_NEAR(info.heightPt, 842, 2);
-  // CUPS turns the page into PostScript and cups-pdf back into PDF, which loses the text
-  // layer of the embedded fonts: the page is compared as a picture with the reference.
-  const QImage ref = RenderPage(reference, work.filePath(QStringLiteral("ref")));
-  const QImage out = RenderPage(pdf, work.filePath(QStringLiteral("out")));
-  ASSERT_FALSE(ref.isNull());
-  ASSERT_EQ(out.size(), ref.size());
-  for (bool rows : {true, false}) {
-    SCOPED_TRACE(rows ? "rows" : "columns");
-    const AxisMatch m = MatchAxis(InkProfile(ref, rows), InkProfile(out, rows));
-    EXPECT_GT(m.inkedRef, rows ? 150 : 250);
-    EXPECT_LE(m.missing, m.inkedRef / 50) << "of " << m.inkedRef << ", shift " << m.shift;
-    EXPECT_LE(m.extra, m.inkedOut / 50) << "of " << m.inkedOut << ", shift " << m.shift;
-  }
   QFile::remove(pdf);
 }
 
