@@ -258,7 +258,7 @@ void SimDevice::SendReply(Bytes reply) {
   Bytes out;
   for (int i = 0; i < copies; ++i) {
     Bytes frame = reply;
-    if (m_badCheckLeft > 0) {
+    if (m_badCheckLeft > 0 && !frame.empty()) {
       --m_badCheckLeft;
       frame.back() = static_cast<uint8_t>(frame.back() ^ 0xFF);
     }
