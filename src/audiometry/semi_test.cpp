@@ -3,6 +3,8 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 
+#include <initializer_list>
+
 uint8_t g_semiLevel[kSemiLevels] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
 uint8_t g_nSemiFreq = 0;
 uint8_t g_nSemiEar = 0;
@@ -42,6 +44,15 @@ void SemiResetState() {
   g_bSemiControlsOn = 0;
   g_bArrowKeyDown = 0;
   g_bArrowNavGuard = 0;
+}
+
+// The start values of the definitions above, restated rather than taken from SemiResetState,
+// which is what a fresh test wants and may come to differ.
+void ResetAudiometryState() {
+  for (uint8_t &level : g_semiLevel) level = 5;
+  for (uint8_t *b : {&g_nSemiFreq, &g_nSemiEar, &g_bSemiToneOn, &g_bSemiModified, &g_bSemiControlsOn,
+                     &g_nSemiCursorLevel, &g_bArrowKeyDown, &g_bArrowNavGuard, &g_nSemiSavedFreq, &g_nSemiSavedEar})
+    *b = 0;
 }
 
 std::array<uint8_t, 5> SemiToneParams() {

@@ -41,6 +41,10 @@ constexpr int SemiLevelFromSliderPos(int pos) { return ClampLevelCode(SliderPosT
 uint8_t SemiCurrentLevel();
 uint8_t SemiLevelAt(int ear, int band);
 
+// Every variable above back to its value at program start: levels 5, every other byte 0
+// (the cursor level and the saved selection included). For tests.
+void ResetAudiometryState();
+
 // Fresh test: all twelve levels 5, ear left, 250 Hz, tone off, every flag clear. The cursor
 // level survives (it belongs to the last click, not to the test).
 void SemiResetState();

@@ -71,6 +71,11 @@ void FrameAssembler::Reset() {
   m_nCollected = 0;
 }
 
+void FrameAssembler::Clear() {
+  Reset();
+  std::memset(m_raw, 0, kRawSize);
+}
+
 void FrameAssembler::Feed(const uint8_t *bytes, int count, const Deliver &deliver) {
   for (int i = 0; i < count; ++i) {
     const uint8_t b = bytes[i];
@@ -104,6 +109,19 @@ CComPort::~CComPort() {
   ClosePort();
   delete m_pNotifier.data();  // already gone when the application ended first
   if (m_hNotify >= 0) ::close(m_hNotify);
+}
+
+bool CComPort::ResetReceiveState() {
+  if (IsOpen()) return false;
+  m_assembler.Clear();
+  return true;
+}
+
+void ResetLinkState() {
+  std::memset(g_TxFrame, 0, sizeof g_TxFrame);
+  std::memset(g_RxFrame, 0, sizeof g_RxFrame);
+  g_hFrameTarget = nullptr;
+  g_ComPort.ResetReceiveState();
 }
 
 void CComPort::SetWatchErrorHandler(std::function<void(const QString &)> handler) {

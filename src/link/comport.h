@@ -44,6 +44,8 @@ class FrameAssembler {
 
   void Feed(const uint8_t *bytes, int count, const Deliver &deliver);
   void Reset();
+  // Reset, and the buffer zeroed as at start.
+  void Clear();
   bool collecting() const { return m_bCollecting; }
 
  private:
@@ -81,6 +83,10 @@ class CComPort {
   int SendHearingAidFrame(int count);
 
   bool IsOpen() const { return m_hComm >= 0; }
+  // Forgets a frame half assembled and clears the assembly buffer, while the port is closed;
+  // an open port's watch thread owns them, and nothing is done then. Returns whether it was
+  // done.
+  bool ResetReceiveState();
   // How many watch threads are running: 0 or 1. For tests.
   static int RunningWatchThreads() { return s_nRunningWatch.load(); }
   // How many frames the watch threads have queued for the UI thread so far. For tests.
@@ -126,6 +132,12 @@ class CComPort {
 };
 
 extern CComPort g_ComPort;
+
+// Puts the link's process-wide state back to its start values: both frame buffers zero, no
+// frame target, and the port's half-assembled frame forgotten while the port is closed. The
+// port itself, its watch thread, the frame writer and the watch error handler are left as
+// they are: those are resources and seams their owners install and remove. For tests.
+void ResetLinkState();
 
 // Serial ports to offer: the system's serial ports, then the paths listed, colon-separated,
 // in the environment variable RIDIRI_PORTS (how a simulated device's pseudo-terminal is

@@ -13,6 +13,8 @@
 
 ReportPaintCache g_reportPaintCache;
 
+void ResetReportsState() { g_reportPaintCache = ReportPaintCache{}; }
+
 namespace {
 
 constexpr int kLogicalWidth = 42290;   // trunc(9000 * log10 50000)

@@ -33,6 +33,10 @@ struct ReportPaintCache {
 // The cache of the last screen paint of the report window.
 extern ReportPaintCache g_reportPaintCache;
 
+// The reports folder's process-wide state back to its start: the paint cache as a fresh
+// ReportPaintCache. The printer seam is left to whoever installed it. For tests.
+void ResetReportsState();
+
 // The average over 500, 1000 (twice), 2000 (twice) and 4000 Hz, in dB HL, divided by six
 // and truncated toward zero.
 int SixDivisionAverage(int db500, int db1000, int db2000, int db4000);

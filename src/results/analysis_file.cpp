@@ -6,7 +6,7 @@
 
 #include "platform/profile.h"
 
-ClientInfo g_loadedUserInfo;
+ClientInfo g_loadedUserInfo;  // ResetResultsState (results_state.cpp) empties it again
 
 const QStringList kUserInfoKeys = {
     QStringLiteral("ID"),    QStringLiteral("NAME"), QStringLiteral("AGE"),        QStringLiteral("BIRTH"),

@@ -11,7 +11,8 @@ BandLevelTable FilledLevels() {
 }  // namespace
 
 // The tables start as the 72-band window's reset leaves them, so a reader that comes
-// before the first opening sees untested bands rather than level code 0.
+// before the first opening sees untested bands rather than level code 0. ResetResultsState
+// (results_state.cpp) puts these back to the values given here.
 BandLevelTable g_bandLevel = FilledLevels();
 BandLevelTable g_compareLevel = FilledLevels();
 BandByteTable g_bandMark{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+// ResetResultsState (results_state.cpp) puts these back to the values given here.
 std::array<uint8_t, kPrintSixBandCount> g_print6BandLevel{};
 std::array<double, kBandTableSize> g_printBandLevel{};
 std::array<double, kBandTableSize> g_printCompareLevel{};

@@ -96,6 +96,7 @@ void RebuildFileBase();
 QString TransducerNameOfTag(const QString &tag);
 
 // Puts every variable of this header back to its value at program start (the band labels
-// rebuilt). Tests call it first in each fixture that touches this state, so that no case sees
-// what an earlier one left behind. The state of the folders above lives with them.
+// rebuilt), so that no test case sees what an earlier one left behind. The folders above
+// reset their own state; tests call all that they can see through ResetProcessState
+// (tests/support/process_state.h).
 void ResetSharedState();

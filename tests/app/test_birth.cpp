@@ -1,6 +1,7 @@
 // The date-of-birth picker.
 #include "app/birth_dlg.h"
 #include "shared/globals.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(BirthDate, Format) {
 class BirthPicker : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     g_strBirthDate = QStringLiteral("--/--/----");
   }
   void TearDown() override { g_strBirthDate.clear(); }

@@ -8,6 +8,7 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 #include "support/connection_view.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -67,19 +68,9 @@ class FakeView final : public ConnectionViewStub {
 };
 
 void ResetGlobals() {
-  ResetSharedState();
-  g_nDeviceMode = 0;
+  ResetProcessState();
   g_nDeviceEdition = kEditionVador;
-  g_nCheckSeedSel = 0;
-  g_nTransducer = 0;
-  g_bModeConfirmed = 0;
-  g_bTxError = 0;
-  g_bDeviceSeen = 0;
-  g_bRxCheckError = 0;
   g_nRxFrameLen = 6;
-  g_AidValue = 0;
-  g_bAidValueReady = 0;
-  g_strDeviceVersion.clear();
 }
 
 // A reply from its start byte to its check byte, as raw[1..n] with raw[0] the chunk size.

@@ -5,6 +5,7 @@
 #include "platform/fonts.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ namespace {
 using namespace PictureIds;
 
 void ResetGlobals() {
-  ResetSharedState();
-  g_nDeviceMode = 0;
-  g_bModeConfirmed = 0;
-  g_bButtonsDirty = 0;
-  g_bTestDialogOpen = 0;
-  g_bTxError = 0;
+  ResetProcessState();
 }
 
 void PressKey(QWidget *w, int key) {

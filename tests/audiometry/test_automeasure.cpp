@@ -11,6 +11,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -47,10 +48,8 @@ Tone ToneOf(const Frame &f) { return f[2] ? Tone{0, f[2], f[3]} : Tone{1, f[4], 
 class AutoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
     g_strClientId = "A-17";
     g_strClientName = "KIM";

@@ -7,6 +7,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/window_shot.h"
 
@@ -31,10 +32,8 @@ using F = CTX_FULL_CHK;
 class SeekerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     full_ = std::make_unique<F>();
     ASSERT_TRUE(full_->Open());
     clock_->Advance(1000);

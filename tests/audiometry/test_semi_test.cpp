@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ namespace {
 class SemiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
-    SemiResetState();
+    ResetProcessState();
   }
 
   std::vector<uint8_t> Expected(std::array<uint8_t, 5> p) {

@@ -6,6 +6,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -54,11 +55,8 @@ TEST(CheckToneRules, TypeOnlyInCaseFive) {
 class CheckToneWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
-    g_bButtonsDirty = 0;
     g_bTestDialogOpen = 1;
     dlg_ = std::make_unique<C>();
     ASSERT_TRUE(dlg_->Open());

@@ -11,6 +11,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
 #include "support/window_shot.h"
@@ -63,23 +64,18 @@ bool OpenAndCloseReport(C &dlg) {
 class FullWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
     g_nDeviceEdition = kEditionRudovu;
-    g_bButtonsDirty = 0;
     g_bTestDialogOpen = 1;
     g_strClientId = "A-17";
     g_strClientName = "KIM";
-    g_strClientAge.clear();
     g_strBirthDate = "05/03/1950";
     g_strClientSex = "FEMALE";
     g_strTransducer = "E";
     g_strTransducerTag = "E";
     g_strContact = "AIR";
-    g_loadedUserInfo = ClientInfo{};
     dlg_ = std::make_unique<CTX_FULL_CHK>();
     ASSERT_TRUE(dlg_->Open());
   }

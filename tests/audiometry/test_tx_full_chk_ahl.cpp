@@ -6,6 +6,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
 #include "support/window_shot.h"
@@ -32,10 +33,8 @@ using C = CTX_FULL_CHK;
 class FullRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
     g_nDeviceEdition = kEditionRudovu;
     dlg_ = std::make_unique<CTX_FULL_CHK>();

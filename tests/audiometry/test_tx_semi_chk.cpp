@@ -11,6 +11,7 @@
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
+#include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/window_shot.h"
 
@@ -47,16 +48,12 @@ const char *const kTexts[kSemiBands] = {"250Hz", "500Hz", "1,000Hz", "2,000Hz", 
 class SemiWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
-    g_bButtonsDirty = 0;
     g_bTestDialogOpen = 1;
     g_strClientId = "A-17";
     g_strClientName = "KIM/LEE";
-    g_strClientAge.clear();
     g_strBirthDate = "05/03/1950";
     g_strClientSex = "FEMALE";
     g_strTransducer = "E";

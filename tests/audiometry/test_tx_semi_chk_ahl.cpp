@@ -5,6 +5,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
 
@@ -30,10 +31,8 @@ constexpr uint8_t kCodes[kSemiBands] = {0x10, 0x1B, 0x2B, 0x3B, 0x4B, 0x5B};
 class SemiRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
     dlg_ = std::make_unique<CTX_SEMI_CHK>();
     ASSERT_TRUE(dlg_->Open());

@@ -4,6 +4,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -26,10 +27,8 @@ Frame WithCheck(Frame f) {
 class CrvManageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 1;
     g_nDeviceMode = kModeManager;
     g_bModeConfirmed = 1;

@@ -7,6 +7,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -341,7 +342,7 @@ TEST(EqBands, ApplyAcceptsOnlyFiniteValuesInsideTheRanges) {
 
 class AidFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSharedState(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override { g_bTxError = 0; }
   RecordingFrameWriter recorder_;
 };

@@ -6,6 +6,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ Frame WithCheck(Frame f, uint8_t seed) {
 
 class ManagerFramesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSharedState(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override { g_bTxError = 0; }
   RecordingFrameWriter recorder_;
 };

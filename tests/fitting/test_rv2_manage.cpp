@@ -9,6 +9,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -42,16 +43,13 @@ const Frame kQueryLeave = {0xA5, 0x12, 0xAA, 0x02, 0x00, 0x00, 0x00,
 class Rv2ManageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nTransducer = 2;
     g_nDeviceMode = kModeManager;
     g_bModeConfirmed = 1;
     g_nCheckSeedSel = 2;
     g_nRxFrameLen = 6;
-    g_bButtonsDirty = 0;
     g_bTestDialogOpen = 1;
     g_strDeviceVersion = "RV-22 1. 2. 3";
     dlg_ = std::make_unique<RV2_MANAGE>();

@@ -13,6 +13,7 @@
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -61,16 +62,11 @@ std::vector<uint8_t> Commands(const std::vector<Frame> &frames) {
 class FittingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_bDeviceSeen = 1;
-    g_bRxCheckError = 0;
     g_nDeviceMode = kModeAidFitting;
     g_nRxFrameLen = 5;
     g_bModeConfirmed = 1;
-    g_bAidValueReady = 0;
-    g_AidValue = 0;
-    g_bButtonsDirty = 0;
     g_bTestDialogOpen = 1;
     g_strDeviceVersion = QStringLiteral("WV-20 1. 2. 3");
     g_strClientName = QStringLiteral("KIM");

@@ -2,6 +2,7 @@
 // that changes mid-frame, and several frames in one read.
 #include "link/comport.h"
 #include "shared/globals.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct Delivered {
 class AssemblerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     g_nRxFrameLen = 6;
   }
   void TearDown() override { g_nRxFrameLen = 6; }

@@ -4,6 +4,7 @@
 #include "link/comport.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ bool WaitForPosted(uint64_t count) {
 class ComPortPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_nRxFrameLen = 6;
     g_hFrameTarget = &recorder;
     devsim::Options o;
@@ -179,6 +179,31 @@ TEST_F(ComPortPty, ControlBytesCrossUnchangedBothWays) {
   }
   ASSERT_EQ(recorder.frames.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(recorder.frames[i].bytes, replies[i]) << "reply " << i;
+}
+
+// The process reset puts values back, not resources: an open port stays open with its watch
+// thread, and the frame it was assembling is kept, delivered whole once a target and the
+// reply length are set again. Only a closed port's receive state is the reset's to clear.
+TEST_F(ComPortPty, ProcessResetLeavesAnOpenPortAlone) {
+  ASSERT_TRUE(g_ComPort.OpenPort(path, 38400));
+  const Bytes reply = Reply({0x5A, 0x20, 0x00, 0xA3, 0x12});
+  // The start byte alone: whenever the watch thread reads it, no reply length can complete a
+  // frame before the rest is sent.
+  ASSERT_TRUE(device->SendRaw(Bytes(reply.begin(), reply.begin() + 1)));
+  for (int i = 0; i < 50; ++i) FrameRecorder::Pump(2);  // time for the watch thread to read it
+  ResetProcessState();
+  EXPECT_EQ(g_hFrameTarget, nullptr);
+  EXPECT_TRUE(g_ComPort.IsOpen());
+  EXPECT_EQ(CComPort::RunningWatchThreads(), 1);
+  g_hFrameTarget = &recorder;
+  g_nRxFrameLen = 6;  // the reset's 0 is no reply length
+  ASSERT_TRUE(device->SendRaw(Bytes(reply.begin() + 1, reply.end())));
+  ASSERT_TRUE(recorder.WaitForFrames(1, kWaitMs));
+  EXPECT_EQ(recorder.frames[0].bytes, reply);
+
+  EXPECT_FALSE(g_ComPort.ResetReceiveState());
+  g_ComPort.ClosePort();
+  EXPECT_TRUE(g_ComPort.ResetReceiveState());
 }
 
 // The frames written just before a close (the watchdog's two queries, a closing window's

@@ -3,6 +3,7 @@
 #include "link/frame.h"
 #include "shared/globals.h"
 #include "support/link_frame_recorder.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ using Bytes = std::vector<uint8_t>;
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
-    g_bModeConfirmed = 0;
-    g_nTransducer = 0;
+    ResetProcessState();
   }
   void TearDown() override {
     g_bTxError = 0;

@@ -13,6 +13,7 @@
 #include "reports/print_job.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace MedicalQtIds;
 class MedicalQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     ASSERT_TRUE(dir.isValid());
     printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
     printers.SetDefault(QStringLiteral("Archive"));

@@ -22,6 +22,7 @@
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/pdf_helpers.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 namespace {
@@ -73,11 +74,10 @@ QByteArray AnalysisText(const std::map<QString, QString> &info, const std::map<i
 class PrintFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     ASSERT_TRUE(dir.isValid());
     g_bGraphViewCreated = 1;
     g_nDeviceEdition = 0xA3;
-    g_bandRow = 0;
     printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
     printers.SetDefault(QStringLiteral("Archive"));
     ASSERT_TRUE(form.Create());

@@ -19,6 +19,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(FitPageText, AllOfTheTextInsideItsBoxAndAsLaidOutWhereItFits) {
 class PrintedPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     ASSERT_TRUE(dir.isValid());
     printers.Add(QStringLiteral("Archive"), QStringLiteral("PDF"));
   }

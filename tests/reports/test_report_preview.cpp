@@ -5,6 +5,7 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
+#include "support/process_state.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -128,7 +129,7 @@ TEST(ReportCache, HugeLevelsFromAFileDrawWithoutOverflow) {
 class PreviewWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     ASSERT_TRUE(dir.isValid());
     printers.Add("Lab", "PDF test printer");
     printers.SetDefault("Lab");

@@ -9,6 +9,7 @@
 #include "link/comport.h"
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,8 @@ class MainWindowPtyTest : public ::testing::Test {
   static constexpr int kWaitMs = 10000;
 
   void SetUp() override {
-    ResetSharedState();
+    ResetProcessState();
     m_oldPorts = qgetenv("RIDIRI_PORTS");
-    g_bMainDialogClosed = 0;
-    g_bTxError = 0;
-    g_nTransducer = 0;
-    g_bButtonsDirty = 0;
-    g_bTestDialogOpen = 0;
   }
   void TearDown() override {
     if (m_dlg) {

@@ -5,6 +5,7 @@
 #include "link/comport.h"
 #include "link/frame.h"
 #include "shared/globals.h"
+#include "support/process_state.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,8 +35,7 @@ Bytes Hex(const char *text) {
 class DevsimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSharedState();
-    g_bTxError = 0;
+    ResetProcessState();
     g_nRxFrameLen = 6;
     g_hFrameTarget = &recorder;
   }

@@ -1,0 +1,33 @@
+#include "results/results_state.h"
+
+#include "results/analysis_file.h"
+#include "results/band_tables.h"
+#include "results/report_handover.h"
+
+// The start values restated here are those of the definitions in band_tables.cpp,
+// report_handover.cpp and analysis_file.cpp: a change there belongs here too.
+void ResetResultsState() {
+  g_bandLevel.fill(kLevelCodeUntested);
+  g_compareLevel.fill(kLevelCodeUntested);
+  g_bandMark.fill(0);
+  g_bandFreqOpt.fill(0);
+  g_freqOptCountLeft = 0;
+  g_freqOptCountRight = 0;
+  g_freqOptCountWork = 0;
+  g_bandRow = 0;
+  g_bandNote = 0;
+  g_toneEar = 1;
+  g_octaveCode = 0x10;
+  g_modeFlag = 0;
+  g_tdaSingleBand = 0;
+  g_tdaFromBandTest = 0;
+
+  g_print6BandLevel.fill(0);
+  g_printBandLevel.fill(0.0);
+  g_printCompareLevel.fill(0.0);
+  g_printBandMark.fill(0);
+  g_printCompare = 0;
+  g_printFreqOpt.fill(0);
+
+  g_loadedUserInfo = ClientInfo{};
+}
