@@ -7,18 +7,11 @@
 // The start values restated here are those of the definitions in band_tables.cpp,
 // report_handover.cpp and analysis_file.cpp: a change there belongs here too.
 void ResetResultsState() {
-  g_bandLevel.fill(kLevelCodeUntested);
-  g_compareLevel.fill(kLevelCodeUntested);
-  g_bandMark.fill(0);
-  g_bandFreqOpt.fill(0);
-  g_freqOptCountLeft = 0;
-  g_freqOptCountRight = 0;
-  g_freqOptCountWork = 0;
+  ResetBandTestTables();
   g_bandRow = 0;
   g_bandNote = 0;
   g_toneEar = 1;
   g_octaveCode = 0x10;
-  g_modeFlag = 0;
   g_tdaSingleBand = 0;
   g_tdaFromBandTest = 0;
 
