@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include <pwd.h>
@@ -216,32 +217,41 @@ TEST(PrintThroughCups, QuestionnaireReachesTheCupsPdfQueue) {
   ASSERT_FALSE(ref.isNull());
   QString pdf;
   QStringList seen;
+  std::map<QString, qint64> lastSize, examinedAt;  // by file: its size one poll ago, and when looked at
   std::string mismatches;
   QElapsedTimer waited;
   waited.start();
   while (pdf.isEmpty() && waited.elapsed() < 120000) {
     for (const QString &candidate : PdfsSince(CupsPdfOutputDirs(), since)) {
-      if (seen.contains(candidate)) continue;
-      seen << candidate;
+      // cups-pdf writes the file in place, and a half-written one may already read as a
+      // document: a file is looked at once its size has held still for a poll, and again
+      // whenever it has changed since.
+      const qint64 size = QFileInfo(candidate).size();
+      const bool settled = lastSize.count(candidate) && lastSize[candidate] == size;
+      lastSize[candidate] = size;
+      if (!settled || (examinedAt.count(candidate) && examinedAt[candidate] == size)) continue;
+      examinedAt[candidate] = size;
+      if (!seen.contains(candidate)) seen << candidate;
       // CUPS turns the page into PostScript and cups-pdf back into PDF, which loses the text
       // layer of the embedded fonts: the page is compared as a picture with the reference.
-      const QImage out = RenderPage(candidate, work.filePath(QStringLiteral("out%1").arg(seen.size())));
+      const QImage out = RenderPage(candidate, work.filePath(QStringLiteral("out%1").arg(examinedAt.size())));
       bool same = !out.isNull() && out.size() == ref.size();
       for (bool rows : {true, false}) {
         if (!same) break;
         const AxisMatch m = MatchAxis(InkProfile(ref, rows), InkProfile(out, rows));
         same = m.inkedRef > (rows ? 150 : 250) && m.missing <= m.inkedRef / 50 && m.extra <= m.inkedOut / 50;
         if (!same)
-          mismatches += candidate.toStdString() + (rows ? " rows" : " columns") + ": missing " +
-                        std::to_string(m.missing) + " of " + std::to_string(m.inkedRef) + ", extra " +
-                        std::to_string(m.extra) + " of " + std::to_string(m.inkedOut) + "\n";
+          mismatches += candidate.toStdString() + " (" + std::to_string(size) + " bytes)" +
+                        (rows ? " rows" : " columns") + ": missing " + std::to_string(m.missing) + " of " +
+                        std::to_string(m.inkedRef) + ", extra " + std::to_string(m.extra) + " of " +
+                        std::to_string(m.inkedOut) + "\n";
       }
       if (same) {
         pdf = candidate;
         break;
       }
     }
-    if (pdf.isEmpty()) QThread::msleep(250);
+    if (pdf.isEmpty()) QThread::msleep(500);
   }
   ASSERT_FALSE(pdf.isEmpty()) << "no new PDF in " << CupsPdfOutputDirs().join(QStringLiteral(", ")).toStdString()
                               << " shows the page; new ones: " << seen.join(QStringLiteral(", ")).toStdString()
