@@ -28,6 +28,14 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
 fi
 
+# CUPS runs its filters as the user lp, who must be able to pass through the root folder; a
+# root folder closed to others (a chroot made in a private temporary folder) keeps every
+# filter from starting, and each page comes out blank. A normal system's root is 0755.
+if [ $(( 0$(stat -c %a /) & 01 )) -eq 0 ]; then
+  chmod o+x / || fail "the root folder is closed to others and cannot be opened for CUPS's filters"
+  echo "setup-pdf-printer: opened the root folder for passing through (o+x), for CUPS's filters"
+fi
+
 # The scheduler: started here where no service manager runs it (containers, CI).
 if ! lpstat -r 2>/dev/null | grep -q "is running"; then
   cupsd || fail "cupsd does not start"
