@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/textfile.h"
 #include "reports/print_job.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
@@ -72,8 +73,7 @@ void CPRINT_FORM::OnBnClickedLoadFile() {
     return;
   }
   if (r.status == CompareLoadStatus::NotSupported) {
-    PlatformMessageBox(this, r.detail.isEmpty() ? kNotSupportedMessage : kNotSupportedMessage + "\r\n" + r.detail,
-                       kNotSupportedCaption);
+    PlatformMessageBox(this, RefusalWithReason(kNotSupportedMessage, r.detail), kNotSupportedCaption);
     return;
   }
   if (m_data.compareMode) {
