@@ -532,11 +532,9 @@ void CTX_FULL_CHK::OnLevelScroll() {
 
 void CTX_FULL_CHK::OnOK() {
   if (AhlActive()) {
-    // The client's answer; a held key answers once.
-    if (m_run->Running() && !m_run->AnswerPending() && !m_bEnterLatch) {
-      m_bEnterLatch = true;
-      m_run->Answer();
-    }
+    // The client's answer, taken by the run only while a tone is out; in the pause between
+    // octaves it cuts the pause short. A held key acts once.
+    if (!m_bEnterLatch && m_run->Answer()) m_bEnterLatch = true;
     return;
   }
   if (!m_bLinkOk || m_bEnterLatch) return;

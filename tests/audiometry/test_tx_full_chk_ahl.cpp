@@ -523,6 +523,34 @@ TEST_F(FullRunTest, DamagedRepliesEndTheRunAsStopDoesAndSayWhy) {
   EXPECT_EQ(g_bandNote, 6);
 }
 
+// Enter counts only while a tone of the run is out: in the 10 ms before the octave's first
+// tone it must neither skip semitone 0 nor lower semitone 1. In the pause between octaves it
+// cuts the pause short.
+TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
+  g_bandLevel[0] = 37;
+  g_bandLevel[1] = 50;
+  CheckBoxes({0, 1});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1590);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  const size_t before = rec_.sent.size();
+  Enter();
+  EXPECT_EQ(rec_.sent.size(), before);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 25, true));  // semitone 0 plays all the same
+  EXPECT_EQ(g_bandLevel[1], 50);
+
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
+  const int64_t tOff = rec_.sent.back().at;
+  clock_->Advance(500);
+  Enter();
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, 0, true));
+  EXPECT_EQ(rec_.sent.back().at - tOff, 510);
+}
+
 TEST_F(FullRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {
   CheckBoxes({0});
   StartAndWaitForFirstTone();

@@ -146,6 +146,39 @@ TEST_F(SemiRunTest, BothPassesOnTheRightEarLeaveTheLeftEarAlone) {
   EXPECT_EQ(rec_.sent.size(), count);
 }
 
+// Enter counts only while a tone of the run is out: in the 10 ms between the start delay and
+// the first tone, and after the coarse pass's last answer (a double press, or a press in the
+// second without tone), it must neither skip a frequency nor store a level that never played.
+TEST_F(SemiRunTest, EnterWithNoToneOutAnswersNothing) {
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1590);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  const size_t before = rec_.sent.size();
+  Enter();
+  EXPECT_EQ(rec_.sent.size(), before);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 15, true));  // 250 Hz plays all the same
+
+  AnswerAtPresentation(0);  // 250 Hz at 15
+  for (int b = 1; b < kSemiBands; ++b) AnswerAtPresentation(1);
+  Enter();  // the second press of a double press
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x5B, 0, false));  // the pause between the passes
+  const int64_t tOff = rec_.sent.back().at;
+  clock_->Advance(500);
+  Enter();
+  EXPECT_EQ(Level(0, 0), 15);
+  EXPECT_EQ(Level(0, 1), 20);
+  clock_->Advance(500);
+  // The fine pass starts with 250 Hz, 12 below its coarse result, after the whole second.
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 3, true));
+  EXPECT_EQ(rec_.sent.back().at - tOff, 1000);
+  AnswerAtPresentation(0);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 8, true));  // 500 Hz dropped once: 20 - 12
+}
+
 TEST_F(SemiRunTest, AClientWhoNeverAnswersIsRecordedAt103) {
   SetLevels(0, {103, 50, 5, 5, 5, 5});
   Click(C::IDC_BTN_AHL);
