@@ -9,6 +9,7 @@ ThresholdRunRules SixBandRunRules() {
   r.sectionPauseMs = 1000;  // the fine pass starts after a second without tone
   r.startLowering = 15;
   r.silentCancelWhileStarting = true;
+  r.damagedRepliesEndRun = true;
   r.toneOffBeforeReturn = true;
   r.endPauseMs = 100;
   return r;
@@ -104,7 +105,7 @@ void ThresholdRun::Stop() {
 }
 
 void ThresholdRun::LinkDamaged() {
-  if (Active()) Fail(RunFailure::LinkDamaged);
+  if (Active() && m_rules.damagedRepliesEndRun) Fail(RunFailure::LinkDamaged);
 }
 
 bool ThresholdRun::Abandon() {

@@ -12,7 +12,7 @@
 //   Answered --step--> Presenting (the next band), or after a section's last band
 //            --> SectionPause (the 6-band run's last section ends at once instead)
 //   SectionPause --step--> Presenting (the next section's first band), or Idle when none is left
-//   any active state --Stop, a failed write, damaged replies--> Idle
+//   any active state --Stop, a failed write, damaged replies (6-band)--> Idle
 //
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
@@ -80,6 +80,9 @@ struct ThresholdRunRules {
   // STOP, a lost device or a failure during the start delay calls the run off with no frame
   // and gives the first band its level back (6-band); otherwise it ends as a run ends.
   bool silentCancelWhileStarting = false;
+  // Damaged replies end an active run and say why (6-band, whose window takes no Enter then);
+  // otherwise the run takes no notice of them.
+  bool damagedRepliesEndRun = false;
   // STOP returns to the selection from before the run (72-band); otherwise the selection
   // stays where the run was and only the end of the last section returns.
   bool stopReturnsToStart = false;
@@ -159,7 +162,7 @@ class ThresholdRun {
   void Stop();
   // A tick of one of the run's timers.
   void Tick(RunTimer timer);
-  // Replies arrive damaged, so answers cannot be taken: an active run ends and says why.
+  // Replies arrive damaged: with damagedRepliesEndRun an active run ends and says why.
   void LinkDamaged();
   // The window goes away: the run is forgotten without a frame. Returns whether it was active.
   bool Abandon();

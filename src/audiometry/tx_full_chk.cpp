@@ -729,9 +729,8 @@ void CTX_FULL_CHK::OnLinkWatch() {
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     m_bLinkOk = false;
-    // STOP is disabled while replies arrive damaged, so a run going on would climb towards
-    // the loudest level with nobody able to stop it; it ends as STOP ends it. (A lost device
-    // is told by the main window.)
+    // The run's rules say what damaged replies do to it: here it goes on, since Enter still
+    // answers. (A lost device is told by the main window.)
     if (g_bDeviceSeen) m_run->LinkDamaged();
   } else if (!m_bLinkOk) {
     EnableTestControls(true);

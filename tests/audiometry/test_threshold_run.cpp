@@ -352,8 +352,6 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
       // Every box cleared in the delay: the sequence ends as STOP ends it.
       {"no octaves", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {}, {1, 0}}},
        {"300 return 0/6", "300 stop", "300 idle"}},
-      {"link", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {800, Ev::LinkDamaged}},
-       {"800 return 0/6", "800 stop", "800 idle", "800 fail link"}},
       {"write", {{0, Ev::Start, {{0, 3, 12}}, {0, 6}}, {1000, Ev::FailWrites}},
        {"1600 signal", "1600 return 0/6", "1600 idle", "1600 fail write"}},
   };
@@ -443,6 +441,11 @@ TEST_F(RunTest, StateTable) {
        {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
       {"72: STOP on a tone returns to the selection", false, S::Presenting, In::Stop, S::Idle,
        {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 37}}},
+      // The window takes Enter while replies arrive damaged: the run goes on.
+      {"72: damaged replies", false, S::Presenting, In::LinkDamaged, S::Presenting,
+       {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},
+      {"72: damaged replies in the start delay", false, S::StartDelay2, In::LinkDamaged, S::StartDelay2, {},
+       {{0, 0, 37}}},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
