@@ -141,6 +141,10 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     w_.UpdateGraphCursor();
   }
   void RunActiveChanged(bool active) override {
+    // A save during a run would store a climbing level as a threshold, a load would change
+    // the levels under it.
+    w_.EnableItem(IDC_BTN_SAVE, !active);
+    w_.EnableItem(IDC_BTN_LOAD, !active);
     if (active) {
       w_.EnableTestControls(false);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);

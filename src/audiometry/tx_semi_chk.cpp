@@ -105,6 +105,9 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
   void ShowPlaying(RunBand, bool) override { w_.RefreshChart(); }
   void ReturnTo(RunBand b) override { Select(b); }
   void RunActiveChanged(bool active) override {
+    // A save during a run would store a climbing level as a threshold.
+    w_.EnableItem(IDC_BTN_SAVE, !active);
+    w_.EnableItem(IDC_BTN_LOAD, !active);
     if (active) {
       w_.EnableTestControls(false);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);

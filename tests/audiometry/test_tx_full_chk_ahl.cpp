@@ -4,6 +4,7 @@
 #include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
 #include "link/frame.h"
+#include "platform/file_dialog.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
@@ -93,6 +94,7 @@ class FullRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_FULL_CHK> dlg_;
 };
@@ -495,6 +497,37 @@ TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
   clock_->Advance(10);
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, 0, true));
   EXPECT_EQ(rec_.sent.back().at - tOff, 510);
+}
+
+// A save during a run would store a climbing level as a threshold, a load would change the
+// levels under it; both come back when the run is over, however it ends.
+TEST_F(FullRunTest, SaveAndLoadAreDisabledWhileARunIsActive) {
+  const auto expectSaveLoad = [&](bool enabled) {
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_SAVE), enabled);
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_LOAD), enabled);
+  };
+  expectSaveLoad(true);
+  CheckBoxes({0});
+  Click(C::IDC_BTN_AHL);
+  expectSaveLoad(false);
+  clock_->Advance(2000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_SAVE);
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_EQ(files_.Count(), 0);
+  Click(C::IDC_BTN_AHL);  // STOP
+  expectSaveLoad(true);
+
+  StartAndWaitForFirstTone();
+  expectSaveLoad(false);
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10 + 1500);
+  ASSERT_FALSE(dlg_->AhlRunning());
+  expectSaveLoad(true);
+  files_.Push(QString());
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 1);
 }
 
 TEST_F(FullRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {

@@ -3,11 +3,13 @@
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
 #include "link/frame.h"
+#include "platform/file_dialog.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,6 +75,7 @@ class SemiRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_SEMI_CHK> dlg_;
 };
@@ -140,6 +143,7 @@ TEST_F(SemiRunTest, BothPassesOnTheRightEarLeaveTheLeftEarAlone) {
   EXPECT_EQ(g_nSemiEar, 1);
   EXPECT_EQ(g_nSemiFreq, 0);
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_SAVE));
   EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
   const size_t count = rec_.sent.size();
   clock_->Advance(5000);
@@ -177,6 +181,43 @@ TEST_F(SemiRunTest, EnterWithNoToneOutAnswersNothing) {
   AnswerAtPresentation(0);
   clock_->Advance(10);
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 8, true));  // 500 Hz dropped once: 20 - 12
+}
+
+// A save or load during a run would store or replace a climbing level; both come back when
+// the run is over, however it ends.
+TEST_F(SemiRunTest, SaveAndLoadAreDisabledWhileARunIsActive) {
+  const auto expectSaveLoad = [&](bool enabled) {
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_SAVE), enabled);
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_LOAD), enabled);
+  };
+  expectSaveLoad(true);
+  Click(C::IDC_BTN_AHL);
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_AHL);  // called off in the start delay
+  expectSaveLoad(true);
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  expectSaveLoad(false);
+  SaveWindowShot(*dlg_, QStringLiteral("semi_ahl_run.png"));
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 0);
+  // Damaged replies end the run, and give them back.
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  g_bRxCheckError = 0;
+  ASSERT_FALSE(dlg_->AhlRunning());
+  expectSaveLoad(true);
+  boxes_.Clear();
+  clock_->Advance(1000);
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_AHL);  // STOP
+  expectSaveLoad(true);
+  files_.Push(QString());
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 1);
 }
 
 TEST_F(SemiRunTest, AClientWhoNeverAnswersIsRecordedAt103) {
