@@ -11,8 +11,8 @@
 inline const QString kAhlWriteFailedText = QStringLiteral(
     "The tone could not be sent to the audiometer, so the test has stopped and the level being measured was not "
     "recorded.\r\nPlease check the connection, connect again and restart the test.");
-// Damaged replies: the link watch disables the windows' controls, STOP included, while they
-// last, and the 6-band window takes no Enter; the run ends at the watch's tick.
+// Damaged replies in the 6-band window: its link watch takes Enter away while they last, so
+// its run ends at the watch's tick.
 inline const QString kAhlLinkErrorText = QStringLiteral(
     "Answers cannot be taken while the audiometer's replies arrive damaged, so the test has stopped and the level "
     "being measured was not recorded.\r\nPlease check the connection and restart the test.");

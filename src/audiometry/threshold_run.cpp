@@ -9,6 +9,7 @@ ThresholdRunRules SixBandRunRules() {
   r.sectionPauseMs = 1000;  // the fine pass starts after a second without tone
   r.startLowering = 15;
   r.silentCancelWhileStarting = true;
+  r.damagedRepliesEndRun = true;
   r.toneOffBeforeReturn = true;
   r.endPauseMs = 100;
   return r;
@@ -21,6 +22,7 @@ ThresholdRunRules Band72RunRules() {
   r.nextBandFromPrevious = true;
   r.carryIntoNextRow = true;
   r.pauseAfterLastSection = true;
+  r.answerCutsPause = true;
   r.signalTypeWithTone = true;
   r.answerTurnsToneOff = true;
   r.stopReturnsToStart = true;
@@ -50,13 +52,11 @@ bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
     if (Starting()) Stop();
     return Active();
   }
+  m_remembered.reset();
   m_sections = std::move(sections);
   m_section = 0;
   m_note = 0;
   m_return = selection;
-  m_answered = m_betweenSections = m_carry = false;
-  m_sectionStartPending = true;
-  m_remembered.reset();
   m_state = State::StartDelay1;
   const RunBand first = Band();
   if (m_rules.startLowering > 0) {
@@ -75,11 +75,22 @@ bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
 }
 
 bool ThresholdRun::Answer() {
-  if (!Running() || m_answered) return false;
-  m_answered = true;
-  if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
-  m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
-  return true;
+  switch (m_state) {
+    case State::Presenting:
+      Settle();
+      if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
+      m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
+      return true;
+    case State::SectionPause:
+      if (!m_rules.answerCutsPause) return false;
+      if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
+      m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
+      return true;
+    default:
+      // No tone of the band is out (the start delay, before a section's first tone, the band
+      // already answered): there is nothing to answer.
+      return false;
+  }
 }
 
 void ThresholdRun::Stop() {
@@ -89,21 +100,17 @@ void ThresholdRun::Stop() {
     return;
   }
   // The level being climbed is no threshold: it gets back its level from before.
-  if (Running() && !m_answered && m_remembered) m_host.WriteLevel(*m_remembered, m_rememberedLevel);
+  if (m_remembered) m_host.WriteLevel(*m_remembered, m_rememberedLevel);
   End(false);
 }
 
 void ThresholdRun::LinkDamaged() {
-  if (Active()) Fail(RunFailure::LinkDamaged);
+  if (Active() && m_rules.damagedRepliesEndRun) Fail(RunFailure::LinkDamaged);
 }
 
 bool ThresholdRun::Abandon() {
   const bool wasActive = Active();
-  m_state = State::Idle;
-  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
-  m_remembered.reset();
-  m_host.KillTimer(RunTimer::Step);
-  m_host.KillTimer(RunTimer::StartDelay);
+  Reset();
   return wasActive;
 }
 
@@ -118,7 +125,7 @@ void ThresholdRun::Tick(RunTimer timer) {
       m_host.SetTimer(RunTimer::StartDelay, m_rules.secondDelayMs);
       return;
     }
-    m_state = State::Running;
+    m_state = State::SectionStart;
     m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
     return;
   }
@@ -128,48 +135,42 @@ void ThresholdRun::Tick(RunTimer timer) {
     return;
   }
   if (FailIfWriteLatched()) return;
-  if (m_betweenSections) {
-    const int next = m_section + 1;
-    if (next >= static_cast<int>(m_sections.size())) {
-      End(true);
-      return;
-    }
-    m_answered = false;
-    m_carry = m_rules.carryIntoNextRow &&
-              m_sections[static_cast<size_t>(next)].row == m_sections[static_cast<size_t>(m_section)].row + 1;
-    m_section = next;
-    m_note = 0;
-    m_sectionStartPending = true;
-    m_betweenSections = false;
-    m_host.ShowSection(Band());
+  switch (m_state) {
+    case State::SectionStart: StartSection(); break;
+    case State::Presenting: Climb(); break;
+    case State::Answered: NextBand(); break;
+    case State::SectionPause:
+      if (m_rules.pauseAfterLastSection && !TakeNextSection()) {
+        End(true);
+        return;
+      }
+      StartSection();
+      break;
+    default: break;
   }
+}
+
+void ThresholdRun::StartSection() {
   const RunSection &section = m_sections[static_cast<size_t>(m_section)];
   const RunBand band = Band();
+  // A section whose row directly follows the one just played starts below that row's last
+  // threshold.
+  const bool carry = m_rules.carryIntoNextRow && m_section > 0 &&
+                     m_sections[static_cast<size_t>(m_section - 1)].row == band.row - 1;
+  const int32_t reference = carry ? m_host.Level({band.row - 1, m_rules.bandsPerSection - 1}) : m_host.Level(band);
+  // START already kept the first band's level from before its lowering.
+  if (!(m_rules.startLowering > 0 && m_section == 0 && m_note == 0)) Remember(band);
+  SetLevel(band, RunStartLevel(reference, section.drop));
+  Present(band);
+}
 
-  if (m_answered) {
-    m_remembered.reset();  // the answered level is the threshold: it stays
-    if (m_note + 1 >= m_rules.bandsPerSection) {
-      EndSection();
-      return;
-    }
-    ++m_note;
-    const RunBand next = Band();
-    Remember(next);
-    const int32_t reference = m_rules.nextBandFromPrevious ? m_host.Level(band) : m_host.Level(next);
-    SetLevel(next, RunStartLevel(reference, section.drop));
-    m_answered = false;
-    Present(next);
-    return;
-  }
-  if (m_sectionStartPending) {
-    StartSection(band);
-    return;
-  }
-  const int32_t raised = ClampLevelCode(m_host.Level(band)) + section.rise;
+void ThresholdRun::Climb() {
+  const RunBand band = Band();
+  const int32_t raised = ClampLevelCode(m_host.Level(band)) + m_sections[static_cast<size_t>(m_section)].rise;
   if (raised > kRunLevelCap) {
     // The loudest level counts as the answer: recorded, and the run moves on at once.
     SetLevel(band, kRunLevelCap);
-    m_answered = true;
+    Settle();
     m_host.SendTone(band, false);
     m_host.ShowPlaying(band, false);
     m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
@@ -179,20 +180,21 @@ void ThresholdRun::Tick(RunTimer timer) {
   Present(band);
 }
 
-void ThresholdRun::StartSection(RunBand band) {
-  const RunSection &section = m_sections[static_cast<size_t>(m_section)];
-  const int32_t reference =
-      m_carry ? m_host.Level({band.row - 1, m_rules.bandsPerSection - 1}) : m_host.Level(band);
-  // START already kept the first band's level from before its lowering.
-  if (!(m_rules.startLowering > 0 && m_section == 0 && m_note == 0)) Remember(band);
-  SetLevel(band, RunStartLevel(reference, section.drop));
-  m_sectionStartPending = false;
-  m_carry = false;
-  Present(band);
+void ThresholdRun::NextBand() {
+  if (m_note + 1 >= m_rules.bandsPerSection) {
+    EndSection();
+    return;
+  }
+  const RunBand answered = Band();
+  ++m_note;
+  const RunBand next = Band();
+  Remember(next);
+  const int32_t reference = m_rules.nextBandFromPrevious ? m_host.Level(answered) : m_host.Level(next);
+  SetLevel(next, RunStartLevel(reference, m_sections[static_cast<size_t>(m_section)].drop));
+  Present(next);
 }
 
 void ThresholdRun::EndSection() {
-  m_answered = false;
   const bool more = m_section + 1 < static_cast<int>(m_sections.size());
   if (!more && !m_rules.pauseAfterLastSection) {
     End(true);
@@ -200,20 +202,21 @@ void ThresholdRun::EndSection() {
   }
   // Silence for the band just played, then the next section.
   m_host.SendTone(Band(), false);
-  if (m_rules.pauseAfterLastSection) {
-    m_betweenSections = true;
-  } else {
-    m_carry = m_rules.carryIntoNextRow &&
-              m_sections[static_cast<size_t>(m_section + 1)].row == m_sections[static_cast<size_t>(m_section)].row + 1;
-    ++m_section;
-    m_note = 0;
-    m_sectionStartPending = true;
-    m_host.ShowSection(Band());
-  }
+  m_state = State::SectionPause;
+  if (!m_rules.pauseAfterLastSection) TakeNextSection();
   m_host.SetTimer(RunTimer::Step, m_rules.sectionPauseMs);
 }
 
+bool ThresholdRun::TakeNextSection() {
+  if (m_section + 1 >= static_cast<int>(m_sections.size())) return false;
+  ++m_section;
+  m_note = 0;
+  m_host.ShowSection(Band());
+  return true;
+}
+
 void ThresholdRun::Present(RunBand band) {
+  m_state = State::Presenting;
   if (m_rules.signalTypeWithTone) m_host.SendSignalType();
   m_host.SendTone(band, true);
   m_host.ShowPlaying(band, true);
@@ -222,13 +225,14 @@ void ThresholdRun::Present(RunBand band) {
   m_host.SetTimer(RunTimer::Step, m_rules.stepMs);
 }
 
+void ThresholdRun::Settle() {
+  m_state = State::Answered;
+  m_remembered.reset();
+}
+
 void ThresholdRun::End(bool finished) {
   const RunBand played = Band();
-  m_state = State::Idle;
-  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
-  m_remembered.reset();
-  m_host.KillTimer(RunTimer::Step);
-  m_host.KillTimer(RunTimer::StartDelay);
+  Reset();
   if (m_rules.toneOffBeforeReturn) m_host.SendTone(played, false);
   m_host.ReturnTo(finished || m_rules.stopReturnsToStart ? m_return : played);
   if (m_rules.endPauseMs > 0) m_host.Pause(m_rules.endPauseMs);
@@ -237,16 +241,19 @@ void ThresholdRun::End(bool finished) {
 }
 
 void ThresholdRun::Cancel() {
-  m_state = State::Idle;
-  m_answered = m_betweenSections = m_sectionStartPending = m_carry = false;
-  m_remembered.reset();
-  m_host.KillTimer(RunTimer::Step);
-  m_host.KillTimer(RunTimer::StartDelay);
+  Reset();
   if (m_rules.startLowering > 0 && !m_sections.empty()) {
     m_host.WriteLevel({m_sections.front().row, 0}, m_startLevel);
     m_host.SetModified(m_startModified);
   }
   m_host.RunActiveChanged(false);
+}
+
+void ThresholdRun::Reset() {
+  m_state = State::Idle;
+  m_remembered.reset();
+  m_host.KillTimer(RunTimer::Step);
+  m_host.KillTimer(RunTimer::StartDelay);
 }
 
 void ThresholdRun::Fail(RunFailure failure) {

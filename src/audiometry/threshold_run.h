@@ -6,10 +6,17 @@
 // until the client answers (or the level passes the top, which counts as the answer); the
 // level in force at the answer is the band's threshold, and the next band starts below it.
 //
-//   Idle --Start--> StartDelay1 (790 ms) --> StartDelay2 (800 ms) --> Running
-//   Running: SectionStart (the first band's start level) -> Presenting (one rise a step)
-//            -> Answered (the next tick moves on) -> ... -> SectionPause -> next section
-//   Running --last section done, Stop, a failed write, damaged replies--> Idle
+//   Idle --Start--> StartDelay1 (790 ms) --> StartDelay2 (800 ms) --> SectionStart (10 ms)
+//   SectionStart --step--> Presenting (the section's first band at its start level)
+//   Presenting --step--> Presenting (one rise)   --answer, or the top--> Answered (10 ms)
+//   Answered --step--> Presenting (the next band), or after a section's last band
+//            --> SectionPause (the 6-band run's last section ends at once instead)
+//   SectionPause --step--> Presenting (the next section's first band), or Idle when none is left
+//   any active state --Stop, a failed write, damaged replies (6-band)--> Idle
+//
+// An answer is taken in Presenting only: before a section's first tone, in the pause between
+// sections and once a band is answered there is no tone it could answer. (The 72-band rules
+// let it cut the pause between sections short.)
 //
 // The window owns the controls, the tables and the frames' bytes; the run tells it, through
 // ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
@@ -63,6 +70,9 @@ struct ThresholdRunRules {
   // The pause follows every section, the last too, and the next section is taken at its end
   // (72-band); otherwise the next section is taken at once and the last one has no pause.
   bool pauseAfterLastSection = false;
+  // An answer in the pause between sections ends the pause at once (72-band); otherwise it is
+  // not taken.
+  bool answerCutsPause = false;
   // Each tone goes out after the tone-type frame (72-band: the run plays the pure tone).
   bool signalTypeWithTone = false;
   // The answer turns the tone off at once (72-band).
@@ -70,6 +80,9 @@ struct ThresholdRunRules {
   // STOP, a lost device or a failure during the start delay calls the run off with no frame
   // and gives the first band its level back (6-band); otherwise it ends as a run ends.
   bool silentCancelWhileStarting = false;
+  // Damaged replies end an active run and say why (6-band, whose window takes no Enter then);
+  // otherwise the run takes no notice of them.
+  bool damagedRepliesEndRun = false;
   // STOP returns to the selection from before the run (72-band); otherwise the selection
   // stays where the run was and only the end of the last section returns.
   bool stopReturnsToStart = false;
@@ -123,7 +136,16 @@ class ThresholdRunHost {
 
 class ThresholdRun {
  public:
-  enum class State { Idle, StartDelay1, StartDelay2, Running };
+  // Where the run stands; the diagram above draws the moves.
+  enum class State {
+    Idle,
+    StartDelay1,   // the first band silenced; START's delay, first stage
+    StartDelay2,   // second stage
+    SectionStart,  // the section's first band is neither lowered nor played yet
+    Presenting,    // a tone of the band is out and climbs a step at a time
+    Answered,      // the band's threshold is taken; the next step moves on
+    SectionPause,  // silence after a section
+  };
 
   ThresholdRun(ThresholdRunRules rules, ThresholdRunHost &host) : m_rules(rules), m_host(host) {}
 
@@ -132,14 +154,15 @@ class ThresholdRun {
   // runs it starts the sequence again. Without sections it does nothing when idle and ends
   // the start delay otherwise. Returns whether a run is under way afterwards.
   bool Start(std::vector<RunSection> sections, RunBand selection);
-  // The client's answer; taken once per band while running. Returns whether it was taken.
+  // The client's answer: taken only while a tone is out (or, by the rules, cutting the pause
+  // between sections short). Returns whether it did anything.
   bool Answer();
   // STOP, a lost device, closing: ends an active run (cancels it during the start delay with
   // silentCancelWhileStarting).
   void Stop();
   // A tick of one of the run's timers.
   void Tick(RunTimer timer);
-  // Replies arrive damaged, so answers cannot be taken: an active run ends and says why.
+  // Replies arrive damaged: with damagedRepliesEndRun an active run ends and says why.
   void LinkDamaged();
   // The window goes away: the run is forgotten without a frame. Returns whether it was active.
   bool Abandon();
@@ -148,17 +171,22 @@ class ThresholdRun {
   State state() const { return m_state; }
   bool Active() const { return m_state != State::Idle; }
   bool Starting() const { return m_state == State::StartDelay1 || m_state == State::StartDelay2; }
-  bool Running() const { return m_state == State::Running; }
-  bool AnswerPending() const { return m_answered; }
-  bool BetweenSections() const { return m_betweenSections; }
+  bool Running() const { return Active() && !Starting(); }
   int Section() const { return m_section; }
   RunBand Band() const;
   const ThresholdRunRules &rules() const { return m_rules; }
 
  private:
-  void Present(RunBand band);
-  void StartSection(RunBand band);
+  // The moves of the diagram.
+  void StartSection();
+  void Climb();
+  void NextBand();
   void EndSection();
+  // The next section becomes the current one; false when there is none.
+  bool TakeNextSection();
+  void Present(RunBand band);
+  // The band's level is its threshold: Answered, and STOP keeps it.
+  void Settle();
   // The end of a run: Finish (the last section done) returns to the selection; Stop as the
   // rules say.
   void End(bool finished);
@@ -167,6 +195,8 @@ class ThresholdRun {
   bool FailIfWriteLatched();
   void Remember(RunBand band);
   void SetLevel(RunBand band, int32_t level);
+  // Idle, both timers killed, nothing to give back.
+  void Reset();
 
   ThresholdRunRules m_rules;
   ThresholdRunHost &m_host;
@@ -175,10 +205,6 @@ class ThresholdRun {
   int m_section = 0;
   int m_note = 0;
   RunBand m_return;
-  bool m_answered = false;
-  bool m_sectionStartPending = false;  // the next step writes the section's first start level
-  bool m_betweenSections = false;      // the pause after a section, the next one not yet taken
-  bool m_carry = false;                // the section follows the row just finished
   // The band being climbed and its level before the run touched it, for STOP.
   std::optional<RunBand> m_remembered;
   int32_t m_rememberedLevel = 0;

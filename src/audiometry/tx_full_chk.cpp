@@ -141,6 +141,10 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     w_.UpdateGraphCursor();
   }
   void RunActiveChanged(bool active) override {
+    // A save during a run would store a climbing level as a threshold, a load would change
+    // the levels under it.
+    w_.EnableItem(IDC_BTN_SAVE, !active);
+    w_.EnableItem(IDC_BTN_LOAD, !active);
     if (active) {
       w_.EnableTestControls(false);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
@@ -532,11 +536,9 @@ void CTX_FULL_CHK::OnLevelScroll() {
 
 void CTX_FULL_CHK::OnOK() {
   if (AhlActive()) {
-    // The client's answer; a held key answers once.
-    if (m_run->Running() && !m_run->AnswerPending() && !m_bEnterLatch) {
-      m_bEnterLatch = true;
-      m_run->Answer();
-    }
+    // The client's answer, taken by the run only while a tone is out; in the pause between
+    // octaves it cuts the pause short. A held key acts once.
+    if (!m_bEnterLatch && m_run->Answer()) m_bEnterLatch = true;
     return;
   }
   if (!m_bLinkOk || m_bEnterLatch) return;
@@ -731,9 +733,8 @@ void CTX_FULL_CHK::OnLinkWatch() {
     EnableTestControls(false);
     EnableItem(IDC_BTN_AHL, false);
     m_bLinkOk = false;
-    // STOP is disabled while replies arrive damaged, so a run going on would climb towards
-    // the loudest level with nobody able to stop it; it ends as STOP ends it. (A lost device
-    // is told by the main window.)
+    // The run's rules say what damaged replies do to it: here it goes on, since Enter still
+    // answers. (A lost device is told by the main window.)
     if (g_bDeviceSeen) m_run->LinkDamaged();
   } else if (!m_bLinkOk) {
     EnableTestControls(true);

@@ -105,6 +105,9 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
   void ShowPlaying(RunBand, bool) override { w_.RefreshChart(); }
   void ReturnTo(RunBand b) override { Select(b); }
   void RunActiveChanged(bool active) override {
+    // A save during a run would store a climbing level as a threshold.
+    w_.EnableItem(IDC_BTN_SAVE, !active);
+    w_.EnableItem(IDC_BTN_LOAD, !active);
     if (active) {
       w_.EnableTestControls(false);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
@@ -314,13 +317,14 @@ void CTX_SEMI_CHK::OnLevelScroll() {
 }
 
 void CTX_SEMI_CHK::OnOK() {
-  if (!g_bSemiControlsOn || m_run->AnswerPending() || m_run->Starting() || m_bEnterLatch) return;
-  m_bEnterLatch = true;  // until Enter comes up: a held key steps once
-  if (m_run->Running()) {
-    // The client's answer: the level in force is the result; the next tick moves on.
-    m_run->Answer();
+  if (!g_bSemiControlsOn || m_bEnterLatch) return;
+  if (AhlActive()) {
+    // The client's answer: the level in force is the result; the next tick moves on. The run
+    // takes it only while a tone is out, and a held key answers once.
+    if (m_run->Answer()) m_bEnterLatch = true;
     return;
   }
+  m_bEnterLatch = true;  // until Enter comes up: a held key steps once
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
   if (!next) return;
   if (next->ear != g_nSemiEar) {

@@ -118,7 +118,7 @@ class RunTest : public ::testing::Test {
       host_.AdvanceTo(*due, *run_);
       for (size_t i = before; i < host_.out.size(); ++i)
         if (host_.out[i].ends_with(" on")) ++tones;
-      if (run_->Running() && !run_->AnswerPending() && !run_->BetweenSections() && tones > 0 &&
+      if (run_->state() == ThresholdRun::State::Presenting && tones > 0 &&
           tones == (bands == 0 ? first : rest) && host_.out.back().ends_with(" on")) {
         run_->Answer();
         tones = 0;
@@ -143,7 +143,7 @@ class RunTest : public ::testing::Test {
   void AnswerOctaveAt(int n) {
     for (int k = 0; k < 12; ++k) AnswerBandAt(n);
     host_.AdvanceTo(*host_.NextDue(), *run_);
-    ASSERT_TRUE(run_->BetweenSections());
+    ASSERT_EQ(run_->state(), ThresholdRun::State::SectionPause);
   }
   std::vector<std::string> Since(int64_t t) const {
     std::vector<std::string> v;
@@ -352,8 +352,6 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
       // Every box cleared in the delay: the sequence ends as STOP ends it.
       {"no octaves", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {}, {1, 0}}},
        {"300 return 0/6", "300 stop", "300 idle"}},
-      {"link", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {800, Ev::LinkDamaged}},
-       {"800 return 0/6", "800 stop", "800 idle", "800 fail link"}},
       {"write", {{0, Ev::Start, {{0, 3, 12}}, {0, 6}}, {1000, Ev::FailWrites}},
        {"1600 signal", "1600 return 0/6", "1600 idle", "1600 fail write"}},
   };
@@ -371,6 +369,126 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
   Use(Band72RunRules());
   EXPECT_FALSE(run_->Start({}, {0, 0}));
   EXPECT_TRUE(host_.out.empty());
+}
+
+// ---- The run's table: (state, event) -> frames and levels ------------------------------------
+
+// Each row drives a run to its state (the timers in order, every tone answered at once), gives
+// it one event, and lets the run's next tick follow. The lines are the outputs of both, timed
+// from the moment the run stood in the state; an answer is taken only while a tone is out.
+TEST_F(RunTest, StateTable) {
+  using S = ThresholdRun::State;
+  enum class In { Answer, Tick, Stop, LinkDamaged };
+  struct BandLevel {
+    int row, note;
+    int32_t level;
+  };
+  struct Row {
+    const char *name;
+    bool sixBand;
+    S from;
+    In event;
+    S next;  // right after the event
+    Lines lines;
+    std::vector<BandLevel> levels;  // after the next tick
+  };
+  // 6-band: ear 0 with 250 Hz at 60 and 500 Hz at 50, so 250 Hz starts at 60 - 15 - 30 = 15.
+  // 72-band: the first and second octave of the left ear, semitone 0 at 37 and 1 at 50; START
+  // was pressed on semitone 6.
+  const Row rows[] = {
+      {"6: Enter in the start delay", true, S::StartDelay1, In::Answer, S::StartDelay1, {"790 tone 0/0 45 off"}, {{0, 0, 45}}},
+      {"6: Enter in the 10 ms after the start delay: 250 Hz still plays",
+       true, S::SectionStart, In::Answer, S::SectionStart,
+       {"10 tone 0/0 15 on"},
+       {{0, 0, 15}, {0, 1, 50}}},
+      {"6: Enter on a tone", true, S::Presenting, In::Answer, S::Answered, {"10 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}}},
+      {"6: a step without answer", true, S::Presenting, In::Tick, S::Presenting,
+       {"1000 tone 0/0 21 on", "2000 tone 0/0 27 on"}, {{0, 0, 27}}},
+      {"6: a second Enter", true, S::Answered, In::Answer, S::Answered, {"10 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}}},
+      // Coarse results 15, 20, 0, 0, 0, 0: the fine pass starts with 250 Hz, 12 below 15, and
+      // 500 Hz keeps its coarse result.
+      {"6: Enter in the pause between the passes", true, S::SectionPause, In::Answer, S::SectionPause,
+       {"1000 tone 0/0 3 on"},
+       {{0, 0, 3}, {0, 1, 20}}},
+      {"6: STOP in the pause keeps the coarse results", true, S::SectionPause, In::Stop, S::Idle,
+       {"0 tone 0/0 15 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
+       {{0, 0, 15}, {0, 1, 20}}},
+      {"6: STOP on a tone gives the climbing band its level back", true, S::Presenting, In::Stop, S::Idle,
+       {"0 tone 0/0 60 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
+       {{0, 0, 60}}},
+      {"6: damaged replies end the run", true, S::Presenting, In::LinkDamaged, S::Idle,
+       {"0 tone 0/0 60 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle", "100 fail link"},
+       {{0, 0, 60}}},
+
+      {"72: Enter in the start delay", false, S::StartDelay2, In::Answer, S::StartDelay2, {}, {{0, 0, 37}}},
+      {"72: Enter in the 10 ms before the octave's first tone: semitone 0 still plays",
+       false, S::SectionStart, In::Answer, S::SectionStart,
+       {"10 signal", "10 tone 0/0 25 on"},
+       {{0, 0, 25}, {0, 1, 50}}},
+      {"72: Enter on a tone", false, S::Presenting, In::Answer, S::Answered,
+       {"0 tone 0/0 25 off", "10 signal", "10 tone 0/1 13 on"},
+       {{0, 0, 25}, {0, 1, 13}}},
+      {"72: a step without answer", false, S::Presenting, In::Tick, S::Presenting,
+       {"1000 signal", "1000 tone 0/0 28 on", "2000 signal", "2000 tone 0/0 31 on"}, {{0, 0, 31}}},
+      {"72: a second Enter", false, S::Answered, In::Answer, S::Answered, {"10 signal", "10 tone 0/1 13 on"},
+       {{0, 0, 25}, {0, 1, 13}}},
+      // The first octave's results are 25, 13, 1, then 0; the second octave follows it, so its
+      // first band starts 12 below the B just found.
+      {"72: Enter in the pause between octaves cuts it short", false, S::SectionPause, In::Answer, S::SectionPause,
+       {"0 tone 0/11 0 off", "10 signal", "10 tone 1/0 0 on"},
+       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}},
+      {"72: the pause between octaves", false, S::SectionPause, In::Tick, S::Presenting,
+       {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
+      {"72: STOP on a tone returns to the selection", false, S::Presenting, In::Stop, S::Idle,
+       {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 37}}},
+      // The window takes Enter while replies arrive damaged: the run goes on.
+      {"72: damaged replies", false, S::Presenting, In::LinkDamaged, S::Presenting,
+       {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},
+      {"72: damaged replies in the start delay", false, S::StartDelay2, In::LinkDamaged, S::StartDelay2, {},
+       {{0, 0, 37}}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    host_ = FakeHost{};
+    if (r.sixBand) {
+      Use(SixBandRunRules());
+      SetLevels(0, {60, 50});
+      run_->Start(SixBandRunSections(0), {0, 0});
+    } else {
+      Use(Band72RunRules());
+      SetLevels(0, {37, 50});
+      SetLevels(1, {60});
+      run_->Start(Band72RunSections({true, true, false, false, false, false}, true), {0, 6});
+    }
+    for (int guard = 0; guard < 1000 && run_->state() != r.from; ++guard) {
+      if (run_->state() == S::Presenting) {
+        run_->Answer();
+        continue;
+      }
+      const std::optional<int64_t> due = host_.NextDue();
+      ASSERT_TRUE(due);
+      host_.AdvanceTo(*due, *run_);
+    }
+    ASSERT_EQ(run_->state(), r.from);
+    const int64_t t0 = host_.now;
+    const size_t before = host_.out.size();
+    switch (r.event) {
+      case In::Answer: run_->Answer(); break;
+      case In::Tick: host_.AdvanceTo(*host_.NextDue(), *run_); break;
+      case In::Stop: run_->Stop(); break;
+      case In::LinkDamaged: run_->LinkDamaged(); break;
+    }
+    EXPECT_EQ(run_->state(), r.next);
+    if (const std::optional<int64_t> due = host_.NextDue()) host_.AdvanceTo(*due, *run_);
+    Lines lines;
+    for (size_t i = before; i < host_.out.size(); ++i) {
+      const std::string &line = host_.out[i];
+      const size_t blank = line.find(' ');
+      lines.push_back(std::to_string(std::stoll(line.substr(0, blank)) - t0) + line.substr(blank));
+    }
+    EXPECT_EQ(lines, r.lines);
+    for (const BandLevel &l : r.levels) EXPECT_EQ(Level(l.row, l.note), l.level) << l.row << "/" << l.note;
+  }
 }
 
 TEST(RunRules, SectionsAndStartLevels) {

@@ -1,9 +1,10 @@
 // The 72-band window's automatic threshold run: its timing, the start levels, the octave
-// pause, STOP, and what ends a run early (a lost device, damaged replies, a failed write,
-// closing).
+// pause, STOP, what ends a run early (a lost device, a failed write, closing) and what does
+// not (damaged replies).
 #include "audiometry/band72_chart.h"
 #include "audiometry/tx_full_chk.h"
 #include "link/frame.h"
+#include "platform/file_dialog.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
@@ -93,6 +94,7 @@ class FullRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_FULL_CHK> dlg_;
 };
@@ -430,97 +432,102 @@ TEST_F(FullRunTest, AFailedWriteStopsTheRunAtOnceAndSaysWhy) {
   EXPECT_EQ(rec_.sent.size(), count);
 }
 
-// While replies arrive damaged the link watch disables every control, STOP with them; a run
-// left going would climb towards the loudest level with nobody able to stop it. At the
-// watch's tick it ends as STOP ends it, and the operator is told why.
-TEST_F(FullRunTest, DamagedRepliesEndTheRunAsStopDoesAndSayWhy) {
-  const QString text = QStringLiteral(
-      "Answers cannot be taken while the audiometer's replies arrive damaged, so the test has stopped and the level "
-      "being measured was not recorded.\r\nPlease check the connection and restart the test.");
-  g_bandLevel[6] = 60;
-  Click(C::BandButtonId(6));  // the selection to come back to
-  g_bandLevel[0] = 52;        // the first band starts at 40
+// Enter takes answers here while replies arrive damaged, so the run goes on: the link watch
+// disables the controls and START/STOP as it always does, and gives STOP back with the first
+// good reply; nothing is said.
+TEST_F(FullRunTest, DamagedRepliesLeaveTheRunGoingAndEnterStillAnswers) {
+  g_bandLevel[0] = 52;  // the first band starts at 40
   g_bandLevel[1] = 50;
   CheckBoxes({0});
   StartAndWaitForFirstTone();
   AnswerAtPresentation(0);  // 40 is band 0's threshold
   clock_->Advance(10);      // band 1 plays at 28
-  const int64_t tPlay = clock_->NowMs();
-  const size_t from = rec_.sent.size() - 2;
-  clock_->Advance(500);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x11, 28, true));
   g_bRxCheckError = 1;
-  for (int guard = 0; guard < 300 && dlg_->AhlRunning(); ++guard) clock_->Advance(10);
-  ASSERT_FALSE(dlg_->AhlRunning());
-  // Up to the watch's tick the run climbs once more (31); then the tone goes off for the
-  // selection from before the run, 200 ms, the tone type, the tone-off again, the stop frame.
-  const std::vector<TimedFrame> expected = {
-      {0, Signal(0)},
-      {0, Tone(0, 0x11, 28, true)},
-      {1000, Signal(0)},
-      {1000, Tone(0, 0x11, 31, true)},
-      {1190, Tone(0, 0x16, 60, false)},
-      {1390, Signal(0)},
-      {1390, Tone(0, 0x16, 60, false)},
-      {1390, Ahl()},
-  };
-  ASSERT_EQ(rec_.sent.size() - from, expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(rec_.sent[from + k].at - tPlay, expected[k].at) << k;
-    EXPECT_EQ(rec_.sent[from + k].frame, expected[k].frame) << k;
-  }
-  EXPECT_EQ(g_bandLevel[0], 40);  // the answer stays
-  EXPECT_EQ(g_bandLevel[1], 50);  // the climbing level goes back
-  EXPECT_EQ(g_bandRow, 0);
-  EXPECT_EQ(g_bandNote, 6);
-  EXPECT_EQ(dlg_->CursorIndex(), 6);
-  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), "OFF");
-  ASSERT_EQ(boxes_.Count(), 1);
-  EXPECT_EQ(boxes_.Last().text, text);
-  EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
-  EXPECT_EQ(boxes_.Last().buttons, MbButtons::Ok);
-  EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
-  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  clock_->Advance(1000);  // the watch's tick and the next step
+  ASSERT_TRUE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x11, 31, true));
   EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
-  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStep));
-  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
-  const size_t count = rec_.sent.size();
-  clock_->Advance(5000);
-  EXPECT_EQ(rec_.sent.size(), count);
-  EXPECT_EQ(boxes_.Count(), 1);
-  // A good frame brings the controls back, START with them.
+  const size_t before = rec_.sent.size();
+  Enter();
+  ASSERT_EQ(rec_.sent.size(), before + 1);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x11, 31, false));
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x12, 19, true));
+  EXPECT_EQ(g_bandLevel[0], 40);
+  EXPECT_EQ(g_bandLevel[1], 31);
+  EXPECT_EQ(boxes_.Count(), 0);
+  // A good reply gives STOP back; the band buttons stay the run's.
   g_bRxCheckError = 0;
   clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->AhlRunning());
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
-  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
-
-  // In the start delay the sequence ends the same way; no tone ever plays.
-  rec_.sent.clear();
-  const int64_t tStart = clock_->NowMs();
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   Click(C::IDC_BTN_AHL);
-  g_bRxCheckError = 1;
-  for (int guard = 0; guard < 300 && dlg_->AhlStarting(); ++guard) clock_->Advance(10);
-  ASSERT_FALSE(dlg_->AhlStarting());
-  clock_->Advance(5000);
-  const std::vector<TimedFrame> delayed = {
-      {0, Tone(0, 0x10, 40, false)},
-      {0, Ahl()},
-      {790, Tone(0, 0x10, 40, false)},  // the delay's first stage
-      {800, Tone(0, 0x16, 60, false)},  // the watch's tick
-      {1000, Signal(0)},
-      {1000, Tone(0, 0x16, 60, false)},
-      {1000, Ahl()},
-  };
-  ASSERT_EQ(rec_.sent.size(), delayed.size());
-  for (size_t k = 0; k < delayed.size(); ++k) {
-    EXPECT_EQ(rec_.sent[k].at - tStart, delayed[k].at) << k;
-    EXPECT_EQ(rec_.sent[k].frame, delayed[k].frame) << k;
-  }
   EXPECT_FALSE(dlg_->AhlRunning());
-  ASSERT_EQ(boxes_.Count(), 2);
-  EXPECT_EQ(boxes_.Last().text, text);
-  EXPECT_EQ(g_bandRow, 0);
-  EXPECT_EQ(g_bandNote, 6);
+  EXPECT_EQ(rec_.sent.back().frame, Ahl());
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_EQ(boxes_.Count(), 0);
+}
+
+// Enter counts only while a tone of the run is out: in the 10 ms before the octave's first
+// tone it must neither skip semitone 0 nor lower semitone 1. In the pause between octaves it
+// cuts the pause short.
+TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
+  g_bandLevel[0] = 37;
+  g_bandLevel[1] = 50;
+  CheckBoxes({0, 1});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1590);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  const size_t before = rec_.sent.size();
+  Enter();
+  EXPECT_EQ(rec_.sent.size(), before);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 25, true));  // semitone 0 plays all the same
+  EXPECT_EQ(g_bandLevel[1], 50);
+
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
+  const int64_t tOff = rec_.sent.back().at;
+  clock_->Advance(500);
+  Enter();
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, 0, true));
+  EXPECT_EQ(rec_.sent.back().at - tOff, 510);
+}
+
+// A save during a run would store a climbing level as a threshold, a load would change the
+// levels under it; both come back when the run is over, however it ends.
+TEST_F(FullRunTest, SaveAndLoadAreDisabledWhileARunIsActive) {
+  const auto expectSaveLoad = [&](bool enabled) {
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_SAVE), enabled);
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_LOAD), enabled);
+  };
+  expectSaveLoad(true);
+  CheckBoxes({0});
+  Click(C::IDC_BTN_AHL);
+  expectSaveLoad(false);
+  clock_->Advance(2000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_SAVE);
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_EQ(files_.Count(), 0);
+  Click(C::IDC_BTN_AHL);  // STOP
+  expectSaveLoad(true);
+
+  StartAndWaitForFirstTone();
+  expectSaveLoad(false);
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10 + 1500);
+  ASSERT_FALSE(dlg_->AhlRunning());
+  expectSaveLoad(true);
+  files_.Push(QString());
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 1);
 }
 
 TEST_F(FullRunTest, ClosingDuringARunStopsItBeforeTheQuestion) {

@@ -3,11 +3,13 @@
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
 #include "link/frame.h"
+#include "platform/file_dialog.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
+#include "support/window_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,6 +75,7 @@ class SemiRunTest : public ::testing::Test {
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_SEMI_CHK> dlg_;
 };
@@ -140,10 +143,81 @@ TEST_F(SemiRunTest, BothPassesOnTheRightEarLeaveTheLeftEarAlone) {
   EXPECT_EQ(g_nSemiEar, 1);
   EXPECT_EQ(g_nSemiFreq, 0);
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_SAVE));
   EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
   const size_t count = rec_.sent.size();
   clock_->Advance(5000);
   EXPECT_EQ(rec_.sent.size(), count);
+}
+
+// Enter counts only while a tone of the run is out: in the 10 ms between the start delay and
+// the first tone, and after the coarse pass's last answer (a double press, or a press in the
+// second without tone), it must neither skip a frequency nor store a level that never played.
+TEST_F(SemiRunTest, EnterWithNoToneOutAnswersNothing) {
+  SetLevels(0, {60, 50, 5, 5, 5, 5});
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(1590);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  const size_t before = rec_.sent.size();
+  Enter();
+  EXPECT_EQ(rec_.sent.size(), before);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 15, true));  // 250 Hz plays all the same
+
+  AnswerAtPresentation(0);  // 250 Hz at 15
+  for (int b = 1; b < kSemiBands; ++b) AnswerAtPresentation(1);
+  Enter();  // the second press of a double press
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x5B, 0, false));  // the pause between the passes
+  const int64_t tOff = rec_.sent.back().at;
+  clock_->Advance(500);
+  Enter();
+  EXPECT_EQ(Level(0, 0), 15);
+  EXPECT_EQ(Level(0, 1), 20);
+  clock_->Advance(500);
+  // The fine pass starts with 250 Hz, 12 below its coarse result, after the whole second.
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 3, true));
+  EXPECT_EQ(rec_.sent.back().at - tOff, 1000);
+  AnswerAtPresentation(0);
+  clock_->Advance(10);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 8, true));  // 500 Hz dropped once: 20 - 12
+}
+
+// A save or load during a run would store or replace a climbing level; both come back when
+// the run is over, however it ends.
+TEST_F(SemiRunTest, SaveAndLoadAreDisabledWhileARunIsActive) {
+  const auto expectSaveLoad = [&](bool enabled) {
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_SAVE), enabled);
+    EXPECT_EQ(dlg_->IsItemEnabled(C::IDC_BTN_LOAD), enabled);
+  };
+  expectSaveLoad(true);
+  Click(C::IDC_BTN_AHL);
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_AHL);  // called off in the start delay
+  expectSaveLoad(true);
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  expectSaveLoad(false);
+  SaveWindowShot(*dlg_, QStringLiteral("semi_ahl_run.png"));
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 0);
+  // Damaged replies end the run, and give them back.
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  g_bRxCheckError = 0;
+  ASSERT_FALSE(dlg_->AhlRunning());
+  expectSaveLoad(true);
+  boxes_.Clear();
+  clock_->Advance(1000);
+  Click(C::IDC_BTN_AHL);
+  clock_->Advance(2000);
+  expectSaveLoad(false);
+  Click(C::IDC_BTN_AHL);  // STOP
+  expectSaveLoad(true);
+  files_.Push(QString());
+  Click(C::IDC_BTN_SAVE);
+  EXPECT_EQ(files_.Count(), 1);
 }
 
 TEST_F(SemiRunTest, AClientWhoNeverAnswersIsRecordedAt103) {
