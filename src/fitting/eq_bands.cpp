@@ -20,13 +20,15 @@ EqBandTexts EqDefaultBand(int k) {
 }
 
 EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
-  // Written as "inside the range" so that NaN, which fails every comparison, fails here too.
   const std::optional<double> f0 = ParseEqNumber(texts.fc);
-  if (!(f0 && *f0 >= 100.0 && *f0 <= 9000.0)) return EqBandCheck::Frequency;
+  if (!f0) return EqBandCheck::FrequencyNotNumber;
+  if (!(*f0 >= 100.0 && *f0 <= 9000.0)) return EqBandCheck::Frequency;
   const std::optional<double> gain = ParseEqNumber(texts.gain);
-  if (!(gain && std::isfinite(*gain) && *gain <= 10.0)) return EqBandCheck::Gain;
+  if (!gain) return EqBandCheck::GainNotNumber;
+  if (!(std::isfinite(*gain) && *gain <= 10.0)) return EqBandCheck::Gain;
   const std::optional<double> q = ParseEqNumber(texts.q);
-  if (!(q && *q >= 0.5 && *q <= 20.0)) return EqBandCheck::Q;
+  if (!q) return EqBandCheck::QNotNumber;
+  if (!(*q >= 0.5 && *q <= 20.0)) return EqBandCheck::Q;
   const double fs = ParseCDouble(sampleRate);
   if (!(*f0 < fs * 0.5)) return EqBandCheck::Nyquist;
   if (!EqBandWords(texts, sampleRate, bandIndex)) return EqBandCheck::Unsendable;
@@ -34,17 +36,20 @@ EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int
 }
 
 EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts) {
-  if (!ParseEqNumber(texts.fc)) return EqBandCheck::Frequency;
-  if (!ParseEqNumber(texts.gain)) return EqBandCheck::Gain;
-  if (!ParseEqNumber(texts.q)) return EqBandCheck::Q;
+  if (!ParseEqNumber(texts.fc)) return EqBandCheck::FrequencyNotNumber;
+  if (!ParseEqNumber(texts.gain)) return EqBandCheck::GainNotNumber;
+  if (!ParseEqNumber(texts.q)) return EqBandCheck::QNotNumber;
   return EqBandCheck::Ok;
 }
 
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate) {
   switch (check) {
     case EqBandCheck::Ok: break;
+    case EqBandCheck::FrequencyNotNumber: return QStringLiteral("The Frequency value is not a number.");
     case EqBandCheck::Frequency: return QStringLiteral("The Frequency value between(100Hz ~ 9kHz)");
+    case EqBandCheck::GainNotNumber: return QStringLiteral("The Gain value is not a number.");
     case EqBandCheck::Gain: return QStringLiteral("Gain range is less than +10 dB.");
+    case EqBandCheck::QNotNumber: return QStringLiteral("The Q value is not a number.");
     case EqBandCheck::Q: return QStringLiteral("Q ranges from 0.5 to 20.");
     case EqBandCheck::Nyquist:
       return QStringLiteral("The Frequency value must be below half the sample rate (%1 Hz).")

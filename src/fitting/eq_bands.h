@@ -23,18 +23,22 @@ EqBandTexts EqDefaultBand(int bandIndex);
 
 // Why a band may not be sent, in the order the checks run.
 // FC, gain and Q must each be wholly a number (ParseEqNumber); a text that only starts with
-// one ("5abc") or holds none ("", "abc") fails that value's check.
+// one ("5abc") or holds none ("", "abc", "nan") fails as not a number.
 enum class EqBandCheck {
   Ok,
-  Frequency,   // FC not a number in 100..9000
+  FrequencyNotNumber,
+  Frequency,   // FC outside 100..9000
+  GainNotNumber,
   Gain,        // gain not a finite number, or above +10 dB (there is no lower limit)
-  Q,           // Q not a number in 0.5..20
+  QNotNumber,
+  Q,           // Q outside 0.5..20
   Nyquist,     // FC at or above half the sample rate
   Unsendable,  // coefficients not finite or too large for the aid's words
 };
 EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
 // Only whether FC, gain and Q are numbers, in that order, whatever their ranges: what a
 // setting file must hold (it keeps out-of-range values for the operator to correct).
+// Ok or one of the three NotNumber results.
 EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts);
 // The message of a failed check ("Please again." is its caption).
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate);

@@ -69,8 +69,8 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
     // "GAIN=5abc" would show 5abc and compute 5 dB. Ranges are left to Apply.
     const EqBandCheck check = CheckEqBandNumbers(b);
     if (check == EqBandCheck::Ok) continue;
-    const bool fc = check == EqBandCheck::Frequency;
-    const bool gain = check == EqBandCheck::Gain;
+    const bool fc = check == EqBandCheck::FrequencyNotNumber;
+    const bool gain = check == EqBandCheck::GainNotNumber;
     return refuse(SettingValueProblem(BandSection(k), fc ? kFc : gain ? kGain : kQ, fc ? b.fc : gain ? b.gain : b.q,
                                       QStringLiteral("a number")));
   }

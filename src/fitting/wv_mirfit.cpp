@@ -253,9 +253,10 @@ void CWV_MIRFIT::OnApply(int k) {
   if (check != EqBandCheck::Ok) {
     PlatformMessageBox(this, EqBandCheckMessage(check, m_strSampleRate), kEqCheckCaption, MbButtons::Ok);
     const EqBandTexts def = EqDefaultBand(k);
-    if (check == EqBandCheck::Frequency) SetDlgItemText(kFcIds[i], def.fc);
-    if (check == EqBandCheck::Gain) SetDlgItemText(kGainIds[i], def.gain);
-    if (check == EqBandCheck::Q) SetDlgItemText(kQIds[i], def.q);
+    using C = EqBandCheck;
+    if (check == C::FrequencyNotNumber || check == C::Frequency) SetDlgItemText(kFcIds[i], def.fc);
+    if (check == C::GainNotNumber || check == C::Gain) SetDlgItemText(kGainIds[i], def.gain);
+    if (check == C::QNotNumber || check == C::Q) SetDlgItemText(kQIds[i], def.q);
     return;
   }
   m_pending[i] = EqBandWords(texts, m_strSampleRate, k);

@@ -305,39 +305,39 @@ TEST(EqBands, ApplyAcceptsOnlyFiniteValuesInsideTheRanges) {
       {Band("9000", "1.0", "0", "Peaking"), EqBandCheck::Ok},
       {Band("99", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
       {Band("9001", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("nan", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
+      {Band("nan", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
       {Band("99", "50", "40", "Peaking"), EqBandCheck::Frequency},  // FC first
       {Band("1000", "1.0", "10", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "1.0", "10.5", "Peaking"), EqBandCheck::Gain},
       {Band("1000", "1.0", "-40", "Peaking"), EqBandCheck::Ok},
-      {Band("1000", "1.0", "-inf", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "nan", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "-inf", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "nan", "Peaking"), EqBandCheck::GainNotNumber},
       {Band("1000", "0.5", "0", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "20", "0", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "0.49", "0", "Peaking"), EqBandCheck::Q},
       {Band("1000", "20.1", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "nan", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000", "nan", "0", "Peaking"), EqBandCheck::QNotNumber},
       {Band("6000", "1.0", "0", "Peaking"), EqBandCheck::Ok},
       // Each value must be wholly a number; blanks around it are no matter.
-      {Band("1000", "1.0", "abc", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "5abc", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "1e-1", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "abc", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "5abc", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "1e-1", "Peaking"), EqBandCheck::GainNotNumber},
       {Band("1000", "1.0", " 7 ", "Peaking"), EqBandCheck::Ok},
-      {Band("1000Hz", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("1000", "1.0x", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "1,5", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000Hz", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
+      {Band("", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
+      {Band("1000", "1.0x", "0", "Peaking"), EqBandCheck::QNotNumber},
+      {Band("1000", "", "0", "Peaking"), EqBandCheck::QNotNumber},
+      {Band("1000", "1,5", "0", "Peaking"), EqBandCheck::QNotNumber},
   };
   for (const Case &c : cases)
     EXPECT_EQ(CheckEqBand(c.band, kEqDefaultSampleRate, 2), c.expected)
         << c.band.fc.toStdString() << " / " << c.band.q.toStdString() << " / " << c.band.gain.toStdString();
   // What a setting file must hold: numbers, in range or not, checked in the order FC, gain, Q.
   EXPECT_EQ(CheckEqBandNumbers(Band("50", "40", "-90", "Peaking")), EqBandCheck::Ok);
-  EXPECT_EQ(CheckEqBandNumbers(Band("x", "x", "x", "Peaking")), EqBandCheck::Frequency);
-  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "x", "Peaking")), EqBandCheck::Gain);
-  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "0", "Peaking")), EqBandCheck::Q);
+  EXPECT_EQ(CheckEqBandNumbers(Band("x", "x", "x", "Peaking")), EqBandCheck::FrequencyNotNumber);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "x", "Peaking")), EqBandCheck::GainNotNumber);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "0", "Peaking")), EqBandCheck::QNotNumber);
 }
 
 class AidFrameTest : public ::testing::Test {

@@ -179,19 +179,19 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
       {2, "99", "50", "40", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
       {2, "9001", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
       {2, "1000", "1.0", "10.5", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "-inf", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "nan", "nan", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "-inf", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "nan", "nan", "The Gain value is not a number.", W::kGainIds[2], "0"},
       {3, "8000", "30", "0", "Q ranges from 0.5 to 20.", W::kQIds[3], "0.71"},
       {1, "6000", "0.4", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      {1, "6000", "nan", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      // Text that only starts with a number, or holds none, is refused like a number out of range.
-      {2, "1000", "1.0", "abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "5abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "1e-1", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000Hz", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
-      {1, "6000", "2x", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      {1, "6000", "", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+      {1, "6000", "nan", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
+      // Text that only starts with a number, or holds none, is refused as not a number.
+      {2, "1000", "1.0", "abc", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "5abc", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "1e-1", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000Hz", "1.0", "0", "The Frequency value is not a number.", W::kFcIds[2], "1000"},
+      {1, "6000", "2x", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
+      {1, "6000", "", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.fc << " " << c.q << " " << c.gain);
@@ -273,6 +273,43 @@ TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   EXPECT_EQ(Fc(3), "8000");
   clock_->Advance(200);
   EXPECT_TRUE(recorder_.frames.empty());
+}
+
+// Whatever value holds the text, the operator is told it is not a number, not a range.
+TEST_F(FittingWindowTest, TextThatIsNotANumberIsCalledSo) {
+  Activate();
+  const struct {
+    const char *field;
+    const std::array<int, kEqBands> *ids;
+    const char *message;
+  } fields[] = {
+      {"FC", &W::kFcIds, "The Frequency value is not a number."},
+      {"Q", &W::kQIds, "The Q value is not a number."},
+      {"GAIN", &W::kGainIds, "The Gain value is not a number."},
+  };
+  const int k = 6;  // screen Band2
+  const EqBandTexts def = EqDefaultBand(k);
+  for (const auto &f : fields) {
+    const int id = (*f.ids)[static_cast<size_t>(k)];
+    const QString reset = id == W::kFcIds[k] ? def.fc : id == W::kQIds[k] ? def.q : def.gain;
+    for (const char *text : {"abc", "nan", "inf", "-inf", "0x5", "1e1", "0,7", ""}) {
+      SCOPED_TRACE(testing::Message() << f.field << " \"" << text << "\"");
+      boxes_.Clear();
+      SetText(id, text);
+      Click(W::IDC_COEFF_TRANS);  // names the band and keeps the text
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, QStringLiteral("Band2: ") + f.message);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Text(id), text);
+      Apply(k);  // gives the edit its default back
+      ASSERT_EQ(boxes_.Count(), 2);
+      EXPECT_EQ(boxes_.Last().text, f.message);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Text(id), reset);
+      clock_->Advance(200);
+      EXPECT_TRUE(recorder_.frames.empty());
+    }
+  }
 }
 
 TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
@@ -497,7 +534,7 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
     Click(W::IDC_FILE_SAVE);
     ASSERT_EQ(boxes_.Count(), 2);
     for (const auto &box : boxes_.Records()) {
-      EXPECT_EQ(box.text, "Band5: Gain range is less than +10 dB.");
+      EXPECT_EQ(box.text, "Band5: The Gain value is not a number.");
       EXPECT_EQ(box.caption, "Please again.");
     }
     EXPECT_EQ(files_.Count(), 0);
