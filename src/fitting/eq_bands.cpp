@@ -19,6 +19,8 @@ EqBandTexts EqDefaultBand(int k) {
   return {QString::fromLatin1(d.fc), QString::fromLatin1(d.q), kEqDefaultGain, QString::fromLatin1(d.type)};
 }
 
+QString EqBandLabel(int k) { return QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label); }
+
 EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
   const std::optional<double> f0 = ParseEqNumber(texts.fc);
   if (!f0) return EqBandCheck::FrequencyNotNumber;

@@ -17,9 +17,13 @@ struct EqBandDefault {
 };
 extern const std::array<EqBandDefault, kEqBands> kEqBandDefaults;
 inline const QString kEqDefaultGain = QStringLiteral("0");
+// Internal band index of each screen column, left to right (Band1 .. Band9): the order in
+// which the operator reads the bands, and so the order in which they are named.
+inline constexpr std::array<int, kEqBands> kEqScreenOrder = {0, 6, 2, 4, 5, 1, 7, 8, 3};
 
-// The reset texts of band k.
+// The reset texts of band k, and its screen label.
 EqBandTexts EqDefaultBand(int bandIndex);
+QString EqBandLabel(int bandIndex);
 
 // Why a band may not be sent, in the order the checks run.
 // FC, gain and Q must each be wholly a number (ParseEqNumber); a text that only starts with

@@ -2,7 +2,6 @@
 #include "fitting/device_return.h"
 
 #include "controls/led_button.h"
-#include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
@@ -49,7 +48,7 @@ DialogTemplate FittingTemplate() {
     const int x = 36 + 54 * col;
     const uint32_t gainStyle = (k == 0 || k == 3) ? kDisabled : kNoStyle;
     // 20 units cut the label's last digit with this platform's fonts: the same centre, wider.
-    c.push_back({IDC_STATIC, K::StaticText, QString::fromLatin1(kEqBandDefaults[i].label), x + 10, 10, 28, 8, kCenter});
+    c.push_back({IDC_STATIC, K::StaticText, EqBandLabel(k), x + 10, 10, 28, 8, kCenter});
     c.push_back({W::kFcIds[i], K::Edit, "", x + 11, 22, 27, 13, kNumber});
     c.push_back({W::kQIds[i], K::Edit, "", x + 14, 41, 20, 13});
     c.push_back({W::kGainIds[i], K::Edit, "", x + 12, 60, 25, 13, gainStyle});
@@ -267,14 +266,14 @@ void CWV_MIRFIT::OnApply(int k) {
 
 void CWV_MIRFIT::OnBnClickedCoeffTrans() {
   BeginAction();
-  // Every band is checked before anything goes out: the aid gets all nine or none.
+  // Every band is checked before anything goes out: the aid gets all nine or none. The first
+  // band that fails from the left is named.
   std::array<EqCoeffWords, kEqBands> words;
-  for (int k = 0; k < kEqBands; ++k) {
+  for (int k : kScreenOrder) {
     const EqBandTexts texts = ReadBand(k);
     const EqBandCheck check = CheckEqBand(texts, m_strSampleRate, k);
     if (check != EqBandCheck::Ok) {
-      const QString label = QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label);
-      PlatformMessageBox(this, label + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
+      PlatformMessageBox(this, EqBandLabel(k) + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
                          kEqCheckCaption, MbButtons::Ok);
       return;
     }
@@ -340,11 +339,10 @@ void CWV_MIRFIT::OnBnClickedFileSave() {
   // file is chosen, and kept for the operator to correct. Out-of-range numbers are saved.
   EqSettings s;
   s.sampleRate = m_strSampleRate;
-  for (int k = 0; k < kEqBands; ++k) {
+  for (int k : kScreenOrder) {
     const EqBandTexts texts = ReadBand(k);
     if (const EqBandCheck check = CheckEqBandNumbers(texts); check != EqBandCheck::Ok) {
-      const QString label = QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label);
-      PlatformMessageBox(this, label + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
+      PlatformMessageBox(this, EqBandLabel(k) + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
                          kEqCheckCaption, MbButtons::Ok);
       return;
     }

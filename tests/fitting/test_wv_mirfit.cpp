@@ -340,12 +340,13 @@ TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) 
 
 TEST_F(FittingWindowTest, CoeffTransChecksEveryBandFirstAndSendsNothingOnAFailure) {
   Activate();
-  SetText(W::kQIds[3], "0.2");    // Band9, index 3
-  SetText(W::kGainIds[8], "12");  // Band8, index 8: found after index 3
+  SetText(W::kQIds[3], "0.2");    // Band9, index 3, the rightmost column
+  SetText(W::kGainIds[8], "12");  // Band8, index 8, left of it: named first
   Click(W::IDC_COEFF_TRANS);
   ASSERT_EQ(boxes_.Count(), 1);
-  EXPECT_EQ(boxes_.Last().text, "Band9: Q ranges from 0.5 to 20.");
+  EXPECT_EQ(boxes_.Last().text, "Band8: Gain range is less than +10 dB.");
   EXPECT_EQ(Q(3), "0.2");  // kept for the operator to correct
+  EXPECT_EQ(Gain(8), "12");
   EXPECT_TRUE(recorder_.frames.empty());
   EXPECT_TRUE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
   EXPECT_FALSE(dlg_->TransLocked());
