@@ -1,7 +1,5 @@
 #include "fitting/eq_bands.h"
 
-#include <cmath>
-
 const std::array<EqBandDefault, kEqBands> kEqBandDefaults = {{
     {"Band1", "400", "0.71", "High Pass"},
     {"Band6", "6000", "1.0", "Peaking"},
@@ -27,13 +25,15 @@ EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int
   if (!(*f0 >= 100.0 && *f0 <= 9000.0)) return EqBandCheck::Frequency;
   const std::optional<double> gain = ParseEqNumber(texts.gain);
   if (!gain) return EqBandCheck::GainNotNumber;
-  if (!(std::isfinite(*gain) && *gain <= 10.0)) return EqBandCheck::Gain;
+  // A cut too deep to read as a double (-inf) goes on to the coefficients, which refuse it.
+  if (!(*gain <= 10.0)) return EqBandCheck::Gain;
   const std::optional<double> q = ParseEqNumber(texts.q);
   if (!q) return EqBandCheck::QNotNumber;
   if (!(*q >= 0.5 && *q <= 20.0)) return EqBandCheck::Q;
-  const double fs = ParseCDouble(sampleRate);
-  if (!(*f0 < fs * 0.5)) return EqBandCheck::Nyquist;
-  if (!EqBandWords(texts, sampleRate, bandIndex)) return EqBandCheck::Unsendable;
+  if (!EqBandBelowHalfRate(texts, sampleRate)) return EqBandCheck::Nyquist;
+  const std::optional<EqCoeffWords> words = EqBandWords(texts, sampleRate, bandIndex);
+  if (!words) return EqBandCheck::Unsendable;
+  if (!EqWordsStable(*words)) return EqBandCheck::Unstable;
   return EqBandCheck::Ok;
 }
 
@@ -42,6 +42,18 @@ EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts) {
   if (!ParseEqNumber(texts.gain)) return EqBandCheck::GainNotNumber;
   if (!ParseEqNumber(texts.q)) return EqBandCheck::QNotNumber;
   return EqBandCheck::Ok;
+}
+
+bool EqBandBelowHalfRate(const EqBandTexts &texts, const QString &sampleRate) {
+  // Written as "below" so that a NaN rate fails too.
+  const std::optional<double> f0 = ParseEqNumber(texts.fc);
+  return f0 && *f0 < ParseCDouble(sampleRate) * 0.5;
+}
+
+bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
+  if (!EqBandBelowHalfRate(texts, sampleRate)) return false;
+  const std::optional<EqCoeffWords> words = EqBandWords(texts, sampleRate, bandIndex);
+  return words && !EqWordsStable(*words);
 }
 
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate) {
@@ -58,6 +70,8 @@ QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate) {
           .arg(QString::number(ParseCDouble(sampleRate) * 0.5, 'g', 10));
     case EqBandCheck::Unsendable:
       return QStringLiteral("These values give coefficients the hearing aid cannot take.");
+    case EqBandCheck::Unstable:
+      return QStringLiteral("These values give a filter that would not be stable in the hearing aid.");
   }
   return QString();
 }

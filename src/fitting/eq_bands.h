@@ -33,17 +33,24 @@ enum class EqBandCheck {
   FrequencyNotNumber,
   Frequency,   // FC outside 100..9000
   GainNotNumber,
-  Gain,        // gain not a finite number, or above +10 dB (there is no lower limit)
+  Gain,        // gain above +10 dB (no fixed lower limit: Unstable bounds the cuts)
   QNotNumber,
   Q,           // Q outside 0.5..20
   Nyquist,     // FC at or above half the sample rate
   Unsendable,  // coefficients not finite or too large for the aid's words
+  Unstable,    // the words as sent leave a pole too near the unit circle (EqWordsStable)
 };
 EqBandCheck CheckEqBand(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
 // Only whether FC, gain and Q are numbers, in that order, whatever their ranges: what a
 // setting file must hold (it keeps out-of-range values for the operator to correct).
 // Ok or one of the three NotNumber results.
 EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts);
+// Whether FC is a number below half the sample rate. A band at or above it is never sent,
+// and its response means nothing.
+bool EqBandBelowHalfRate(const EqBandTexts &texts, const QString &sampleRate);
+// Whether a band below half the sample rate has words that EqWordsStable refuses, whatever
+// its other ranges: what a setting file must not hold.
+bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
 // The message of a failed check ("Please again." is its caption).
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate);
 inline const QString kEqCheckCaption = QStringLiteral("Please again.");

@@ -74,6 +74,16 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
     return refuse(SettingValueProblem(BandSection(k), fc ? kFc : gain ? kGain : kQ, fc ? b.fc : gain ? b.gain : b.q,
                                       QStringLiteral("a number")));
   }
+  // A band the aid could not run stably is refused here as on Apply, with the window's own
+  // types (TYPE is not applied), leftmost band first.
+  for (int k : kEqScreenOrder) {
+    EqBandTexts b = s.bands[static_cast<size_t>(k)];
+    b.type = EqDefaultBand(k).type;
+    if (EqBandUnstable(b, s.sampleRate, k))
+      return refuse(QStringLiteral("The values in section %1 (%2) give a filter that would not be stable in the "
+                                   "hearing aid.")
+                        .arg(BandSection(k), EqBandLabel(k)));
+  }
   *out = s;
   return FileStatus::Success();
 }

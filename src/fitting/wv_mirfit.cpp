@@ -250,7 +250,10 @@ void CWV_MIRFIT::OnApply(int k) {
   const EqBandTexts texts = ReadBand(k);
   const EqBandCheck check = CheckEqBand(texts, m_strSampleRate, k);
   if (check != EqBandCheck::Ok) {
-    PlatformMessageBox(this, EqBandCheckMessage(check, m_strSampleRate), kEqCheckCaption, MbButtons::Ok);
+    QString text = EqBandCheckMessage(check, m_strSampleRate);
+    // The maths cannot say which value to change, so the band is named and every edit kept.
+    if (check == EqBandCheck::Unstable) text = EqBandLabel(k) + QStringLiteral(": ") + text;
+    PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
     const EqBandTexts def = EqDefaultBand(k);
     using C = EqBandCheck;
     if (check == C::FrequencyNotNumber || check == C::Frequency) SetDlgItemText(kFcIds[i], def.fc);

@@ -312,6 +312,89 @@ TEST_F(FittingWindowTest, TextThatIsNotANumberIsCalledSo) {
   }
 }
 
+// A cut deep enough leaves the aid's filter with a pole at or near the unit circle once its
+// coefficients are rounded into the frame's words: refused on every way to the aid, the band
+// named; every gain short of that goes out.
+TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
+  Activate();
+  const int k = 6;  // screen Band2, 500 Hz
+  const QString unstable = "Band2: These values give a filter that would not be stable in the hearing aid.";
+  // What went out before: numerator all zero, -a2 exactly 1.0.
+  const Frame bad = Hex("A5 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 00 00 DB");
+  ASSERT_EQ(BandFrame(k, {"500", "1.0", "-1000", "Peaking"}), bad);
+  const struct {
+    const char *gain;
+    bool sent;
+  } cases[] = {
+      {"10", true}, {"0", true}, {"-40", true}, {"-120", true}, {"-125", false}, {"-1000", false}, {"-5000", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.gain);
+    const EqBandTexts band{"500", "1.0", QString::fromLatin1(c.gain), "Peaking"};
+
+    // Apply.
+    boxes_.Clear();
+    recorder_.frames.clear();
+    SetText(W::kGainIds[k], c.gain);
+    Apply(k);
+    clock_->Advance(100);
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      ASSERT_EQ(recorder_.frames.size(), 2u);
+      EXPECT_EQ(recorder_.frames[1], BandFrame(k, band));
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, unstable);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Gain(k), c.gain);  // kept: the maths cannot say which value to change
+      EXPECT_TRUE(recorder_.frames.empty());
+    }
+
+    // Coeff. Trans.
+    boxes_.Clear();
+    recorder_.frames.clear();
+    Click(W::IDC_COEFF_TRANS);
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      ASSERT_EQ(recorder_.frames.size(), 10u);
+      EXPECT_EQ(recorder_.frames[k + 1], BandFrame(k, band));
+      clock_->Advance(3300);
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, unstable);
+      EXPECT_TRUE(recorder_.frames.empty());
+      EXPECT_FALSE(dlg_->TransLocked());
+    }
+    for (const Frame &f : recorder_.frames) EXPECT_NE(f, bad);
+
+    // File load: the file is refused whole and the window keeps what it had.
+    SetText(W::kGainIds[k], "-3");
+    const QString name = QStringLiteral("gain%1.ini").arg(QString::fromLatin1(c.gain));
+    WriteRaw(dir_.filePath(name), QByteArray("[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND7]\r\nGAIN=") + c.gain +
+                                      "\r\n[BAND3]\r\nGAIN=2\r\n");
+    boxes_.Clear();
+    recorder_.frames.clear();
+    files_.Push(dir_.filePath(name));
+    Click(W::IDC_FILE_LOAD);
+    EXPECT_TRUE(recorder_.frames.empty());
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      EXPECT_EQ(Gain(k), c.gain);
+      EXPECT_EQ(Gain(2), "2");
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, name + " The file is not an environment file.\r\n"
+                                           "The values in section BAND7 (Band2) give a filter that would not be "
+                                           "stable in the hearing aid.");
+      EXPECT_EQ(boxes_.Last().caption, "File error!");
+      EXPECT_EQ(Gain(k), "-3");
+      EXPECT_EQ(Gain(2), "0");
+    }
+    SetText(W::kGainIds[k], "0");
+    SetText(W::kGainIds[2], "0");
+  }
+}
+
 TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
   Activate();
   SetText(W::kGainIds[2], "6");
