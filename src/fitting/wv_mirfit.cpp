@@ -377,6 +377,18 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
   // The types stay as the reset set them: the aid's sections are fixed in kind.
   for (int k = 0; k < kEqBands; ++k) SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
   RequestRepaint();
+  // A rate too low for some bands leaves their response meaningless, and often the whole
+  // curve undrawable: said now rather than at the next Coeff. Trans. The file stays loaded.
+  QStringList high;
+  for (int k : kScreenOrder)
+    if (!EqBandBelowHalfRate(s.bands[static_cast<size_t>(k)], m_strSampleRate)) high << EqBandLabel(k);
+  if (!high.isEmpty()) {
+    const QString text = high.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                         EqBandCheckMessage(EqBandCheck::Nyquist, m_strSampleRate) +
+                         QStringLiteral("\r\nThe response graph cannot be drawn correctly with these bands, and "
+                                        "they cannot be sent.");
+    PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
+  }
 }
 
 void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {

@@ -267,8 +267,14 @@ TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   files_.Push(ini);
   Click(W::IDC_FILE_LOAD);
   EXPECT_EQ(dlg_->SampleRate(), "16000");
-  Apply(3);  // 8000 Hz low pass at 16 kHz
+  // The load itself names the band that cannot work at this rate, and keeps the file.
   ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text,
+            "Band9: The Frequency value must be below half the sample rate (8000 Hz).\r\n"
+            "The response graph cannot be drawn correctly with these bands, and they cannot be sent.");
+  EXPECT_EQ(boxes_.Last().caption, "Please again.");
+  Apply(3);  // 8000 Hz low pass at 16 kHz
+  ASSERT_EQ(boxes_.Count(), 2);
   EXPECT_EQ(boxes_.Last().text, "The Frequency value must be below half the sample rate (8000 Hz).");
   EXPECT_EQ(Fc(3), "8000");
   clock_->Advance(200);
@@ -393,6 +399,52 @@ TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
     SetText(W::kGainIds[k], "0");
     SetText(W::kGainIds[2], "0");
   }
+}
+
+// With a sample rate of 1000 Hz most bands lie at or above half of it: the load says so and
+// which, Coeff. Trans names the leftmost band that fails, and the graph has no curve.
+TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
+  Activate();
+  WriteRaw(Path("fs1000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n");
+  files_.Push(Path("fs1000.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(dlg_->SampleRate(), "1000");
+  ASSERT_EQ(boxes_.Count(), 1);
+  // Band1 (400 Hz) is below 500 Hz; Band2 (500 Hz) is not.
+  EXPECT_EQ(boxes_.Last().text,
+            "Band2, Band3, Band4, Band5, Band6, Band7, Band8, Band9: The Frequency value must be below half the "
+            "sample rate (500 Hz).\r\n"
+            "The response graph cannot be drawn correctly with these bands, and they cannot be sent.");
+  EXPECT_EQ(boxes_.Last().caption, "Please again.");
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  const QImage graph = GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs1000.png");
+  SaveWindowShot(*dlg_, "fitting_window_fs1000.png");
+  EXPECT_EQ(CountColour(graph, graph.rect(), QColor(0, 50, 255)), 0);
+
+  // Coeff. Trans names bands from the left: Band2 first, then Band3 once Band2 is fixed.
+  const struct {
+    const char *band2Fc;
+    const char *named;
+  } steps[] = {{"500", "Band2"}, {"300", "Band3"}};
+  for (const auto &step : steps) {
+    boxes_.Clear();
+    SetText(W::kFcIds[6], step.band2Fc);
+    Click(W::IDC_COEFF_TRANS);
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text,
+              QString::fromLatin1(step.named) + ": The Frequency value must be below half the sample rate (500 Hz).");
+  }
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  // A rate that suits every band loads without a word, and the curve is back.
+  boxes_.Clear();
+  WriteRaw(Path("fs24000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n");
+  files_.Push(Path("fs24000.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(boxes_.Count(), 0);
+  EXPECT_GT(CountColour(GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs24000.png"), graph.rect(), QColor(0, 50, 255)),
+            300);
 }
 
 TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
