@@ -213,6 +213,20 @@ std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq) {
   return EqCoeffWords{*b0, *b1, *b2, *a1, *a2};
 }
 
+bool EqWordsStable(const EqCoeffWords &w) {
+  // With a1 = -w.a1 / 2^23, a2 = -w.a2 / 2^23 and R = 1 - 2^-k, both roots of
+  // z^2 + a1 z + a2 lie in |z| <= R exactly when |a2| <= R^2 and |a1| R <= R^2 + a2 (the
+  // stability triangle of z^2 + (a1/R) z + a2/R^2). Scaled by 2^(23 + 2k) the test is in
+  // whole numbers, so a word on the very edge is judged exactly.
+  // Every product stays below 2^58.
+  constexpr int64_t scale = int64_t{1} << kEqPoleMarginShift;  // 2^k
+  constexpr int64_t d = scale - 1;                              // R = d / 2^k
+  constexpr int64_t rr = d * d * (int64_t{1} << 23);            // R^2, scaled
+  const int64_t a1 = -int64_t{w.a1}, a2 = -int64_t{w.a2};
+  if ((a2 < 0 ? -a2 : a2) * scale * scale > rr) return false;
+  return (a1 < 0 ? -a1 : a1) * d * scale <= rr + a2 * scale * scale;
+}
+
 std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
   const std::optional<EqBiquad> bq = CalcBiquadCoeffs(EqParamsFromTexts(texts, sampleRate, bandIndex));
   if (!bq) return std::nullopt;

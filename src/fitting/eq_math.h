@@ -95,6 +95,20 @@ std::optional<int32_t> ToQ823(double v);
 // The five words of a band frame; nullopt when any of them cannot be formed.
 std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq);
 
+// Whether the aid can run a section with these words: both poles of its feedback part,
+// 1 - (a1 word) z^-1 - (a2 word) z^-2 with the words read as Q8.23, lie within the radius
+// 1 - 2^-kEqPoleMarginShift. Judged on the truncated words themselves, since those are what
+// the aid runs: a very deep cut is stable in exact arithmetic, yet its -a2 rounds to exactly
+// 1.0 and puts a pole on the unit circle.
+//
+// The radius 1 - 2^-13 keeps every pole 1024 word steps inside the circle, so that the
+// aid's own rounding of its products cannot carry one out; a pole there still decays by 1/e
+// in 8192 samples (a third of a second at 24 kHz). The sharpest band the Apply ranges admit
+// at 24 kHz (100 Hz, Q 20, +10 dB) has its poles at 0.99963, three times farther in; at that
+// rate peaking cuts down to about -80 dB stay within it at any FC and Q of the ranges.
+inline constexpr int kEqPoleMarginShift = 13;
+bool EqWordsStable(const EqCoeffWords &w);
+
 // The words of band `bandIndex` from its texts: nullopt when the band cannot be sent (unknown
 // type, a coefficient that is not finite or too large). A pure function of the texts.
 std::optional<EqCoeffWords> EqBandWords(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);

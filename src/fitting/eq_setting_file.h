@@ -29,5 +29,7 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // file whose marker is not exactly "YES"; and, with the reason on a second line, a file that
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
 // far too large), an FS that is not a number above 0, or a band's FC, Q or GAIN that is not
-// wholly a number (ParseEqNumber), in range or not (the line names the key and section).
+// wholly a number (ParseEqNumber), in range or not (the line names the key and section), or
+// a band below half the sample rate whose words would not be stable in the aid
+// (EqBandUnstable, with the band's fixed type).
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);

@@ -2,7 +2,6 @@
 #include "fitting/device_return.h"
 
 #include "controls/led_button.h"
-#include "fitting/eq_bands.h"
 #include "fitting/eq_setting_file.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
@@ -49,7 +48,7 @@ DialogTemplate FittingTemplate() {
     const int x = 36 + 54 * col;
     const uint32_t gainStyle = (k == 0 || k == 3) ? kDisabled : kNoStyle;
     // 20 units cut the label's last digit with this platform's fonts: the same centre, wider.
-    c.push_back({IDC_STATIC, K::StaticText, QString::fromLatin1(kEqBandDefaults[i].label), x + 10, 10, 28, 8, kCenter});
+    c.push_back({IDC_STATIC, K::StaticText, EqBandLabel(k), x + 10, 10, 28, 8, kCenter});
     c.push_back({W::kFcIds[i], K::Edit, "", x + 11, 22, 27, 13, kNumber});
     c.push_back({W::kQIds[i], K::Edit, "", x + 14, 41, 20, 13});
     c.push_back({W::kGainIds[i], K::Edit, "", x + 12, 60, 25, 13, gainStyle});
@@ -251,11 +250,15 @@ void CWV_MIRFIT::OnApply(int k) {
   const EqBandTexts texts = ReadBand(k);
   const EqBandCheck check = CheckEqBand(texts, m_strSampleRate, k);
   if (check != EqBandCheck::Ok) {
-    PlatformMessageBox(this, EqBandCheckMessage(check, m_strSampleRate), kEqCheckCaption, MbButtons::Ok);
+    QString text = EqBandCheckMessage(check, m_strSampleRate);
+    // The maths cannot say which value to change, so the band is named and every edit kept.
+    if (check == EqBandCheck::Unstable) text = EqBandLabel(k) + QStringLiteral(": ") + text;
+    PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
     const EqBandTexts def = EqDefaultBand(k);
-    if (check == EqBandCheck::Frequency) SetDlgItemText(kFcIds[i], def.fc);
-    if (check == EqBandCheck::Gain) SetDlgItemText(kGainIds[i], def.gain);
-    if (check == EqBandCheck::Q) SetDlgItemText(kQIds[i], def.q);
+    using C = EqBandCheck;
+    if (check == C::FrequencyNotNumber || check == C::Frequency) SetDlgItemText(kFcIds[i], def.fc);
+    if (check == C::GainNotNumber || check == C::Gain) SetDlgItemText(kGainIds[i], def.gain);
+    if (check == C::QNotNumber || check == C::Q) SetDlgItemText(kQIds[i], def.q);
     return;
   }
   m_pending[i] = EqBandWords(texts, m_strSampleRate, k);
@@ -266,14 +269,14 @@ void CWV_MIRFIT::OnApply(int k) {
 
 void CWV_MIRFIT::OnBnClickedCoeffTrans() {
   BeginAction();
-  // Every band is checked before anything goes out: the aid gets all nine or none.
+  // Every band is checked before anything goes out: the aid gets all nine or none. The first
+  // band that fails from the left is named.
   std::array<EqCoeffWords, kEqBands> words;
-  for (int k = 0; k < kEqBands; ++k) {
+  for (int k : kScreenOrder) {
     const EqBandTexts texts = ReadBand(k);
     const EqBandCheck check = CheckEqBand(texts, m_strSampleRate, k);
     if (check != EqBandCheck::Ok) {
-      const QString label = QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label);
-      PlatformMessageBox(this, label + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
+      PlatformMessageBox(this, EqBandLabel(k) + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
                          kEqCheckCaption, MbButtons::Ok);
       return;
     }
@@ -339,11 +342,10 @@ void CWV_MIRFIT::OnBnClickedFileSave() {
   // file is chosen, and kept for the operator to correct. Out-of-range numbers are saved.
   EqSettings s;
   s.sampleRate = m_strSampleRate;
-  for (int k = 0; k < kEqBands; ++k) {
+  for (int k : kScreenOrder) {
     const EqBandTexts texts = ReadBand(k);
     if (const EqBandCheck check = CheckEqBandNumbers(texts); check != EqBandCheck::Ok) {
-      const QString label = QString::fromLatin1(kEqBandDefaults[static_cast<size_t>(k)].label);
-      PlatformMessageBox(this, label + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
+      PlatformMessageBox(this, EqBandLabel(k) + QStringLiteral(": ") + EqBandCheckMessage(check, m_strSampleRate),
                          kEqCheckCaption, MbButtons::Ok);
       return;
     }
@@ -375,6 +377,18 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
   // The types stay as the reset set them: the aid's sections are fixed in kind.
   for (int k = 0; k < kEqBands; ++k) SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
   RequestRepaint();
+  // A rate too low for some bands leaves their response meaningless, and often the whole
+  // curve undrawable: said now rather than at the next Coeff. Trans. The file stays loaded.
+  QStringList high;
+  for (int k : kScreenOrder)
+    if (!EqBandBelowHalfRate(s.bands[static_cast<size_t>(k)], m_strSampleRate)) high << EqBandLabel(k);
+  if (!high.isEmpty()) {
+    const QString text = high.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                         EqBandCheckMessage(EqBandCheck::Nyquist, m_strSampleRate) +
+                         QStringLiteral("\r\nThe response graph cannot be drawn correctly with these bands, and "
+                                        "they cannot be sent.");
+    PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
+  }
 }
 
 void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fitting/aid_frames.h"
+#include "fitting/eq_bands.h"
 #include "fitting/eq_graph.h"
 #include "fitting/eq_math.h"
 #include "fitting/prescription.h"
@@ -28,7 +29,7 @@ class CWV_MIRFIT : public CDialogBase {
   static constexpr std::array<int, kEqBands> kApplyIds = {1045, 1046, 1047, 1048, 1049, 1050, 1051, 1056, 1062};
   static constexpr std::array<int, kEqBands> kLedIds = {1065, 1066, 1067, 1068, 1069, 1070, 1071, 1073, 1074};
   // Internal band index of each screen column, left to right (Band1 .. Band9).
-  static constexpr std::array<int, kEqBands> kScreenOrder = {0, 6, 2, 4, 5, 1, 7, 8, 3};
+  static constexpr std::array<int, kEqBands> kScreenOrder = kEqScreenOrder;
   enum : int {
     IDC_COEFF_TRANS = 1042,
     IDC_GRAPH_CLEAR = 1041,

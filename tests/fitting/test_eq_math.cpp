@@ -121,6 +121,92 @@ TEST(EqMath, BandsThatWouldGiveUndefinedWordsAreNeverConverted) {
   }
 }
 
+// The largest pole radius of 1 - (a1 word) z^-1 - (a2 word) z^-2, worked out from the roots.
+long double PoleRadius(const EqCoeffWords &w) {
+  const long double a1 = -static_cast<long double>(w.a1) / 8388608.0L;
+  const long double a2 = -static_cast<long double>(w.a2) / 8388608.0L;
+  const long double disc = a1 * a1 - 4 * a2;
+  if (disc < 0) return std::sqrt(a2);  // a complex pair: |z|^2 = a2
+  const long double root = std::sqrt(disc);
+  return std::max(std::fabs((-a1 + root) / 2), std::fabs((-a1 - root) / 2));
+}
+
+TEST(EqMath, StableWordsKeepBothPolesWithinTheMargin) {
+  // R = 1 - 2^-13: a pole at z = R is a1 word 8191 * 2^10; |a2| <= R^2 is a2 word 8386560.
+  struct Case {
+    EqCoeffWords w;
+    bool stable;
+  } const cases[] = {
+      {{0, 0, 0, 0, 8388608}, false},        // -a2 = 1.0: poles at +1 and -1
+      {{0, 0, 0, 0, -8388608}, false},       // a2 = 1.0: poles at +j and -j
+      {{0, 0, 0, 0, 8386560}, true},         // real poles at +-R (just inside R)
+      {{0, 0, 0, 0, 8386561}, false},
+      {{0, 0, 0, 0, -8386560}, true},        // complex pair just inside R
+      {{0, 0, 0, 0, -8386561}, false},
+      {{0, 0, 0, 8387584, 0}, true},         // one pole exactly at R, one at 0
+      {{0, 0, 0, 8387585, 0}, false},
+      {{0, 0, 0, -8387584, 0}, true},        // exactly at -R
+      {{0, 0, 0, -8387585, 0}, false},
+      {{0, 0, 0, 0, 0}, true},
+      {{0, 0, 0, INT32_MIN, INT32_MIN}, false},
+      {{0, 0, 0, INT32_MAX, INT32_MAX}, false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(EqWordsStable(c.w), c.stable) << c.w.a1 << " " << c.w.a2;
+  // The worked examples are all stable.
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(EqWordsStable(*EqBandWords(EqDefaultBand(k), kEqDefaultSampleRate, k))) << k;
+
+  // Against the roots themselves, over the whole triangle and its edges.
+  const long double R = 1.0L - 1.0L / 8192;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> a1(-2 * 8388608 - 4096, 2 * 8388608 + 4096);
+  std::uniform_int_distribution<int32_t> a2(-8388608 - 4096, 8388608 + 4096);
+  int near = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const EqCoeffWords w{0, 0, 0, a1(rng), a2(rng)};
+    const long double r = PoleRadius(w);
+    if (std::fabs(r - R) < 1e-12L) continue;  // too close to call with the roots' own rounding
+    if (std::fabs(r - R) < 1e-4L) ++near;
+    ASSERT_EQ(EqWordsStable(w), r < R) << w.a1 << " " << w.a2 << " radius " << static_cast<double>(r);
+  }
+  EXPECT_GT(near, 50);
+}
+
+TEST(EqBands, TheGainHasNoFixedLowerLimitButTheFilterMustStayStable) {
+  struct Case {
+    int band;
+    const char *fc, *q, *gain, *fs;
+    EqBandCheck expected;
+  } const cases[] = {
+      // Cuts an operator makes, on every band at its reset values.
+      {0, "400", "0.71", "-40", "24000", EqBandCheck::Ok},  // High Pass ignores the gain
+      {1, "6000", "1.0", "-40", "24000", EqBandCheck::Ok},
+      {2, "1000", "1.0", "-40", "24000", EqBandCheck::Ok},
+      {6, "500", "1.0", "-40", "24000", EqBandCheck::Ok},
+      {8, "1500", "1.0", "-60", "24000", EqBandCheck::Ok},
+      {6, "500", "1.0", "-120", "24000", EqBandCheck::Ok},
+      // The widest cut at the lowest frequency moves a pole nearest to +1.
+      {2, "100", "0.5", "-80", "24000", EqBandCheck::Ok},
+      {2, "100", "0.5", "-84", "24000", EqBandCheck::Unstable},
+      {6, "500", "1.0", "-125", "24000", EqBandCheck::Unstable},
+      // Band2 at -1000 dB: -a2 rounds to exactly 1.0.
+      {6, "500", "1.0", "-1000", "24000", EqBandCheck::Unstable},
+      {2, "1000", "1.0", "-5000", "24000", EqBandCheck::Unstable},
+      // The sharpest band the ranges admit is sent.
+      {2, "100", "20", "10", "24000", EqBandCheck::Ok},
+      {0, "100", "20", "0", "24000", EqBandCheck::Ok},
+      // A sample rate far above the aid's brings even that band too near the circle.
+      {2, "100", "20", "10", "48000", EqBandCheck::Ok},
+      {2, "100", "20", "10", "192000", EqBandCheck::Unstable},
+  };
+  for (const Case &c : cases) {
+    const EqBandTexts t = Band(c.fc, c.q, c.gain, kEqBandDefaults[static_cast<size_t>(c.band)].type);
+    const QString fs = QString::fromLatin1(c.fs);
+    EXPECT_EQ(CheckEqBand(t, fs, c.band), c.expected)
+        << c.band << " " << c.fc << " " << c.q << " " << c.gain << " " << c.fs;
+    EXPECT_EQ(EqBandUnstable(t, fs, c.band), c.expected == EqBandCheck::Unstable) << c.gain;
+  }
+}
+
 TEST(EqMath, Band0At210HzIsComputedAt211AndNoOtherBandIs) {
   const auto at210 = EqBandWords(Band("210", "1.0", "3", "Peaking"), kEqDefaultSampleRate, 0);
   const auto at211 = EqBandWords(Band("211", "1.0", "3", "Peaking"), kEqDefaultSampleRate, 0);
@@ -305,39 +391,39 @@ TEST(EqBands, ApplyAcceptsOnlyFiniteValuesInsideTheRanges) {
       {Band("9000", "1.0", "0", "Peaking"), EqBandCheck::Ok},
       {Band("99", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
       {Band("9001", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("nan", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
+      {Band("nan", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
       {Band("99", "50", "40", "Peaking"), EqBandCheck::Frequency},  // FC first
       {Band("1000", "1.0", "10", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "1.0", "10.5", "Peaking"), EqBandCheck::Gain},
       {Band("1000", "1.0", "-40", "Peaking"), EqBandCheck::Ok},
-      {Band("1000", "1.0", "-inf", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "nan", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "-inf", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "nan", "Peaking"), EqBandCheck::GainNotNumber},
       {Band("1000", "0.5", "0", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "20", "0", "Peaking"), EqBandCheck::Ok},
       {Band("1000", "0.49", "0", "Peaking"), EqBandCheck::Q},
       {Band("1000", "20.1", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "nan", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000", "nan", "0", "Peaking"), EqBandCheck::QNotNumber},
       {Band("6000", "1.0", "0", "Peaking"), EqBandCheck::Ok},
       // Each value must be wholly a number; blanks around it are no matter.
-      {Band("1000", "1.0", "abc", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "5abc", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "", "Peaking"), EqBandCheck::Gain},
-      {Band("1000", "1.0", "1e-1", "Peaking"), EqBandCheck::Gain},
+      {Band("1000", "1.0", "abc", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "5abc", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "", "Peaking"), EqBandCheck::GainNotNumber},
+      {Band("1000", "1.0", "1e-1", "Peaking"), EqBandCheck::GainNotNumber},
       {Band("1000", "1.0", " 7 ", "Peaking"), EqBandCheck::Ok},
-      {Band("1000Hz", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("", "1.0", "0", "Peaking"), EqBandCheck::Frequency},
-      {Band("1000", "1.0x", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "", "0", "Peaking"), EqBandCheck::Q},
-      {Band("1000", "1,5", "0", "Peaking"), EqBandCheck::Q},
+      {Band("1000Hz", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
+      {Band("", "1.0", "0", "Peaking"), EqBandCheck::FrequencyNotNumber},
+      {Band("1000", "1.0x", "0", "Peaking"), EqBandCheck::QNotNumber},
+      {Band("1000", "", "0", "Peaking"), EqBandCheck::QNotNumber},
+      {Band("1000", "1,5", "0", "Peaking"), EqBandCheck::QNotNumber},
   };
   for (const Case &c : cases)
     EXPECT_EQ(CheckEqBand(c.band, kEqDefaultSampleRate, 2), c.expected)
         << c.band.fc.toStdString() << " / " << c.band.q.toStdString() << " / " << c.band.gain.toStdString();
   // What a setting file must hold: numbers, in range or not, checked in the order FC, gain, Q.
   EXPECT_EQ(CheckEqBandNumbers(Band("50", "40", "-90", "Peaking")), EqBandCheck::Ok);
-  EXPECT_EQ(CheckEqBandNumbers(Band("x", "x", "x", "Peaking")), EqBandCheck::Frequency);
-  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "x", "Peaking")), EqBandCheck::Gain);
-  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "0", "Peaking")), EqBandCheck::Q);
+  EXPECT_EQ(CheckEqBandNumbers(Band("x", "x", "x", "Peaking")), EqBandCheck::FrequencyNotNumber);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "x", "Peaking")), EqBandCheck::GainNotNumber);
+  EXPECT_EQ(CheckEqBandNumbers(Band("50", "x", "0", "Peaking")), EqBandCheck::QNotNumber);
 }
 
 class AidFrameTest : public ::testing::Test {

@@ -179,19 +179,19 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
       {2, "99", "50", "40", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
       {2, "9001", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
       {2, "1000", "1.0", "10.5", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "-inf", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "nan", "nan", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "-inf", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "nan", "nan", "The Gain value is not a number.", W::kGainIds[2], "0"},
       {3, "8000", "30", "0", "Q ranges from 0.5 to 20.", W::kQIds[3], "0.71"},
       {1, "6000", "0.4", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      {1, "6000", "nan", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      // Text that only starts with a number, or holds none, is refused like a number out of range.
-      {2, "1000", "1.0", "abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "5abc", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000", "1.0", "1e-1", "Gain range is less than +10 dB.", W::kGainIds[2], "0"},
-      {2, "1000Hz", "1.0", "0", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
-      {1, "6000", "2x", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
-      {1, "6000", "", "0", "Q ranges from 0.5 to 20.", W::kQIds[1], "1.0"},
+      {1, "6000", "nan", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
+      // Text that only starts with a number, or holds none, is refused as not a number.
+      {2, "1000", "1.0", "abc", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "5abc", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000", "1.0", "1e-1", "The Gain value is not a number.", W::kGainIds[2], "0"},
+      {2, "1000Hz", "1.0", "0", "The Frequency value is not a number.", W::kFcIds[2], "1000"},
+      {1, "6000", "2x", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
+      {1, "6000", "", "0", "The Q value is not a number.", W::kQIds[1], "1.0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.fc << " " << c.q << " " << c.gain);
@@ -267,12 +267,184 @@ TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   files_.Push(ini);
   Click(W::IDC_FILE_LOAD);
   EXPECT_EQ(dlg_->SampleRate(), "16000");
-  Apply(3);  // 8000 Hz low pass at 16 kHz
+  // The load itself names the band that cannot work at this rate, and keeps the file.
   ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text,
+            "Band9: The Frequency value must be below half the sample rate (8000 Hz).\r\n"
+            "The response graph cannot be drawn correctly with these bands, and they cannot be sent.");
+  EXPECT_EQ(boxes_.Last().caption, "Please again.");
+  Apply(3);  // 8000 Hz low pass at 16 kHz
+  ASSERT_EQ(boxes_.Count(), 2);
   EXPECT_EQ(boxes_.Last().text, "The Frequency value must be below half the sample rate (8000 Hz).");
   EXPECT_EQ(Fc(3), "8000");
   clock_->Advance(200);
   EXPECT_TRUE(recorder_.frames.empty());
+}
+
+// Whatever value holds the text, the operator is told it is not a number, not a range.
+TEST_F(FittingWindowTest, TextThatIsNotANumberIsCalledSo) {
+  Activate();
+  const struct {
+    const char *field;
+    const std::array<int, kEqBands> *ids;
+    const char *message;
+  } fields[] = {
+      {"FC", &W::kFcIds, "The Frequency value is not a number."},
+      {"Q", &W::kQIds, "The Q value is not a number."},
+      {"GAIN", &W::kGainIds, "The Gain value is not a number."},
+  };
+  const int k = 6;  // screen Band2
+  const EqBandTexts def = EqDefaultBand(k);
+  for (const auto &f : fields) {
+    const int id = (*f.ids)[static_cast<size_t>(k)];
+    const QString reset = id == W::kFcIds[k] ? def.fc : id == W::kQIds[k] ? def.q : def.gain;
+    for (const char *text : {"abc", "nan", "inf", "-inf", "0x5", "1e1", "0,7", ""}) {
+      SCOPED_TRACE(testing::Message() << f.field << " \"" << text << "\"");
+      boxes_.Clear();
+      SetText(id, text);
+      Click(W::IDC_COEFF_TRANS);  // names the band and keeps the text
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, QStringLiteral("Band2: ") + f.message);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Text(id), text);
+      Apply(k);  // gives the edit its default back
+      ASSERT_EQ(boxes_.Count(), 2);
+      EXPECT_EQ(boxes_.Last().text, f.message);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Text(id), reset);
+      clock_->Advance(200);
+      EXPECT_TRUE(recorder_.frames.empty());
+    }
+  }
+}
+
+// A cut deep enough leaves the aid's filter with a pole at or near the unit circle once its
+// coefficients are rounded into the frame's words: refused on every way to the aid, the band
+// named; every gain short of that goes out.
+TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
+  Activate();
+  const int k = 6;  // screen Band2, 500 Hz
+  const QString unstable = "Band2: These values give a filter that would not be stable in the hearing aid.";
+  // What went out before: numerator all zero, -a2 exactly 1.0.
+  const Frame bad = Hex("A5 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 00 00 DB");
+  ASSERT_EQ(BandFrame(k, {"500", "1.0", "-1000", "Peaking"}), bad);
+  const struct {
+    const char *gain;
+    bool sent;
+  } cases[] = {
+      {"10", true}, {"0", true}, {"-40", true}, {"-120", true}, {"-125", false}, {"-1000", false}, {"-5000", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.gain);
+    const EqBandTexts band{"500", "1.0", QString::fromLatin1(c.gain), "Peaking"};
+
+    // Apply.
+    boxes_.Clear();
+    recorder_.frames.clear();
+    SetText(W::kGainIds[k], c.gain);
+    Apply(k);
+    clock_->Advance(100);
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      ASSERT_EQ(recorder_.frames.size(), 2u);
+      EXPECT_EQ(recorder_.frames[1], BandFrame(k, band));
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, unstable);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Gain(k), c.gain);  // kept: the maths cannot say which value to change
+      EXPECT_TRUE(recorder_.frames.empty());
+    }
+
+    // Coeff. Trans.
+    boxes_.Clear();
+    recorder_.frames.clear();
+    Click(W::IDC_COEFF_TRANS);
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      ASSERT_EQ(recorder_.frames.size(), 10u);
+      EXPECT_EQ(recorder_.frames[k + 1], BandFrame(k, band));
+      clock_->Advance(3300);
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, unstable);
+      EXPECT_TRUE(recorder_.frames.empty());
+      EXPECT_FALSE(dlg_->TransLocked());
+    }
+    for (const Frame &f : recorder_.frames) EXPECT_NE(f, bad);
+
+    // File load: the file is refused whole and the window keeps what it had.
+    SetText(W::kGainIds[k], "-3");
+    const QString name = QStringLiteral("gain%1.ini").arg(QString::fromLatin1(c.gain));
+    WriteRaw(dir_.filePath(name), QByteArray("[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND7]\r\nGAIN=") + c.gain +
+                                      "\r\n[BAND3]\r\nGAIN=2\r\n");
+    boxes_.Clear();
+    recorder_.frames.clear();
+    files_.Push(dir_.filePath(name));
+    Click(W::IDC_FILE_LOAD);
+    EXPECT_TRUE(recorder_.frames.empty());
+    if (c.sent) {
+      EXPECT_EQ(boxes_.Count(), 0);
+      EXPECT_EQ(Gain(k), c.gain);
+      EXPECT_EQ(Gain(2), "2");
+    } else {
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, name + " The file is not an environment file.\r\n"
+                                           "The values in section BAND7 (Band2) give a filter that would not be "
+                                           "stable in the hearing aid.");
+      EXPECT_EQ(boxes_.Last().caption, "File error!");
+      EXPECT_EQ(Gain(k), "-3");
+      EXPECT_EQ(Gain(2), "0");
+    }
+    SetText(W::kGainIds[k], "0");
+    SetText(W::kGainIds[2], "0");
+  }
+}
+
+// With a sample rate of 1000 Hz most bands lie at or above half of it: the load says so and
+// which, Coeff. Trans names the leftmost band that fails, and the graph has no curve.
+TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
+  Activate();
+  WriteRaw(Path("fs1000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n");
+  files_.Push(Path("fs1000.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(dlg_->SampleRate(), "1000");
+  ASSERT_EQ(boxes_.Count(), 1);
+  // Band1 (400 Hz) is below 500 Hz; Band2 (500 Hz) is not.
+  EXPECT_EQ(boxes_.Last().text,
+            "Band2, Band3, Band4, Band5, Band6, Band7, Band8, Band9: The Frequency value must be below half the "
+            "sample rate (500 Hz).\r\n"
+            "The response graph cannot be drawn correctly with these bands, and they cannot be sent.");
+  EXPECT_EQ(boxes_.Last().caption, "Please again.");
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  const QImage graph = GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs1000.png");
+  SaveWindowShot(*dlg_, "fitting_window_fs1000.png");
+  EXPECT_EQ(CountColour(graph, graph.rect(), QColor(0, 50, 255)), 0);
+
+  // Coeff. Trans names bands from the left: Band2 first, then Band3 once Band2 is fixed.
+  const struct {
+    const char *band2Fc;
+    const char *named;
+  } steps[] = {{"500", "Band2"}, {"300", "Band3"}};
+  for (const auto &step : steps) {
+    boxes_.Clear();
+    SetText(W::kFcIds[6], step.band2Fc);
+    Click(W::IDC_COEFF_TRANS);
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text,
+              QString::fromLatin1(step.named) + ": The Frequency value must be below half the sample rate (500 Hz).");
+  }
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  // A rate that suits every band loads without a word, and the curve is back.
+  boxes_.Clear();
+  WriteRaw(Path("fs24000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n");
+  files_.Push(Path("fs24000.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(boxes_.Count(), 0);
+  EXPECT_GT(CountColour(GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs24000.png"), graph.rect(), QColor(0, 50, 255)),
+            300);
 }
 
 TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
@@ -303,12 +475,13 @@ TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) 
 
 TEST_F(FittingWindowTest, CoeffTransChecksEveryBandFirstAndSendsNothingOnAFailure) {
   Activate();
-  SetText(W::kQIds[3], "0.2");    // Band9, index 3
-  SetText(W::kGainIds[8], "12");  // Band8, index 8: found after index 3
+  SetText(W::kQIds[3], "0.2");    // Band9, index 3, the rightmost column
+  SetText(W::kGainIds[8], "12");  // Band8, index 8, left of it: named first
   Click(W::IDC_COEFF_TRANS);
   ASSERT_EQ(boxes_.Count(), 1);
-  EXPECT_EQ(boxes_.Last().text, "Band9: Q ranges from 0.5 to 20.");
+  EXPECT_EQ(boxes_.Last().text, "Band8: Gain range is less than +10 dB.");
   EXPECT_EQ(Q(3), "0.2");  // kept for the operator to correct
+  EXPECT_EQ(Gain(8), "12");
   EXPECT_TRUE(recorder_.frames.empty());
   EXPECT_TRUE(dlg_->IsItemEnabled(W::IDC_COEFF_TRANS));
   EXPECT_FALSE(dlg_->TransLocked());
@@ -497,7 +670,7 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
     Click(W::IDC_FILE_SAVE);
     ASSERT_EQ(boxes_.Count(), 2);
     for (const auto &box : boxes_.Records()) {
-      EXPECT_EQ(box.text, "Band5: Gain range is less than +10 dB.");
+      EXPECT_EQ(box.text, "Band5: The Gain value is not a number.");
       EXPECT_EQ(box.caption, "Please again.");
     }
     EXPECT_EQ(files_.Count(), 0);
