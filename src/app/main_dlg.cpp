@@ -270,7 +270,15 @@ void CRIDIRIDlg::EnumerateComPorts() {
   for (const QString &port : ports) ComboAddString(kComboPort, port);
   const bool found = !ports.isEmpty();
   if (found) {
-    ComboSetCurSel(kComboPort, 0);
+    // The box sorts its entries, so a port the operator named (/dev/ttyUSB0) can sort after
+    // one nobody named (/dev/ttyS0): the first named port that is listed is the one chosen.
+    int sel = -1;
+    for (const QString &port : NamedSerialPorts()) {
+      for (int i = 0; i < ComboGetCount(kComboPort) && sel < 0; ++i)
+        if (ComboGetText(kComboPort, i) == port) sel = i;
+      if (sel >= 0) break;
+    }
+    ComboSetCurSel(kComboPort, sel < 0 ? 0 : sel);
     for (int id : {kComboPort, kEditId, kEditName, kComboSex, kEditBirthDay, kBtnConnect}) EnableItem(id, true);
   } else {
     EnableItem(kComboPort, false);

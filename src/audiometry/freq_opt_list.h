@@ -5,5 +5,6 @@
 class QComboBox;
 
 // Draws the list's items as the band options are drawn: "Disable" black and the others
-// RGB(255, 50, 50) on white; selected, white on black or on RGB(255, 90, 50).
+// RGB(255, 50, 50) on white; selected, white on black or on RGB(255, 90, 50). The closed
+// field shows the chosen option by the same rule, as selected while the list has the focus.
 void UseFreqOptListDrawing(QComboBox *combo);

@@ -369,11 +369,31 @@ void CComPort::ThreadWatchComm() {
   --s_nRunningWatch;
 }
 
-QStringList ListSerialPorts() {
+namespace {
+std::function<QStringList()> &SystemPortLister() {
+  static std::function<QStringList()> lister;
+  return lister;
+}
+
+QStringList SystemSerialPorts() {
+  if (SystemPortLister()) return SystemPortLister()();
   QStringList ports;
   for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) ports << info.systemLocation();
-  const QString extra = qEnvironmentVariable("RIDIRI_PORTS");
-  for (const QString &p : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+  return ports;
+}
+}  // namespace
+
+void SetSystemSerialPortsForTests(std::function<QStringList()> lister) { SystemPortLister() = std::move(lister); }
+
+QStringList NamedSerialPorts() {
+  return qEnvironmentVariable("RIDIRI_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QStringList ListSerialPorts() {
+  QStringList ports;
+  for (const QString &p : SystemSerialPorts())
+    if (!ports.contains(p)) ports << p;
+  for (const QString &p : NamedSerialPorts())
     if (!ports.contains(p)) ports << p;
   return ports;
 }

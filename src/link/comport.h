@@ -143,3 +143,9 @@ void ResetLinkState();
 // in the environment variable RIDIRI_PORTS (how a simulated device's pseudo-terminal is
 // listed). Duplicates are listed once.
 QStringList ListSerialPorts();
+// The ports the operator named in RIDIRI_PORTS, in the order given (scripts/run.sh puts the
+// port of its command line first).
+QStringList NamedSerialPorts();
+// Test seam: the system's serial ports as `lister` gives them, instead of the machine's;
+// an empty function restores the machine's.
+void SetSystemSerialPortsForTests(std::function<QStringList()> lister);

@@ -374,14 +374,16 @@ void FittedText(QPainter &p, int l, int t, int r, int b, unsigned flags, const Q
 constexpr unsigned kOneLineCentered = kDtCenter | kDtVCenter | kDtSingleLine;
 constexpr unsigned kOneLineLeft = kDtLeft | kDtVCenter | kDtSingleLine;
 
-// Texts in a chart, anchored at a logical point.
-enum class Anchor { TopLeft, TopCenter };
-void ChartText(QPainter &p, const ChartMap &m, double lx, double ly, Anchor a, const QString &s) {
-  const QPointF at = m.Map(lx, ly);
+// Texts in a chart, anchored at a device point or at a logical one.
+enum class Anchor { TopLeft, TopCenter, TopRight };
+void ChartTextAt(QPainter &p, QPointF at, Anchor a, const QString &s) {
   const QFontMetricsF fm(p.font());
   const double w = fm.horizontalAdvance(s);
-  const double x = a == Anchor::TopCenter ? at.x() - w / 2 : at.x();
+  const double x = a == Anchor::TopCenter ? at.x() - w / 2 : a == Anchor::TopRight ? at.x() - w : at.x();
   p.drawText(QPointF(x, at.y() + fm.ascent()), s);
+}
+void ChartText(QPainter &p, const ChartMap &m, double lx, double ly, Anchor a, const QString &s) {
+  ChartTextAt(p, m.Map(lx, ly), a, s);
 }
 
 QFont ChartFont(const ChartMap &m, int size, const QString &face) {
@@ -390,21 +392,42 @@ QFont ChartFont(const ChartMap &m, int size, const QString &face) {
   return f;
 }
 
-// The level labels and grid lines of both charts.
+// Logical x of each chart's left edge (its 200 Hz line), left chart and right chart.
+constexpr int kChartShift[2] = {-8000, 13000};
+int ChartLeft(int chart) { return LogPos(200) + kChartShift[chart]; }
+
+// Room kept between a chart's texts and its frame or each other, in logical units: about
+// two and a half pixels across and three down on screen, and as much of the page.
+constexpr int kLabelGapX = 150;
+constexpr int kLabelGapY = 10;
+
+// The level labels' row: each sits 20 units above its grid line, so that its text stands
+// about level with the line.
+int LevelLabelY(int v) { return -10 * (v + 18); }
+
+// Where the frequency labels start (device y): under the chart, and below the lowest level
+// label, which reaches under the chart's bottom line; on the same row, the last frequency
+// of the left chart would run into the first level label of the right one.
+double FrequencyLabelTop(const QPainter &p, const ChartMap &m) {
+  const double chartBottom = m.Map(0, -1300).y();
+  const double lowestLevelBottom = m.Map(0, LevelLabelY(110)).y() + QFontMetricsF(p.font()).height();
+  return std::max(chartBottom, lowestLevelBottom + std::abs(kLabelGapY * m.vpY / m.winY));
+}
+
+// The level labels and grid lines of both charts. The labels end a little left of their
+// chart's frame, so that a wide one (100, 110) never reaches onto the chart.
 void ChartGridAndLevelLabels(QPainter &p, const ChartMap &m, const QPen &gridPen) {
   p.setPen(Qt::black);
   for (int v = -10; v <= 110; v += 10) {
-    const int base = LogPos(v == 100 ? 190 : 195);
     const QString label = QString::number(v);
-    ChartText(p, m, base - 9000, -10 * (v + 18), Anchor::TopLeft, label);
-    ChartText(p, m, base + 12000, -10 * (v + 18), Anchor::TopLeft, label);
+    for (int chart : {0, 1}) ChartText(p, m, ChartLeft(chart) - kLabelGapX, LevelLabelY(v), Anchor::TopRight, label);
   }
   p.setPen(gridPen);
   std::vector<int> verticals;
   for (int f = 200; f <= 1000; f += 100) verticals.push_back(f);
   for (int f = 2000; f <= 10000; f += 1000) verticals.push_back(f);
   verticals.push_back(16000);
-  for (int shift : {-8000, 13000}) {
+  for (int shift : kChartShift) {
     for (int y = -100; y >= -1300; y -= 100) {
       const QPointF a = m.Map(LogPos(200) + shift, y), b = m.Map(LogPos(16000) + shift, y);
       p.drawLine(a, b);
@@ -586,9 +609,10 @@ void DrawComparePicture(QPainter &p, const CompareFormData &d) {
   const struct { const char *text; int leftHz, rightHz; } freqLabels[] = {
       {"300", 300, 300}, {"500", 500, 500}, {"1K", 1000, 1000}, {"2K", 2000, 2000},
       {"4K", 4000, 4000}, {"6K", 6000, 6000}, {"10K", 9800, 10000}, {"16K", 15000, 15000}};
+  const double freqTop = FrequencyLabelTop(p, m);
   for (const auto &f : freqLabels) {
-    ChartText(p, m, LogPos(f.leftHz) - 8500, -1300, Anchor::TopLeft, QString::fromLatin1(f.text));
-    ChartText(p, m, LogPos(f.rightHz) + 12500, -1300, Anchor::TopLeft, QString::fromLatin1(f.text));
+    ChartTextAt(p, {m.Map(LogPos(f.leftHz) - 8500, 0).x(), freqTop}, Anchor::TopLeft, QString::fromLatin1(f.text));
+    ChartTextAt(p, {m.Map(LogPos(f.rightHz) + 12500, 0).x(), freqTop}, Anchor::TopLeft, QString::fromLatin1(f.text));
   }
   // 13 (levels) and 14. Grid.
   ChartGridAndLevelLabels(p, m, QPen(QColor(192, 192, 192), m.PenWidth(71), Qt::SolidLine, Qt::FlatCap));
@@ -715,9 +739,10 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
   const struct { const char *text; int leftHz, rightHz; } freqLabels[] = {
       {"300", 300, 285}, {"500", 500, 480}, {"1K", 1000, 970}, {"2K", 2000, 1900},
       {"4K", 4000, 3800}, {"6K", 6000, 5700}, {"10K", 9800, 9700}, {"16K", 15000, 14500}};
+  const double freqTop = FrequencyLabelTop(p, m);
   for (const auto &f : freqLabels) {
-    ChartText(p, m, LogPos(f.leftHz) - 8000, -1300, Anchor::TopCenter, QString::fromLatin1(f.text));
-    ChartText(p, m, LogPos(f.rightHz) + 13200, -1300, Anchor::TopCenter, QString::fromLatin1(f.text));
+    ChartTextAt(p, {m.Map(LogPos(f.leftHz) - 8000, 0).x(), freqTop}, Anchor::TopCenter, QString::fromLatin1(f.text));
+    ChartTextAt(p, {m.Map(LogPos(f.rightHz) + 13200, 0).x(), freqTop}, Anchor::TopCenter, QString::fromLatin1(f.text));
   }
   ChartGridAndLevelLabels(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4, kPrintedGridScreenPixels), Qt::SolidLine,
                                      Qt::FlatCap));

@@ -175,6 +175,50 @@ TEST_F(MainDlgTest, LayoutAfterStart) {
   EXPECT_EQ(ClippedCaptions(dlg).join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// The box keeps its entries sorted, but the port chosen at start is the first one the
+// operator named (scripts/run.sh PORT, RIDIRI_PORTS), not whichever sorts first: most PCs
+// have a /dev/ttyS0 that sorts before /dev/ttyUSB0.
+TEST_F(MainDlgTest, PortBoxChoosesTheFirstPortTheOperatorNamed) {
+  struct SystemPortsGuard {
+    ~SystemPortsGuard() { SetSystemSerialPortsForTests({}); }
+  } guard;
+  const QString s0 = QStringLiteral("/dev/ttyS0"), s1 = QStringLiteral("/dev/ttyS1");
+  const QString usb0 = QStringLiteral("/dev/ttyUSB0"), usb1 = QStringLiteral("/dev/ttyUSB1");
+  const QString pts = QStringLiteral("/dev/pts/3");
+  struct Case {
+    const char *what;
+    QStringList system;
+    const char *named;      // RIDIRI_PORTS
+    QStringList entries;    // the box, in its order
+    QString selected;       // empty: nothing to choose
+  } cases[] = {
+      {"named port sorts after the system's", {s0, s1}, "/dev/ttyUSB0", {s0, s1, usb0}, usb0},
+      {"nothing named: entry 0", {usb0, s0}, "", {s0, usb0}, s0},
+      {"named port is also a system port", {s0, usb1}, "/dev/ttyUSB1", {s0, usb1}, usb1},
+      {"first named, not first sorted", {s0}, "/dev/ttyUSB0:/dev/pts/3", {pts, s0, usb0}, usb0},
+      {"empty names are skipped", {s0}, "::/dev/ttyUSB0:", {s0, usb0}, usb0},
+      {"only named ports", {}, "/dev/ttyUSB1:/dev/ttyUSB0", {usb0, usb1}, usb1},
+      {"no port at all", {}, "", {}, QString()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList system = c.system;
+    SetSystemSerialPortsForTests([system] { return system; });
+    qputenv("RIDIRI_PORTS", c.named);
+    m_dlg = std::make_unique<CRIDIRIDlg>();
+    ASSERT_TRUE(m_dlg->Open());
+    QStringList entries;
+    for (int i = 0; i < m_dlg->ComboGetCount(kComboPort); ++i) entries << m_dlg->ComboGetText(kComboPort, i);
+    EXPECT_EQ(entries.join(QLatin1Char(' ')).toStdString(), c.entries.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(m_dlg->ComboGetText(kComboPort, m_dlg->ComboGetCurSel(kComboPort)).toStdString(),
+              c.selected.toStdString());
+    EXPECT_EQ(m_dlg->IsItemEnabled(kBtnConnect), !c.selected.isEmpty());
+    m_dlg->DestroyWindow();
+    m_dlg.reset();
+    g_bMainDialogClosed = 0;
+  }
+}
+
 // Port paths are longer than the "COM3" the box was drawn for: each shows whole in its edit.
 TEST_F(MainDlgTest, PortBoxShowsTheWholePath) {
   devsim::SimDevice device;

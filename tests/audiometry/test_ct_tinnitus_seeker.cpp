@@ -13,6 +13,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -347,6 +350,68 @@ TEST_F(SeekerTest, GrabShowsEachSignalInItsBoxAndTheCandidatesInFull) {
   }
   EXPECT_GE(shown, 3);
   EXPECT_EQ(ClippedCaptions(seeker()).join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The closed field of an option list shows its option as the open list shows its items:
+// "Disable" black and the others RGB(255, 50, 50), on white; while the list has the focus,
+// "Disable" white on black and the others white on RGB(255, 90, 50).
+TEST_F(SeekerTest, OptionListsClosedFieldIsDrawnAsItsItems) {
+  Select(0, 0, 0);
+  OpenSeeker();
+  FirstTick();
+  Click(S::IDC_BTN_HIGHER);
+  ChooseOption(1, 2);  // "Normal"; list 0 keeps "Disable"
+  ASSERT_EQ(seeker().GetDlgItemText(S::OptionListId(0)), "Disable");
+  ASSERT_EQ(seeker().GetDlgItemText(S::OptionListId(1)), "Normal");
+  const auto near = [](const QColor &want) {
+    return [want](const QColor &c) {
+      return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 60;
+    };
+  };
+  // The field left of the arrow, in the window, less the frame's pixel.
+  const auto field = [&](int list) {
+    QComboBox *combo = seeker().Combo(S::OptionListId(list));
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    const QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    return r.translated(combo->pos()).adjusted(1, 1, -1, -1);
+  };
+  const QColor white(255, 255, 255), black(0, 0, 0), red(255, 50, 50), orange(255, 90, 50);
+  struct Case {
+    const char *what;
+    int list;
+    bool focused;
+    QColor background, text;
+  } cases[] = {
+      {"Disable", 0, false, white, black},
+      {"Normal", 1, false, white, red},
+      {"Disable with the focus", 0, true, black, white},
+      {"Normal with the focus", 1, true, orange, white},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QComboBox *combo = seeker().Combo(S::OptionListId(c.list));
+    seeker().activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seeker().isActiveWindow());
+    if (c.focused) {
+      combo->setFocus(Qt::OtherFocusReason);
+      ASSERT_TRUE(combo->hasFocus());
+    } else {
+      seeker().Button(S::IDC_BTN_HIGHER)->setFocus(Qt::OtherFocusReason);
+      ASSERT_FALSE(combo->hasFocus());
+    }
+    const QImage shot = GrabShot(seeker(), QStringLiteral("tinnitus_seeker_option_%1%2.png")
+                                               .arg(c.list)
+                                               .arg(c.focused ? "_focus" : ""));
+    const QRect r = field(c.list);
+    EXPECT_GT(CountColour(shot, r, c.background), r.width() * r.height() / 2);
+    EXPECT_GT(CountPixels(shot, r, near(c.text)), 8);
+    // No trace of the other option's colours.
+    if (c.list == 0 && !c.focused) {
+      EXPECT_EQ(CountPixels(shot, r, near(red)) + CountPixels(shot, r, near(orange)), 0);
+    }
+  }
 }
 
 }  // namespace

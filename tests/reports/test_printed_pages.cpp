@@ -20,6 +20,7 @@
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
 #include "support/process_state.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -263,6 +264,87 @@ TEST(PrintedCharts, CurvesAndLabelsScaleWithThePagesMapping) {
     if (c.label) {
       EXPECT_EQ(s.labelPixels, c.label);
     }
+  }
+}
+
+// ---- Chart labels of the comparison, on screen and on paper ----
+
+// The level labels (-10 .. 110) and frequency labels (300 .. 16K) of both charts, and the
+// screen's chart titles, keep clear of the charts and of each other: on screen the right
+// chart starts 33 pixels after the left one ends, where the left chart's last frequency and
+// the right chart's widest level labels meet. Each label still stands beside its chart: a
+// level label just left of it, level with its grid line, and the frequencies just below it.
+TEST(ComparisonCharts, LabelsKeepClearOfTheChartsAndOfEachOther) {
+  struct Case {
+    const char *what;
+    std::function<void(QPainter &, const CompareFormData &)> draw;
+    QColor grid;
+    int labels;  // chart texts expected
+  } cases[] = {
+      {"screen", [](QPainter &p, const CompareFormData &d) { DrawComparePicture(p, d); }, QColor(192, 192, 192),
+       2 * 13 + 2 * 8 + 2},
+      {"page", [](QPainter &p, const CompareFormData &d) { DrawComparePage(p, d); }, QColor(102, 102, 102),
+       2 * 13 + 2 * 8},
+  };
+  CompareFormData d;  // an empty form draws every label
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageRecorder page;
+    {
+      QPainter p(&page);
+      c.draw(p, d);
+    }
+    // The charts' frames are the extent of their grid, pen included.
+    QRectF grid;
+    std::vector<QRectF> lines;
+    for (const PageRecorder::Call &call : page.Calls())
+      if (call.kind == PageRecorder::Kind::Lines && call.pen.color() == c.grid)
+        for (qsizetype i = 0; i + 1 < call.points.size(); i += 2) {
+          const double half = call.pen.widthF() / 2;
+          lines.push_back(QRectF(call.points[i], call.points[i + 1]).normalized().adjusted(-half, -half, half, half));
+          grid |= lines.back();
+        }
+    ASSERT_FALSE(lines.empty());
+    const double split = grid.center().x();
+    QRectF frame[2];
+    for (const QRectF &l : lines) frame[l.center().x() < split ? 0 : 1] |= l;
+    ASSERT_LT(frame[0].right(), frame[1].left());
+
+    QFont chartFont;
+    for (const PageRecorder::Call &call : page.Calls())
+      if (call.kind == PageRecorder::Kind::Text && call.text == QStringLiteral("1K")) chartFont = call.font;
+    QList<layout_check::NamedBox> labels;
+    for (const PageRecorder::Call &call : page.Calls()) {
+      if (call.kind != PageRecorder::Kind::Text || call.font != chartFont) continue;
+      const QFontMetricsF fm(call.font);
+      const QPointF base = call.rect.topLeft();
+      const QRectF cell(base.x(), base.y() - fm.ascent(), fm.horizontalAdvance(call.text), fm.height());
+      labels << layout_check::NamedBox{call.text, cell};
+
+      const int chart = cell.center().x() < split ? 0 : 1;
+      bool number = false;
+      const int v = call.text.toInt(&number);
+      if (call.text.startsWith(QStringLiteral("Analysis"))) continue;
+      if (number && v <= 110) {
+        // Level label v: its grid line is at -10 .. 110 dB HL, 13 lines over the frame.
+        const double lineY = frame[chart].top() + (v + 10) / 120.0 * frame[chart].height();
+        EXPECT_LE(cell.right(), frame[chart].left()) << call.text.toStdString();
+        EXPECT_GE(cell.right(), frame[chart].left() - fm.height()) << call.text.toStdString();
+        EXPECT_LE(std::abs(cell.center().y() - lineY), fm.height() / 2) << call.text.toStdString();
+      } else {
+        EXPECT_GE(cell.top(), frame[chart].bottom()) << call.text.toStdString();
+        EXPECT_LE(cell.top(), frame[chart].bottom() + 2 * fm.height()) << call.text.toStdString();
+        EXPECT_GE(cell.left(), frame[chart].left()) << call.text.toStdString();
+      }
+    }
+    EXPECT_EQ(labels.size(), c.labels);
+    // Texts that touch read as one ("16K110"): a tenth of a line apart at least.
+    const double gap = QFontMetricsF(chartFont).height() / 10;
+    EXPECT_EQ(layout_check::OverlappingBoxes(labels, {{QStringLiteral("left chart"), frame[0]},
+                                                      {QStringLiteral("right chart"), frame[1]}}, gap)
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "");
   }
 }
 

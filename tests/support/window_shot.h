@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -198,6 +199,33 @@ inline bool CanBeLabelled(const QWidget *c) {
   if (qobject_cast<const QAbstractButton *>(c))
     return qobject_cast<const QRadioButton *>(c) || qobject_cast<const QCheckBox *>(c);
   return true;
+}
+
+// A named box of a drawn picture or page: a label's text cell, a chart's frame.
+struct NamedBox {
+  QString name;
+  QRectF box;
+};
+
+// Each label box that overlaps or comes closer than `gap` to another label box or to one of
+// `frames`, as "a on b".
+inline QStringList OverlappingBoxes(const QList<NamedBox> &labels, const QList<NamedBox> &frames, double gap = 0) {
+  auto describe = [](const NamedBox &b) {
+    return QStringLiteral("\"%1\" (%2,%3 %4x%5)")
+        .arg(b.name)
+        .arg(b.box.x(), 0, 'f', 1).arg(b.box.y(), 0, 'f', 1)
+        .arg(b.box.width(), 0, 'f', 1).arg(b.box.height(), 0, 'f', 1);
+  };
+  QStringList out;
+  for (qsizetype i = 0; i < labels.size(); ++i) {
+    const QRectF reach = labels[i].box.adjusted(-gap, -gap, gap, gap);
+    for (qsizetype j = i + 1; j < labels.size(); ++j)
+      if (reach.intersects(labels[j].box))
+        out << QStringLiteral("%1 on %2").arg(describe(labels[i]), describe(labels[j]));
+    for (const NamedBox &f : frames)
+      if (reach.intersects(f.box)) out << QStringLiteral("%1 on %2").arg(describe(labels[i]), describe(f));
+  }
+  return out;
 }
 
 }  // namespace layout_check
