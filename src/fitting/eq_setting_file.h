@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fitting/eq_math.h"
+#include "platform/missing_values.h"
 #include "platform/textfile.h"
 
 #include <QString>
@@ -30,4 +31,6 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
 // far too large), an FS that is not a number above 0, or a band's FC, Q or GAIN that is not
 // wholly a number (ParseEqNumber), in range or not (the line names the key and section).
-FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);
+// `missing`, when given, names the keys the file lacks of the 37 every saved file holds (FS,
+// then FC, Q, GAIN and TYPE of BAND1 .. BAND9): a file holding only the marker lacks all.
+FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues *missing = nullptr);

@@ -598,17 +598,20 @@ TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
   bad.write("[Roduziza]\r\nZOLK=analysis\r\n");
   bad.close();
 
-  // A refused file changes nothing, the modified flag included.
+  // A refused file changes nothing, the modified flag included (No to saving first).
   dlg_->SetModified(true);
+  boxes_.Push(IDNO);
   files_.Push(Path("bad.dgs"));
   Click(C::IDC_BTN_LOAD);
-  ASSERT_EQ(boxes_.Count(), 1);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[0].caption, "LOAD");
   EXPECT_EQ(boxes_.Last().text, "bad.dgs The file is not an environment file.");
   EXPECT_TRUE(dlg_->Modified());
   EXPECT_FALSE(dlg_->IsItemVisible(C::IDC_CHECK_COMPARE));
 
   Click(C::IDC_RADIO_RIGHT);
   rec_.Clear();
+  boxes_.Push(IDNO);  // the results are still unsaved
   files_.Push(Path("a.dgs"));
   Click(C::IDC_BTN_LOAD);
   EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing

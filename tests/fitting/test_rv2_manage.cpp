@@ -218,6 +218,7 @@ TEST_F(Rv2ManageTest, AFileWithoutTheTagChangesNothing) {
   Activate();
   files_.Push(DataPath("user_bands.dgs"));
   Click(R::IDC_BTN_LOAD);
+  boxes_.Clear();  // the question about the sparse file's missing values, answered Yes
   QTemporaryDir dir;
   const QString path = dir.filePath("plain.dgs");
   WriteRaw(path, "[Roduziza]\r\nZOLK=FITTING\r\n[LEFT]\r\n1 C  RV FREQ_OPT=2\r\n");
@@ -243,7 +244,8 @@ TEST_F(Rv2ManageTest, AVolumeBelowZeroShowsItsByteAndGoesOutAs30) {
                  "2 G# OCTAVE=0\r\n2 A  OCTAVE=3\r\n2 A# OCTAVE=1\r\n");
   files_.Push(path);
   Click(R::IDC_BTN_LOAD);
-  ASSERT_EQ(boxes_.Count(), 0);
+  ASSERT_EQ(boxes_.Count(), 1);  // only the question about the missing values, answered Yes
+  EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
   EXPECT_EQ(dlg_->ComboGetCurSel(Col(4).freq), 21);
   EXPECT_EQ(Text(Col(4).volume), "255");
   Click(R::IDC_BTN_SEND);

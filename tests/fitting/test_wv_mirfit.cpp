@@ -267,6 +267,7 @@ TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   files_.Push(ini);
   Click(W::IDC_FILE_LOAD);
   EXPECT_EQ(dlg_->SampleRate(), "16000");
+  boxes_.Clear();  // the question about the bands the file lacks, answered Yes
   Apply(3);  // 8000 Hz low pass at 16 kHz
   ASSERT_EQ(boxes_.Count(), 1);
   EXPECT_EQ(boxes_.Last().text, "The Frequency value must be below half the sample rate (8000 Hz).");

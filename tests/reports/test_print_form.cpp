@@ -189,7 +189,11 @@ TEST_F(PrintFormTest, KindComesFromTheContentAndBadFilesAreRefused) {
       EXPECT_FALSE(form.Data().loaded);
       EXPECT_EQ(form.Data().result.kind, LoadedResultSet::kNone);
     } else {
-      EXPECT_EQ(boxes.Count(), 0);
+      // The sparse analysis file is asked about (and taken with Yes); nothing is refused.
+      EXPECT_EQ(boxes.Count(), c.kind == LoadedResultSet::kAnalysis ? 1 : 0);
+      if (boxes.Count() == 1) {
+        EXPECT_EQ(boxes.Last().caption, kMissingValuesCaption);
+      }
       EXPECT_EQ(form.Data().result.kind, c.kind);
       EXPECT_EQ(form.IsItemVisible(kOctave), c.kind == LoadedResultSet::kAnalysis);
     }
@@ -337,6 +341,7 @@ TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPain
   }
   Load(File("a.dgs", AnalysisText({{"NAME", "Kim & Co"}, {"DATE", "09:30 17/11/2022"}, {"TRANSDUCER", "H"}},
                                   levels, {{24, 2}, {84 + 24, 1}})));
+  boxes.Clear();  // the question about the sparse file's missing values, answered Yes
   SaveWindowShot(form, QStringLiteral("print_form_analysis.png"));
   EXPECT_EQ(ClippedCaptions(form).join(QLatin1Char('\n')).toStdString(), "");
   // The octave changes without a repaint in between: the page computes its own tables.
