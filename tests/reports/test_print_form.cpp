@@ -231,6 +231,71 @@ TEST_F(PrintFormTest, EveryLoadStartsEmptyAndAFailedLoadLeavesTheSetAlone) {
   EXPECT_EQ(r.transducerText, QStringLiteral("-"));
 }
 
+// An analysis file cut short is loaded only after the operator is told how many values it
+// lacks; No leaves both sets, the octave choice and the controls as they were.
+TEST_F(PrintFormTest, ACutAnalysisFileLoadsOnlyAfterTheQuestion) {
+  AnalysisTables t;
+  t.info.name = QStringLiteral("PARK");
+  for (int i = 0; i < kBandTableSize; ++i) t.level[static_cast<size_t>(i)] = 20 + i % 50;
+  ASSERT_TRUE(WriteAnalysisFile(dir.filePath("park.dgs"), t));
+  const QByteArray whole = ReadAll(dir.filePath("park.dgs"));
+  const struct {
+    const char *name;
+    int percent;
+    int answer;
+    bool compare;
+    bool loaded;
+  } cases[] = {
+      {"whole: no question", 100, IDNO, false, true},
+      {"50 %, yes", 50, IDYES, false, true},
+      {"50 %, no", 50, IDNO, false, false},
+      {"5 %, no", 5, IDNO, false, false},
+      {"5 % as the compare set, no", 5, IDNO, true, false},
+      {"5 % as the compare set, yes", 5, IDYES, true, true},
+  };
+  const auto same = [](const LoadedResultSet &a, const LoadedResultSet &b) {
+    return a.kind == b.kind && a.level == b.level && a.mark == b.mark && a.name == b.name && a.date == b.date;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    form.DestroyWindow();
+    ASSERT_TRUE(form.Create());
+    Load(File("kim.dgs", AnalysisText({{"NAME", "Kim"}}, {{0, "40"}})));
+    form.Combo(kOctave)->setCurrentIndex(3);
+    QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 3));
+    SetCompare(c.compare);
+    const CompareFormData before = form.Data();
+    boxes.Clear();
+    boxes.Push(c.answer);
+    LoadedResultSet expected;
+    const QString cut = File("cut.dgs", CutToPercent(whole, c.percent));
+    ASSERT_EQ(LoadResultFile(cut, &expected).missing.Any(), c.percent < 100);
+    Load(cut);
+
+    ASSERT_EQ(boxes.Count(), c.percent < 100 ? 1 : 0);
+    if (c.percent < 100) {
+      EXPECT_EQ(boxes.Last().caption, kMissingValuesCaption);
+      EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("cut.dgs: "))) << boxes.Last().text.toStdString();
+    }
+    const CompareFormData &now = form.Data();
+    EXPECT_EQ(now.compareMode, c.compare);
+    if (!c.loaded) {
+      EXPECT_TRUE(same(now.result, before.result));
+      EXPECT_TRUE(same(now.compare, before.compare));
+      EXPECT_EQ(now.octave, 3);
+      EXPECT_EQ(form.ComboGetCurSel(kOctave), 3);
+    } else if (c.compare) {
+      EXPECT_TRUE(same(now.compare, expected));
+      EXPECT_TRUE(same(now.result, before.result));
+      EXPECT_EQ(now.octave, 3);
+    } else {
+      EXPECT_TRUE(same(now.result, expected));
+      EXPECT_EQ(now.result.name, QStringLiteral("PARK"));
+      EXPECT_EQ(now.octave, 0);
+    }
+  }
+}
+
 TEST_F(PrintFormTest, AnalysisCellsFollowTheFormsOwnOctave) {
   std::map<int, QString> levels = {{0, "5"}, {1, "103"}, {84, "25"}, {24, "45"}, {84 + 24 + 11, "7"}};
   Load(File("a.dgs", AnalysisText({}, levels, {{0, 1}, {1, 2}, {84, 3}, {85, 4}, {86, 5}})));
