@@ -16,8 +16,8 @@ const QString kLoadOverUnsavedCaption = QStringLiteral("LOAD");
 
 bool SaveBeforeLoad(QWidget *owner, bool modified, const std::function<ResultSaveOutcome()> &save) {
   if (!modified) return true;
-  const int answer =
-      PlatformMessageBox(owner, kLoadOverUnsavedPrompt, kLoadOverUnsavedCaption, MbButtons::YesNoCancel, MbIcon::Warning);
+  const int answer = PlatformMessageBox(owner, kLoadOverUnsavedPrompt, kLoadOverUnsavedCaption,
+                                        MbButtons::YesNoCancel, MbIcon::Warning);
   if (answer == IDCANCEL) return false;
   // A save that was cancelled or failed keeps the results: the operator asked for them to be
   // kept, and loading over them now would drop them.
