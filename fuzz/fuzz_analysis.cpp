@@ -1,5 +1,5 @@
 // The analysis file reader. A file it accepts holds only values within their ranges, and
-// writes back and reads again to the same identity and tables.
+// writes back, lacking no value, and reads again to the same identity and tables.
 #include <QByteArray>
 #include <cstdint>
 
@@ -16,6 +16,7 @@ AnalysisTables RoundTrip(const AnalysisTables &t) {
   FillAnalysisProfile(out, t);
   IniProfile in;
   in.Parse(out.Serialize());
+  FUZZ_CHECK(!MissingAnalysisValues(in).Any());  // what we write lacks no value
   AnalysisTables back;
   FUZZ_CHECK(ParseAnalysisProfile(in, &back));
   return back;

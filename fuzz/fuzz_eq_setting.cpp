@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString out = WriteFuzzInput(nullptr, 0, QStringLiteral("out.ini"));
   FUZZ_CHECK(WriteEqSettingFile(out, first));
   EqSettings second;
-  FUZZ_CHECK(ReadEqSettingFile(out, &second));
+  MissingValues missing;
+  FUZZ_CHECK(ReadEqSettingFile(out, &second, &missing));
+  FUZZ_CHECK(!missing.Any());  // what we write lacks no value
   // Bytes outside the code page read as U+FFFD and are written as '?'; a lone CR inside a
   // line is written as a blank so that it cannot split the line. Neither comes from an edit.
   QString all = first.sampleRate;

@@ -10,6 +10,20 @@
 const QString kReplacePrompt = QStringLiteral(
     "같은 이름의 파일이 이미 있습니다. 바꾸시겠습니까?\r\nThe file already exists. Do you want to replace it?\r\n");
 
+const QString kLoadOverUnsavedPrompt = QStringLiteral(
+    "수정 된 데이터를 저장하고 불러오시겠습니까?\r\nDo you want to save the modified data and load a file?");
+const QString kLoadOverUnsavedCaption = QStringLiteral("LOAD");
+
+bool SaveBeforeLoad(QWidget *owner, bool modified, const std::function<ResultSaveOutcome()> &save) {
+  if (!modified) return true;
+  const int answer = PlatformMessageBox(owner, kLoadOverUnsavedPrompt, kLoadOverUnsavedCaption,
+                                        MbButtons::YesNoCancel, MbIcon::Warning);
+  if (answer == IDCANCEL) return false;
+  // A save that was cancelled or failed keeps the results: the operator asked for them to be
+  // kept, and loading over them now would drop them.
+  return answer != IDYES || save() == ResultSaveOutcome::Saved;
+}
+
 ResultSaveOutcome SaveSixBandResult(const SixBandSaveRequest &r) {
   if (!ConfirmCp949Loss(r.owner, TypedIdentityFields(CurrentClientInfo()))) return ResultSaveOutcome::Cancelled;
   FileDialogRequest request;

@@ -694,16 +694,20 @@ CTX_FULL_CHK::SaveOutcome CTX_FULL_CHK::SaveAnalysis() {
 
 void CTX_FULL_CHK::OnBnClickedLoad() {
   if (AhlActive()) return;
+  // A load without Compare replaces the results; with Compare only the comparison curve.
+  const bool compare = IsDlgButtonChecked(IDC_CHECK_COMPARE);
+  if (!compare && !SaveBeforeLoad(this, m_bModified, [this] { return SaveAnalysis(); })) return;
   const QString path = PlatformGetOpenFileName(this, kAnalysisOpenTitle, QString(),
                                                kAnalysisOpenFilter + QStringLiteral("|*.dgs||"));
   if (path.isEmpty()) return;
   AnalysisTables tables;
-  const FileStatus st = ReadAnalysisFile(path, &tables);
+  MissingValues missing;
+  const FileStatus st = ReadAnalysisFile(path, &tables, &missing);
   if (!st) {
     PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok);
     return;
   }
-  const bool compare = IsDlgButtonChecked(IDC_CHECK_COMPARE);
+  if (!ConfirmMissingValues(this, path, missing)) return;
   ApplyAnalysisToBandTables(tables, compare);
   if (!compare) {
     ShowItem(IDC_CHECK_COMPARE, true);

@@ -411,6 +411,7 @@ CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
 
 void CTX_SEMI_CHK::OnBnClickedLoad() {
   if (AhlActive()) return;
+  if (!SaveBeforeLoad(this, g_bSemiModified != 0, [this] { return SaveResults(); })) return;
   const QString path = PlatformGetOpenFileName(this, kMeasureOpenTitle, QString(), kOpenFilter);
   if (path.isEmpty()) return;
   MeasurementData data;

@@ -39,7 +39,7 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings) {
   return ini.Save();
 }
 
-FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
+FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues *missing) {
   // The refusal keeps its usual words; the reason, where there is one, follows on a line of
   // its own.
   const auto refuse = [&](const QString &why = QString()) {
@@ -85,5 +85,12 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out) {
                         .arg(BandSection(k), EqBandLabel(k)));
   }
   *out = s;
+  if (missing) {
+    // In the order the writer writes them.
+    *missing = MissingValues{};
+    missing->Expect(ini, kEqSettingRateSection, kEqSettingRateKey);
+    for (int k = 0; k < kEqBands; ++k)
+      for (const QString &key : {kFc, kQ, kGain, kType}) missing->Expect(ini, BandSection(k), key);
+  }
   return FileStatus::Success();
 }

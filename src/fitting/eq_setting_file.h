@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fitting/eq_math.h"
+#include "platform/missing_values.h"
 #include "platform/textfile.h"
 
 #include <QString>
@@ -32,4 +33,6 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // wholly a number (ParseEqNumber), in range or not (the line names the key and section), or
 // a band below half the sample rate whose words would not be stable in the aid
 // (EqBandUnstable, with the band's fixed type).
-FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);
+// `missing`, when given, names the keys the file lacks of the 37 every saved file holds (FS,
+// then FC, Q, GAIN and TYPE of BAND1 .. BAND9): a file holding only the marker lacks all.
+FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues *missing = nullptr);

@@ -70,7 +70,7 @@ bool ReadMeasurementText(const QStringList &lines, EqAudiogram *a, QString *why)
 
 }  // namespace
 
-FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out) {
+FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues *missing) {
   const auto refuse = [](const QString &why) {
     return FileStatus::Failure(RefusalWithReason(kNotSupportedMessage, why));
   };
@@ -81,12 +81,12 @@ FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out) {
   ini.Parse(bytes);
   EqAudiogram a;
   QString why;
-  const bool read = ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue
-                        ? ReadAnalysis(ini, &a, &why)
-                        : ReadMeasurementText(DecodeTextLines(bytes), &a, &why);
+  const bool analysis = ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue;
+  const bool read = analysis ? ReadAnalysis(ini, &a, &why) : ReadMeasurementText(DecodeTextLines(bytes), &a, &why);
   if (!read) return refuse(why);
   Interpolate6kHz(&a);
   *out = a;
+  if (missing) *missing = analysis ? MissingAnalysisValues(ini) : MissingValues{};
   return FileStatus::Success();
 }
 

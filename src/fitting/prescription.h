@@ -4,6 +4,7 @@
 // other frequencies are skipped) through the shared INI and text readers. Window-free.
 #pragma once
 
+#include "platform/missing_values.h"
 #include "platform/textfile.h"
 
 #include <QString>
@@ -30,7 +31,9 @@ inline const QString kEqAudiogramFilter =
 // second line, a file that cannot be read (no such file, a folder, no permission, an I/O
 // error, no CP949 converter, far too large), an analysis level that is not a whole number
 // from 0 to 103, or a text level that is not wholly a number from 0 to 103.
-FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out);
+// `missing`, when given, names the keys an accepted analysis file lacks, counted over the
+// whole file as every reader of it counts them (MissingAnalysisValues); a text file has none.
+FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues *missing = nullptr);
 
 // The 6 kHz threshold of each ear becomes the mean of 4 and 8 kHz.
 void Interpolate6kHz(EqAudiogram *a);

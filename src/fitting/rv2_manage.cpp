@@ -200,11 +200,13 @@ void RV2_MANAGE::OnBnClickedLoad() {
   const QString path = PlatformGetOpenFileName(this, kAnalysisOpenTitle, QString(), kOpenFilter);
   if (path.isEmpty()) return;
   AnalysisTables tables;
-  const FileStatus st = ReadAnalysisFile(path, &tables);
+  MissingValues missing;
+  const FileStatus st = ReadAnalysisFile(path, &tables, &missing);
   if (!st) {
     PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
     return;
   }
+  if (!ConfirmMissingValues(this, path, missing)) return;
   m_strStatusBase = QFileInfo(path).fileName();
   ResetUserBands();
   ApplyAnalysisToUserBands(m_state, tables);

@@ -369,10 +369,12 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
   const QString path = PlatformGetOpenFileName(nullptr, QStringLiteral("File Open"), QString(), kLoadFilter);
   if (path.isEmpty()) return;
   EqSettings s;
-  if (const FileStatus st = ReadEqSettingFile(path, &s); !st) {
+  MissingValues missing;
+  if (const FileStatus st = ReadEqSettingFile(path, &s, &missing); !st) {
     PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok);
     return;
   }
+  if (!ConfirmMissingValues(this, path, missing)) return;
   m_strSampleRate = s.sampleRate;
   // The types stay as the reset set them: the aid's sections are fixed in kind.
   for (int k = 0; k < kEqBands; ++k) SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
@@ -398,11 +400,15 @@ void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {
   request.overwritePrompt = true;
   const QString path = PlatformFileDialog(request);
   if (path.isEmpty()) return;
+  EqAudiogram a;
+  MissingValues missing;
+  const FileStatus st = ReadEqAudiogram(path, &a, &missing);
+  // A file the operator declines changes nothing; any other outcome replaces the audiogram.
+  if (st && !ConfirmMissingValues(this, path, missing)) return;
   m_audiogram = EqAudiogram{};
   m_targetLeft = m_targetRight = EqThresholds{};
   m_bAudiogramLoaded = false;
-  EqAudiogram a;
-  if (const FileStatus st = ReadEqAudiogram(path, &a); !st) {
+  if (!st) {
     PlatformMessageBox(this, st.error, kNotSupportedCaption, MbButtons::Ok);
     RequestRepaint();
     return;

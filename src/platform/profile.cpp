@@ -147,6 +147,11 @@ QString IniProfile::GetString(const QString &section, const QString &key, const 
   return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
 }
 
+bool IniProfile::HasKey(const QString &section, const QString &key) const {
+  const int header = FindSection(section);
+  return header >= 0 && FindKey(header, key) >= 0;
+}
+
 void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {
   const QString keyName = TrimBlanks(OneLine(key));
   const Line keyLine = ParseLine(keyName + QLatin1Char('=') + StoredValue(value));

@@ -33,6 +33,8 @@ class IniProfile {
 
   // The value, or `def` when the section or key is missing.
   QString GetString(const QString &section, const QString &key, const QString &def = QString()) const;
+  // Whether the file holds the key (an empty value counts as held).
+  bool HasKey(const QString &section, const QString &key) const;
 
   void SetString(const QString &section, const QString &key, const QString &value);
 

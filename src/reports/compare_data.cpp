@@ -119,7 +119,7 @@ CompareLoadResult LoadAnalysis(const IniProfile &ini, LoadedResultSet *out) {
     }
   }
   *out = s;
-  return {CompareLoadStatus::Loaded, QString()};
+  return {CompareLoadStatus::Loaded, QString(), MissingAnalysisValues(ini)};
 }
 
 // The header value after "Key :", without the blank after the colon and the tab that ends

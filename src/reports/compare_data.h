@@ -15,7 +15,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <utility>
 
+#include "platform/missing_values.h"
 #include "shared/globals.h"
 
 class QPainter;
@@ -53,10 +55,17 @@ enum class CompareLoadStatus {
   NotSupported,  // "Not a supported file." / "Please choose again."
 };
 struct CompareLoadResult {
+  CompareLoadResult(CompareLoadStatus s = CompareLoadStatus::NotSupported, QString why = QString(),
+                    MissingValues lacking = MissingValues{})
+      : status(s), detail(std::move(why)), missing(std::move(lacking)) {}
+
   CompareLoadStatus status = CompareLoadStatus::NotSupported;
   // Why, for the operator: the reason a file could not be opened, or the value that had a
   // file refused (empty where the refusal's own words say it all).
   QString detail;
+  // Of a loaded analysis file: the keys it lacks, read as their defaults
+  // (MissingAnalysisValues). Measurement files that lack rows are refused instead.
+  MissingValues missing;
 };
 
 // Loads one stored result into a fresh set. The kind comes from the content: "ZOLK" of

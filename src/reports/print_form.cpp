@@ -76,6 +76,7 @@ void CPRINT_FORM::OnBnClickedLoadFile() {
     PlatformMessageBox(this, RefusalWithReason(kNotSupportedMessage, r.detail), kNotSupportedCaption);
     return;
   }
+  if (!ConfirmMissingValues(this, path, r.missing)) return;
   if (m_data.compareMode) {
     m_data.compare = set;
   } else {

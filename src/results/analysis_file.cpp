@@ -173,7 +173,19 @@ bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables, QString
   return true;
 }
 
-FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
+MissingValues MissingAnalysisValues(const IniProfile &ini) {
+  MissingValues m;
+  for (const QString &key : kUserInfoKeys) m.Expect(ini, kUserInfoSection, key);
+  for (int row = 0; row < kBandRows; ++row) {
+    const QString &section = SectionOfRow(row);
+    const int n = KeyNumberOfRow(row);
+    for (AnalysisKeyGroup group : {AnalysisKeyGroup::FreqOpt, AnalysisKeyGroup::Class, AnalysisKeyGroup::Level})
+      for (int s = 0; s < kBandSemitones; ++s) m.Expect(ini, section, AnalysisKeyName(n, s, group));
+  }
+  return m;
+}
+
+FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables, MissingValues *missing) {
   // The refusal keeps its usual words; the reason, where there is one, follows on a line
   // of its own.
   const auto refuse = [&](const QString &why) {
@@ -186,6 +198,7 @@ FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables) {
   ini.Parse(bytes);
   QString why;
   if (!ParseAnalysisProfile(ini, tables, &why)) return refuse(why);
+  if (missing) *missing = MissingAnalysisValues(ini);
   return FileStatus::Success();
 }
 

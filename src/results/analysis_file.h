@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "results/band_tables.h"
+#include "platform/missing_values.h"
 #include "platform/textfile.h"
 
 // The client's identity as result files carry it, in the order of the "USER INFO" keys.
@@ -106,12 +107,18 @@ bool ParseAnalysisProfile(const IniProfile &ini, AnalysisTables *tables, QString
 // "The value "259" of "1 C  RV FREQ_OPT" in section LEFT is not a whole number from 0 to 3."
 QString AnalysisValueProblem(const QString &section, const QString &key, const QString &value, int lo, int hi);
 
+// The keys every analysis file we write holds, in the order written: the 8 USER INFO keys
+// and the 3 keys of each of the 168 bands (512; the tag is checked on its own and the row
+// separators carry nothing), looked for in `ini`.
+MissingValues MissingAnalysisValues(const IniProfile &ini);
+
 // Reads an analysis file. Missing keys take the defaults: "-" for USER INFO, 0 for options
-// and classes, 5 for levels. Refused with AnalysisNotTaggedMessage: a file whose tag is not
-// exactly "ANALYSIS"; and, with the reason on a second line, a file that cannot be read (no
-// such file, no permission, an I/O error, no CP949 converter, far too large) or that holds a
-// value outside its range (ParseAnalysisProfile).
-FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables);
+// and classes, 5 for levels; `missing`, when given, says which (MissingAnalysisValues).
+// Refused with AnalysisNotTaggedMessage: a file whose tag is not exactly "ANALYSIS"; and,
+// with the reason on a second line, a file that cannot be read (no such file, no
+// permission, an I/O error, no CP949 converter, far too large) or that holds a value outside
+// its range (ParseAnalysisProfile).
+FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables, MissingValues *missing = nullptr);
 
 // The 72-band window's tables and identity as an analysis file holds them.
 AnalysisTables CurrentBandAnalysis();

@@ -10,6 +10,7 @@
 #include "results/class_drawing.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
+#include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
@@ -598,17 +599,20 @@ TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
   bad.write("[Roduziza]\r\nZOLK=analysis\r\n");
   bad.close();
 
-  // A refused file changes nothing, the modified flag included.
+  // A refused file changes nothing, the modified flag included (No to saving first).
   dlg_->SetModified(true);
+  boxes_.Push(IDNO);
   files_.Push(Path("bad.dgs"));
   Click(C::IDC_BTN_LOAD);
-  ASSERT_EQ(boxes_.Count(), 1);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[0].caption, "LOAD");
   EXPECT_EQ(boxes_.Last().text, "bad.dgs The file is not an environment file.");
   EXPECT_TRUE(dlg_->Modified());
   EXPECT_FALSE(dlg_->IsItemVisible(C::IDC_CHECK_COMPARE));
 
   Click(C::IDC_RADIO_RIGHT);
   rec_.Clear();
+  boxes_.Push(IDNO);  // the results are still unsaved
   files_.Push(Path("a.dgs"));
   Click(C::IDC_BTN_LOAD);
   EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing
@@ -700,6 +704,208 @@ TEST_F(FullWindowFileTest, ClosePromptAnswers) {
   ASSERT_TRUE(ReadAnalysisFile(Path("later.dgs"), &read));
   EXPECT_EQ(read.level[BandIndexOfRow(8, 3)], 47);
   EXPECT_FALSE(dlg_->Modified());
+}
+
+// What a load may change, to tell "loaded" from "left as it was".
+struct LoadView {
+  BandLevelTable level, compare;
+  BandByteTable mark, freqOpt;
+  ClientInfo identity, loadedInfo;
+  bool fileLoaded, compareShown, rightChecked, modified;
+  QString readout, tone, firstBand;
+  bool operator==(const LoadView &) const = default;
+};
+
+class FullWindowLoadTest : public FullWindowFileTest {
+ protected:
+  LoadView View() const {
+    return {g_bandLevel,
+            g_compareLevel,
+            g_bandMark,
+            g_bandFreqOpt,
+            CurrentClientInfo(),
+            g_loadedUserInfo,
+            dlg_->FileLoaded(),
+            dlg_->IsItemVisible(C::IDC_CHECK_COMPARE),
+            dlg_->IsDlgButtonChecked(C::IDC_RADIO_RIGHT),
+            dlg_->Modified(),
+            Text(C::IDC_STATIC_LEVEL),
+            Text(C::IDC_STATIC_TONE),
+            Text(C::IDC_BTN_BAND0)};
+  }
+  // A window that has been worked in: the right ear's third octave, a level and a class set.
+  void WorkIn() {
+    Activate();
+    Click(C::IDC_RADIO_RIGHT);
+    Click(C::OctaveRadioId(2));
+    Click(C::BandButtonId(4));
+    DragSliderTo(103 - 47);
+    g_bandMark[BandIndexOfRow(9, 4)] = 3;
+    rec_.Clear();
+  }
+  // A file of another client with a value in every band.
+  QString FullFile(const QString &name) {
+    AnalysisTables t;
+    t.info = {"B-9", "PARK", "70", "01/02/1950", "MALE", "10:00 01/01/2023", "H", "BONE"};
+    for (int i = 0; i < kBandTableSize; ++i) {
+      t.level[static_cast<size_t>(i)] = 20 + i % 60;
+      t.mark[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 6);
+    }
+    t.freqOpt[BandIndexOfRow(0, 1)] = 2;
+    EXPECT_TRUE(WriteAnalysisFile(Path(name), t));
+    return Path(name);
+  }
+  void Reopen() {
+    dlg_->SetModified(false);
+    dlg_->SendClose();
+    ASSERT_TRUE(dlg_->Open());
+    boxes_.Clear();
+  }
+};
+
+// A file cut short is loaded only when the operator says so after being told how many
+// values it lacks and which is the first; No leaves the tables, the client's identity and
+// the window's controls as they were, with and without Compare.
+TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
+  const QByteArray whole = ReadAll(FullFile("full.dgs"));
+  const struct {
+    const char *name;
+    int percent;
+    int answer;  // to the question, where one is asked
+    bool compare;
+    bool loaded;
+  } cases[] = {
+      {"whole file: no question", 100, IDYES, false, true},
+      {"50 %, yes", 50, IDYES, false, true},
+      {"50 %, no", 50, IDNO, false, false},
+      {"5 %, no", 5, IDNO, false, false},
+      {"5 %, yes", 5, IDYES, false, true},
+      {"5 % as the comparison, no", 5, IDNO, true, false},
+      {"5 % as the comparison, yes", 5, IDYES, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen();
+    WorkIn();
+    dlg_->SetModified(false);  // as after a save: only the file's question is asked
+    if (c.compare) {
+      files_.Push(FullFile("base.dgs"));
+      Click(C::IDC_BTN_LOAD);
+      Click(C::IDC_CHECK_COMPARE);
+      rec_.Clear();
+    }
+    const QString cut = Path("cut.dgs");
+    WriteRaw(cut, CutToPercent(whole, c.percent));
+    AnalysisTables file;
+    MissingValues missing;
+    ASSERT_TRUE(ReadAnalysisFile(cut, &file, &missing));
+    ASSERT_EQ(missing.Any(), c.percent < 100);
+    const LoadView before = View();
+    boxes_.Clear();
+    boxes_.Push(c.answer);
+    files_.Push(cut);
+    Click(C::IDC_BTN_LOAD);
+
+    if (missing.Any()) {
+      ASSERT_EQ(boxes_.Count(), 1);
+      const MessageBoxRequest &q = boxes_.Last();
+      EXPECT_EQ(q.caption, "Missing values");
+      EXPECT_EQ(q.buttons, MbButtons::YesNo);
+      EXPECT_EQ(q.icon, MbIcon::Warning);
+      EXPECT_TRUE(q.text.contains(QStringLiteral("cut.dgs: %1 of the 512 values").arg(missing.missing)))
+          << q.text.toStdString();
+      EXPECT_TRUE(q.text.contains(QStringLiteral("(the first: \"%1\" in section LEFT)").arg(missing.firstKey)))
+          << q.text.toStdString();
+    } else {
+      EXPECT_EQ(boxes_.Count(), 0);
+    }
+    EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing either way
+    if (!c.loaded) {
+      EXPECT_TRUE(View() == before) << "a declined load changed the window or the tables";
+      continue;
+    }
+    if (c.compare) {
+      EXPECT_EQ(g_compareLevel, file.level);
+      EXPECT_EQ(g_bandLevel, before.level);
+      EXPECT_EQ(g_strClientName, before.identity.name);
+    } else {
+      EXPECT_EQ(g_bandLevel, file.level);
+      EXPECT_EQ(g_bandMark, file.mark);
+      EXPECT_EQ(g_strClientName, "PARK");
+      EXPECT_TRUE(dlg_->FileLoaded());
+      EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+    }
+  }
+}
+
+// LOAD over unsaved results asks as closing does: Yes saves and then loads, a save that was
+// cancelled keeps everything, No loads, Cancel keeps everything. A comparison load, which
+// replaces no result, asks nothing.
+TEST_F(FullWindowLoadTest, LoadOverUnsavedResultsAsksWhetherToSaveThem) {
+  const QString file = FullFile("other.dgs");
+  const struct {
+    const char *name;
+    int answer;
+    QString saveAs;  // for Yes; empty: the save dialog is cancelled
+    bool loaded;
+  } cases[] = {
+      {"yes saves, then loads", IDYES, Path("saved.dgs"), true},
+      {"yes with a cancelled save keeps everything", IDYES, QString(), false},
+      {"no loads", IDNO, QString(), true},
+      {"cancel keeps everything", IDCANCEL, QString(), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen();
+    QFile::remove(Path("saved.dgs"));
+    WorkIn();
+    ASSERT_TRUE(dlg_->Modified());
+    const LoadView before = View();
+    const int dialogsBefore = files_.Count();
+    boxes_.Push(c.answer);
+    if (c.answer == IDYES) files_.Push(c.saveAs);
+    if (c.loaded) files_.Push(file);
+    Click(C::IDC_BTN_LOAD);
+
+    ASSERT_GE(boxes_.Count(), 1);
+    const MessageBoxRequest &q = boxes_.Records()[0];
+    EXPECT_EQ(q.text, "수정 된 데이터를 저장하고 불러오시겠습니까?\r\nDo you want to save the modified data and load a file?");
+    EXPECT_EQ(q.caption, "LOAD");
+    EXPECT_EQ(q.buttons, MbButtons::YesNoCancel);
+    EXPECT_EQ(q.icon, MbIcon::Warning);
+    EXPECT_EQ(boxes_.Count(), 1);
+    // The open dialog comes only after the question was settled.
+    EXPECT_EQ(files_.Count() - dialogsBefore, (c.answer == IDYES ? 1 : 0) + (c.loaded ? 1 : 0));
+    if (c.answer == IDYES && c.loaded) {
+      EXPECT_EQ(files_.Records()[static_cast<size_t>(dialogsBefore)].title, "Analysis Save");
+    }
+    if (!c.saveAs.isEmpty()) {
+      AnalysisTables saved;
+      ASSERT_TRUE(ReadAnalysisFile(c.saveAs, &saved));
+      EXPECT_EQ(saved.level, before.level) << "the unsaved levels were saved before the load";
+      EXPECT_EQ(saved.info.name, "KIM");
+    }
+    if (c.loaded) {
+      EXPECT_EQ(g_strClientName, "PARK");
+      EXPECT_EQ(g_bandLevel[BandIndexOfRow(9, 4)], 20 + BandIndexOfRow(9, 4) % 60);
+      EXPECT_FALSE(dlg_->Modified());
+    } else {
+      EXPECT_TRUE(View() == before);
+    }
+  }
+
+  // With Compare ticked the results stay, so nothing is asked.
+  Reopen();
+  files_.Push(file);
+  Click(C::IDC_BTN_LOAD);
+  WorkIn();
+  Click(C::IDC_CHECK_COMPARE);
+  boxes_.Clear();
+  files_.Push(file);
+  Click(C::IDC_BTN_LOAD);
+  EXPECT_EQ(boxes_.Count(), 0);
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_EQ(g_bandLevel[BandIndexOfRow(9, 4)], 47);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------

@@ -694,6 +694,62 @@ TEST_F(SemiSaveTest, HiddenLoadReadsAMeasurementFile) {
   EXPECT_EQ(g_bSemiModified, 0);
 }
 
+// The hidden Load over unsaved levels asks as closing does: Yes saves and then loads, a
+// save that was cancelled keeps the levels, No loads, Cancel keeps the levels.
+TEST_F(SemiSaveTest, LoadOverUnsavedLevelsAsksWhetherToSaveThem) {
+  MeasurementData other;
+  other.name = "PARK";
+  for (int i = 0; i < kSemiLevels; ++i) other.levels[static_cast<size_t>(i)] = 70;
+  ASSERT_TRUE(WriteMeasurementFile(Base("other") + ".txt", other));
+  const struct {
+    const char *name;
+    int answer;
+    QString saveAs;  // for Yes; empty: the save dialog is cancelled
+    bool loaded;
+  } cases[] = {
+      {"yes saves, then loads", IDYES, Base("saved"), true},
+      {"yes with a cancelled save keeps the levels", IDYES, QString(), false},
+      {"no loads", IDNO, QString(), true},
+      {"cancel keeps the levels", IDCANCEL, QString(), false},
+  };
+  Activate();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.Clear();
+    g_strClientName = "KIM";
+    MakeModified();
+    recorder_.frames.clear();
+    const int dialogsBefore = files_.Count();
+    boxes_.Push(c.answer);
+    if (c.answer == IDYES) files_.Push(c.saveAs);
+    if (c.loaded) files_.Push(Base("other") + ".txt");
+    Click(C::IDC_BTN_LOAD);
+
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text,
+              "수정 된 데이터를 저장하고 불러오시겠습니까?\r\nDo you want to save the modified data and load a file?");
+    EXPECT_EQ(boxes_.Last().caption, "LOAD");
+    EXPECT_EQ(boxes_.Last().buttons, MbButtons::YesNoCancel);
+    EXPECT_EQ(files_.Count() - dialogsBefore, (c.answer == IDYES ? 1 : 0) + (c.loaded ? 1 : 0));
+    if (!c.saveAs.isEmpty()) {
+      MeasurementData saved;
+      ASSERT_TRUE(ReadMeasurementFile(c.saveAs + ".txt", &saved));
+      EXPECT_EQ(saved.levels[static_cast<size_t>(SemiLevelIndex(0, 1))], 30);
+      EXPECT_EQ(saved.name, "KIM");
+    }
+    if (c.loaded) {
+      EXPECT_EQ(g_semiLevel[SemiLevelIndex(0, 1)], 70);
+      EXPECT_EQ(g_strClientName, "PARK");
+    } else {
+      EXPECT_EQ(g_semiLevel[SemiLevelIndex(0, 1)], 30);
+      EXPECT_EQ(g_strClientName, "KIM");
+      EXPECT_EQ(g_bSemiModified, 1);
+      EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "25");
+      EXPECT_TRUE(recorder_.frames.empty());
+    }
+  }
+}
+
 TEST_F(SemiWindowTest, GrabShowsBothAudiogramsInTheirColours) {
   Activate();
   for (int band = 0; band < kSemiBands; ++band) {

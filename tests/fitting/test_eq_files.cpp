@@ -309,6 +309,65 @@ TEST_F(EqFileTest, SettingFileOnlyMarkerGivesResetValuesAndOtherRatesLoad) {
   EXPECT_EQ(s.sampleRate, QStringLiteral("16000"));
 }
 
+// A setting file we wrote holds 37 values (FS, then FC, Q, GAIN, TYPE of each band; 49
+// lines). One cut short is told by the count it lacks and the first, in the writer's order;
+// a file holding only its marker lacks all 37 and still reads the reset values.
+TEST_F(EqFileTest, SettingFileMissingValuesAreCountedAndTheFirstNamed) {
+  EqSettings s = DefaultSettings();
+  s.bands[1].gain = QStringLiteral("4.5");
+  ASSERT_TRUE(WriteEqSettingFile(Path("fit.ini"), s));
+  const QByteArray bytes = ReadAll(Path("fit.ini"));
+  QByteArray withoutType = bytes;
+  withoutType.replace(withoutType.lastIndexOf("TYPE="), 5, "KIND=");
+  const struct {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;
+  } cases[] = {
+      {"whole", bytes, 0, "", ""},
+      {"only the marker", FirstLines(bytes, 2), 37, "WV Wizard", "FS"},
+      {"about 20 %: FS and the first band", FirstLines(bytes, 10), 32, "BAND2", "FC"},
+      {"BAND2 cut after its FC and Q", FirstLines(bytes, 12), 30, "BAND2", "GAIN"},
+      {"the last band's TYPE lost", withoutType, 1, "BAND9", "TYPE"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRaw(Path("cut.ini"), c.file);
+    EqSettings read;
+    MissingValues m;
+    ASSERT_TRUE(ReadEqSettingFile(Path("cut.ini"), &read, &m));
+    EXPECT_EQ(m.missing, c.missing);
+    EXPECT_EQ(m.expected, 37);
+    EXPECT_EQ(m.firstSection, QLatin1String(c.section));
+    EXPECT_EQ(m.firstKey, QLatin1String(c.key));
+    // What the file holds is read; BAND2's GAIN only where it is there.
+    EXPECT_EQ(read.bands[1].gain, c.missing == 0 || c.missing == 1 ? QStringLiteral("4.5") : QStringLiteral("0"));
+  }
+}
+
+// The prescription counts an analysis file's missing values over the whole file, as the
+// other readers of it do; a text file that lacks rows is refused instead.
+TEST_F(EqFileTest, AudiogramMissingValuesAreThoseOfTheWholeAnalysisFile) {
+  const QString txt = SavedMeasurement();
+  QString dgs = txt;
+  dgs.replace(QStringLiteral(".txt"), QStringLiteral(".dgs"));
+  EqAudiogram a;
+  MissingValues m;
+  for (const QString &path : {txt, dgs}) {
+    ASSERT_TRUE(ReadEqAudiogram(path, &a, &m));
+    EXPECT_EQ(m.missing, 0) << path.toStdString();
+  }
+  // Cut after the left ear's second row: the prescription's 2 kHz and above are defaults.
+  WriteRaw(Path("cut.dgs"), FirstLines(ReadAll(dgs), 12 + 2 * 37));
+  ASSERT_TRUE(ReadEqAudiogram(Path("cut.dgs"), &a, &m));
+  EXPECT_EQ(m.missing, 512 - 8 - 2 * 36);
+  EXPECT_EQ(m.firstSection, QStringLiteral("LEFT"));
+  EXPECT_EQ(m.firstKey, QStringLiteral("3 C  RV FREQ_OPT"));
+  EXPECT_EQ(a.left, Audiogram(5, 10, 20, 5, 5, 5));
+  EXPECT_EQ(a.right, Audiogram(5, 5, 5, 5, 5, 5));
+}
+
 // Without the marker a file is refused with the usual words alone; a value that is no number
 // is named on a second line.
 TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) {

@@ -214,10 +214,11 @@ TEST_F(Rv2ManageTest, LoadTakesTheMarkedBandsAndLevelsAndSendsThem) {
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs\nData transferred.");
 }
 
-TEST_F(Rv2ManageTest, AFileWithoutTheTagChangesNothing) {
+TEST_F(Rv2ManageTest, AFileWithoutTheTagOrDeclinedChangesNothing) {
   Activate();
   files_.Push(DataPath("user_bands.dgs"));
   Click(R::IDC_BTN_LOAD);
+  boxes_.Clear();  // the question about the sparse file's missing values, answered Yes
   QTemporaryDir dir;
   const QString path = dir.filePath("plain.dgs");
   WriteRaw(path, "[Roduziza]\r\nZOLK=FITTING\r\n[LEFT]\r\n1 C  RV FREQ_OPT=2\r\n");
@@ -232,6 +233,20 @@ TEST_F(Rv2ManageTest, AFileWithoutTheTagChangesNothing) {
   // Cancelling the file dialog changes nothing either.
   Click(R::IDC_BTN_LOAD);
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  // Nor does a file with missing values that the operator declines.
+  const QString sparse = dir.filePath("sparse.dgs");
+  WriteRaw(sparse, "[Roduziza]\r\nZOLK=ANALYSIS\r\n[RIGHT]\r\n2 A  RV FREQ_OPT=3\r\n");
+  const int rightFirst = dlg_->ComboGetCurSel(Col(4).freq);
+  boxes_.Clear();
+  boxes_.Push(IDNO);
+  files_.Push(sparse);
+  Click(R::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
+  EXPECT_TRUE(boxes_.Last().text.contains("sparse.dgs: 511 of the 512 values")) << boxes_.Last().text.toStdString();
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  EXPECT_EQ(dlg_->ComboGetCurSel(Col(4).freq), rightFirst);
+  EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
 }
 
 TEST_F(Rv2ManageTest, AVolumeBelowZeroShowsItsByteAndGoesOutAs30) {
@@ -243,7 +258,8 @@ TEST_F(Rv2ManageTest, AVolumeBelowZeroShowsItsByteAndGoesOutAs30) {
                  "2 G# OCTAVE=0\r\n2 A  OCTAVE=3\r\n2 A# OCTAVE=1\r\n");
   files_.Push(path);
   Click(R::IDC_BTN_LOAD);
-  ASSERT_EQ(boxes_.Count(), 0);
+  ASSERT_EQ(boxes_.Count(), 1);  // only the question about the missing values, answered Yes
+  EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
   EXPECT_EQ(dlg_->ComboGetCurSel(Col(4).freq), 21);
   EXPECT_EQ(Text(Col(4).volume), "255");
   Click(R::IDC_BTN_SEND);

@@ -6,8 +6,10 @@
 #include "fitting/eq_bands.h"
 #include "fitting/eq_graph.h"
 #include "fitting/eq_setting_file.h"
+#include "fitting/prescription.h"
 #include "fitting/wv_mirfit.h"
 #include "link/frame.h"
+#include "platform/missing_values.h"
 #include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
@@ -267,14 +269,16 @@ TEST_F(FittingWindowTest, ApplyOutsideHalfTheSampleRateIsRefused) {
   files_.Push(ini);
   Click(W::IDC_FILE_LOAD);
   EXPECT_EQ(dlg_->SampleRate(), "16000");
-  // The load itself names the band that cannot work at this rate, and keeps the file.
-  ASSERT_EQ(boxes_.Count(), 1);
+  // The question about the values the file lacks (answered Yes), then the load itself names
+  // the band that cannot work at this rate, and keeps the file.
+  ASSERT_EQ(boxes_.Count(), 2);
   EXPECT_EQ(boxes_.Last().text,
             "Band9: The Frequency value must be below half the sample rate (8000 Hz).\r\n"
             "The response graph cannot be drawn correctly with these bands, and they cannot be sent.");
   EXPECT_EQ(boxes_.Last().caption, "Please again.");
+  boxes_.Clear();
   Apply(3);  // 8000 Hz low pass at 16 kHz
-  ASSERT_EQ(boxes_.Count(), 2);
+  ASSERT_EQ(boxes_.Count(), 1);
   EXPECT_EQ(boxes_.Last().text, "The Frequency value must be below half the sample rate (8000 Hz).");
   EXPECT_EQ(Fc(3), "8000");
   clock_->Advance(200);
@@ -384,7 +388,9 @@ TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
     Click(W::IDC_FILE_LOAD);
     EXPECT_TRUE(recorder_.frames.empty());
     if (c.sent) {
-      EXPECT_EQ(boxes_.Count(), 0);
+      // Only the question about the values this short file lacks, answered Yes.
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
       EXPECT_EQ(Gain(k), c.gain);
       EXPECT_EQ(Gain(2), "2");
     } else {
@@ -409,7 +415,9 @@ TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
   files_.Push(Path("fs1000.ini"));
   Click(W::IDC_FILE_LOAD);
   EXPECT_EQ(dlg_->SampleRate(), "1000");
-  ASSERT_EQ(boxes_.Count(), 1);
+  // The question about the values the file lacks (answered Yes), then the bands named.
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[0].caption, kMissingValuesCaption);
   // Band1 (400 Hz) is below 500 Hz; Band2 (500 Hz) is not.
   EXPECT_EQ(boxes_.Last().text,
             "Band2, Band3, Band4, Band5, Band6, Band7, Band8, Band9: The Frequency value must be below half the "
@@ -437,12 +445,14 @@ TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
   }
   EXPECT_TRUE(recorder_.frames.empty());
 
-  // A rate that suits every band loads without a word, and the curve is back.
+  // A rate that suits every band loads with no word of the bands (only the question about
+  // the values this short file lacks), and the curve is back.
   boxes_.Clear();
   WriteRaw(Path("fs24000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n");
   files_.Push(Path("fs24000.ini"));
   Click(W::IDC_FILE_LOAD);
-  EXPECT_EQ(boxes_.Count(), 0);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
   EXPECT_GT(CountColour(GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs24000.png"), graph.rect(), QColor(0, 50, 255)),
             300);
 }
@@ -793,6 +803,151 @@ TEST_F(FittingWindowTest, AnUnreadableAudiogramIsRefusedAndTheBandsStay) {
     EXPECT_EQ(Fc(7), "750");
     EXPECT_FALSE(dlg_->AudiogramLoaded());
   }
+}
+
+// The band texts, the sample rate and the prescription state: what a file load may change.
+struct FittingView {
+  QStringList texts;
+  QString sampleRate;
+  bool audiogramLoaded;
+  std::array<double, 5> drawn;
+  bool operator==(const FittingView &) const = default;
+};
+
+FittingView ViewOf(CWV_MIRFIT &dlg) {
+  FittingView v;
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts b = dlg.ReadBand(k);
+    v.texts << b.fc << b.q << b.gain << b.type;
+  }
+  v.sampleRate = dlg.SampleRate();
+  v.audiogramLoaded = dlg.AudiogramLoaded();
+  v.drawn = dlg.GraphModel().prescription;
+  return v;
+}
+
+// A setting file cut short, or holding only its marker, is loaded only after the question;
+// No leaves every band and the sample rate as they were, Yes loads what the file holds and
+// the reset values for the rest.
+TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
+  Activate();
+  SetText(W::kGainIds[6], "-2.5");
+  SetText(W::kFcIds[7], "800");
+  SetText(W::kGainIds[8], "3");
+  files_.Push(Path("fit"));
+  Click(W::IDC_FILE_SAVE);
+  const QByteArray whole = ReadAll(Path("fit.ini"));
+  const struct {
+    const char *name;
+    QByteArray file;
+    int answer;
+    bool loaded;
+  } cases[] = {
+      {"whole: no question", whole, IDNO, true},
+      {"20 %, no", CutToPercent(whole, 20), IDNO, false},
+      {"20 %, yes", CutToPercent(whole, 20), IDYES, true},
+      {"only the marker, no", FirstLines(whole, 2), IDNO, false},
+      {"only the marker, yes: the reset values", FirstLines(whole, 2), IDYES, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the operator has on the screen now: other texts, another rate from a file.
+    WriteRaw(Path("now.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=16000\r\n");
+    files_.Push(Path("now.ini"));
+    Click(W::IDC_FILE_LOAD);
+    SetText(W::kGainIds[6], "1.5");
+    SetText(W::kFcIds[7], "900");
+    const FittingView before = ViewOf(*dlg_);
+    WriteRaw(Path("cut.ini"), c.file);
+    EqSettings expected;
+    MissingValues missing;
+    ASSERT_TRUE(ReadEqSettingFile(Path("cut.ini"), &expected, &missing));
+    boxes_.Clear();
+    recorder_.frames.clear();
+    boxes_.Push(c.answer);
+    files_.Push(Path("cut.ini"));
+    Click(W::IDC_FILE_LOAD);
+
+    ASSERT_EQ(boxes_.Count(), missing.Any() ? 1 : 0);
+    if (missing.Any()) {
+      EXPECT_EQ(boxes_.Last().caption, "Missing values");
+      EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("cut.ini: %1 of the 37 values").arg(missing.missing)))
+          << boxes_.Last().text.toStdString();
+    }
+    EXPECT_TRUE(recorder_.frames.empty());
+    if (!c.loaded) {
+      EXPECT_TRUE(ViewOf(*dlg_) == before);
+      continue;
+    }
+    EXPECT_EQ(dlg_->SampleRate(), expected.sampleRate);
+    for (int k = 0; k < kEqBands; ++k) {
+      const EqBandTexts &e = expected.bands[static_cast<size_t>(k)];
+      EXPECT_EQ(Fc(k), e.fc) << k;
+      EXPECT_EQ(Q(k), e.q) << k;
+      EXPECT_EQ(Gain(k), e.gain) << k;
+    }
+  }
+  // The marker-only file put back the reset values.
+  EXPECT_EQ(dlg_->SampleRate(), "24000");
+  EXPECT_EQ(Gain(6), "0");
+  EXPECT_EQ(Fc(7), "750");
+}
+
+// The prescription from an analysis file cut short: No keeps the bands and the prescription
+// made from the last file; Yes prescribes from what the file holds, the rest read as 5.
+TEST_F(FittingWindowTest, ACutAudiogramIsPrescribedOnlyAfterTheQuestion) {
+  Activate();
+  MeasurementData d;
+  for (int b = 0; b < kSemiBands; ++b) {
+    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(10 + 10 * b);
+    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+  }
+  const MeasurementTargets saved = MeasurementSaveTargets(Path("m"));
+  ASSERT_TRUE(WriteMeasurementResult(saved, d, SixBandAnalysisTables(ClientInfo{}, d.levels)));
+  const QByteArray whole = ReadAll(saved.analysisPath);
+  const struct {
+    const char *name;
+    int percent;
+    int answer;
+    bool loaded;
+  } cases[] = {
+      {"whole: no question", 100, IDNO, true},
+      {"50 %, no", 50, IDNO, false},
+      {"5 %, no", 5, IDNO, false},
+      {"5 %, yes", 5, IDYES, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.Push(saved.textPath);
+    Click(W::IDC_MEASURE_LOAD);
+    ASSERT_TRUE(dlg_->AudiogramLoaded());
+    SetText(W::kGainIds[0], "2");
+    const FittingView before = ViewOf(*dlg_);
+    WriteRaw(Path("cut.dgs"), CutToPercent(whole, c.percent));
+    EqAudiogram expected;
+    MissingValues missing;
+    ASSERT_TRUE(ReadEqAudiogram(Path("cut.dgs"), &expected, &missing));
+    boxes_.Clear();
+    boxes_.Push(c.answer);
+    files_.Push(Path("cut.dgs"));
+    Click(W::IDC_MEASURE_LOAD);
+
+    ASSERT_EQ(boxes_.Count(), missing.Any() ? 1 : 0);
+    if (missing.Any()) {
+      EXPECT_EQ(boxes_.Last().caption, "Missing values");
+      EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("of the 512 values"))) << boxes_.Last().text.toStdString();
+    }
+    if (!c.loaded) {
+      EXPECT_TRUE(ViewOf(*dlg_) == before);
+      continue;
+    }
+    EXPECT_TRUE(dlg_->AudiogramLoaded());
+    const EqEarFit fit = ApplyPrescriptionForEar(CalcPrescription(expected.left));
+    EXPECT_EQ(Gain(6), FormatEqGain(fit.gain[1]));
+    EXPECT_EQ(Gain(1), FormatEqGain(fit.gain[5]));
+  }
+  // At 5 % the left ear's thresholds beyond the first keys are all defaults: a flat audiogram.
+  EXPECT_EQ(Gain(6), "1.2");
 }
 
 TEST_F(FittingWindowTest, ClosingAsksAndSendsTheClosingFrames) {

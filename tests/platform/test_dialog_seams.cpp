@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include "platform/dialog.h"
+#include "platform/missing_values.h"
+#include "platform/profile.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -66,6 +69,51 @@ TEST(MessageBoxSeam, RealBoxBreaksLinesAndMapsTheButton) {
             IDRETRY);
   EXPECT_EQ(shownText, "Invalid connection!\nPlease check.");
   EXPECT_EQ(shownTitle, "Error Occurred");
+}
+
+// The question before a file with missing values is used: asked only when some are missing,
+// worded with the count, the total and the first missing key, and only Yes goes on. The real
+// box is grabbed as the operator sees it.
+TEST(MissingValuesQuestion, NamesTheCountAndTheFirstAndOnlyYesGoesOn) {
+  IniProfile ini;
+  ini.Parse("[LEFT]\r\nA=1\r\nC=\r\n");
+  MissingValues m;
+  for (const char *key : {"A", "B", "C", "D"}) m.Expect(ini, QStringLiteral("LEFT"), QString::fromLatin1(key));
+  EXPECT_EQ(m.missing, 2);
+  EXPECT_EQ(m.expected, 4);
+  EXPECT_EQ(m.firstKey, "B");
+  const QString text = MissingValuesPrompt("/data/KIM_100%_M_Analysis.dgs", m);
+  EXPECT_EQ(text,
+            "파일에 없는 값이 있습니다. 없는 값은 기본값으로 읽습니다. 그래도 불러오시겠습니까?\r\n"
+            "KIM_100%_M_Analysis.dgs: 2 of the 4 values a saved file holds are missing (the first: \"B\" in section "
+            "LEFT).\r\nMissing values are read as their defaults. Do you want to load the file anyway?");
+
+  {
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(ConfirmMissingValues(nullptr, "x.dgs", MissingValues{0, 512, {}, {}}));
+    EXPECT_EQ(boxes.Count(), 0) << "nothing missing: nothing asked";
+    boxes.Push(IDNO);
+    EXPECT_FALSE(ConfirmMissingValues(nullptr, "x.dgs", m));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().caption, "Missing values");
+    EXPECT_EQ(boxes.Last().buttons, MbButtons::YesNo);
+    EXPECT_EQ(boxes.Last().icon, MbIcon::Warning);
+    boxes.Push(IDYES);
+    EXPECT_TRUE(ConfirmMissingValues(nullptr, "x.dgs", m));
+  }
+
+  MissingValues cut{490, 512, QStringLiteral("LEFT"), QStringLiteral("1 D  ANALYSIS")};
+  QImage shot;
+  QString shown;
+  WhenShown<QMessageBox>([&](QMessageBox *box) {
+    shown = box->text();
+    shot = GrabShot(*box, QStringLiteral("missing_values_question.png"));
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(ConfirmMissingValues(nullptr, "KIM_2024-01-02_E_M_Analysis.dgs", cut));
+  EXPECT_TRUE(shown.contains("\nKIM_2024-01-02_E_M_Analysis.dgs: 490 of the 512 values")) << shown.toStdString();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(DistinctColours(shot, shot.rect()), 2) << "the box shows its text and buttons";
 }
 
 TEST(FileDialogSeam, ConvertsOldStyleFilters) {

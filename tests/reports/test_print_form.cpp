@@ -189,7 +189,11 @@ TEST_F(PrintFormTest, KindComesFromTheContentAndBadFilesAreRefused) {
       EXPECT_FALSE(form.Data().loaded);
       EXPECT_EQ(form.Data().result.kind, LoadedResultSet::kNone);
     } else {
-      EXPECT_EQ(boxes.Count(), 0);
+      // The sparse analysis file is asked about (and taken with Yes); nothing is refused.
+      EXPECT_EQ(boxes.Count(), c.kind == LoadedResultSet::kAnalysis ? 1 : 0);
+      if (boxes.Count() == 1) {
+        EXPECT_EQ(boxes.Last().caption, kMissingValuesCaption);
+      }
       EXPECT_EQ(form.Data().result.kind, c.kind);
       EXPECT_EQ(form.IsItemVisible(kOctave), c.kind == LoadedResultSet::kAnalysis);
     }
@@ -225,6 +229,71 @@ TEST_F(PrintFormTest, EveryLoadStartsEmptyAndAFailedLoadLeavesTheSetAlone) {
   Load(File("c.txt", MeasurementText(QString(), QString(), Rows({5, 5, 5, 5, 5, 5}), Rows({5, 5, 5, 5, 5, 5}))));
   EXPECT_EQ(r.name, QStringLiteral("-"));
   EXPECT_EQ(r.transducerText, QStringLiteral("-"));
+}
+
+// An analysis file cut short is loaded only after the operator is told how many values it
+// lacks; No leaves both sets, the octave choice and the controls as they were.
+TEST_F(PrintFormTest, ACutAnalysisFileLoadsOnlyAfterTheQuestion) {
+  AnalysisTables t;
+  t.info.name = QStringLiteral("PARK");
+  for (int i = 0; i < kBandTableSize; ++i) t.level[static_cast<size_t>(i)] = 20 + i % 50;
+  ASSERT_TRUE(WriteAnalysisFile(dir.filePath("park.dgs"), t));
+  const QByteArray whole = ReadAll(dir.filePath("park.dgs"));
+  const struct {
+    const char *name;
+    int percent;
+    int answer;
+    bool compare;
+    bool loaded;
+  } cases[] = {
+      {"whole: no question", 100, IDNO, false, true},
+      {"50 %, yes", 50, IDYES, false, true},
+      {"50 %, no", 50, IDNO, false, false},
+      {"5 %, no", 5, IDNO, false, false},
+      {"5 % as the compare set, no", 5, IDNO, true, false},
+      {"5 % as the compare set, yes", 5, IDYES, true, true},
+  };
+  const auto same = [](const LoadedResultSet &a, const LoadedResultSet &b) {
+    return a.kind == b.kind && a.level == b.level && a.mark == b.mark && a.name == b.name && a.date == b.date;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    form.DestroyWindow();
+    ASSERT_TRUE(form.Create());
+    Load(File("kim.dgs", AnalysisText({{"NAME", "Kim"}}, {{0, "40"}})));
+    form.Combo(kOctave)->setCurrentIndex(3);
+    QMetaObject::invokeMethod(form.Combo(kOctave), "activated", Q_ARG(int, 3));
+    SetCompare(c.compare);
+    const CompareFormData before = form.Data();
+    boxes.Clear();
+    boxes.Push(c.answer);
+    LoadedResultSet expected;
+    const QString cut = File("cut.dgs", CutToPercent(whole, c.percent));
+    ASSERT_EQ(LoadResultFile(cut, &expected).missing.Any(), c.percent < 100);
+    Load(cut);
+
+    ASSERT_EQ(boxes.Count(), c.percent < 100 ? 1 : 0);
+    if (c.percent < 100) {
+      EXPECT_EQ(boxes.Last().caption, kMissingValuesCaption);
+      EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("cut.dgs: "))) << boxes.Last().text.toStdString();
+    }
+    const CompareFormData &now = form.Data();
+    EXPECT_EQ(now.compareMode, c.compare);
+    if (!c.loaded) {
+      EXPECT_TRUE(same(now.result, before.result));
+      EXPECT_TRUE(same(now.compare, before.compare));
+      EXPECT_EQ(now.octave, 3);
+      EXPECT_EQ(form.ComboGetCurSel(kOctave), 3);
+    } else if (c.compare) {
+      EXPECT_TRUE(same(now.compare, expected));
+      EXPECT_TRUE(same(now.result, before.result));
+      EXPECT_EQ(now.octave, 3);
+    } else {
+      EXPECT_TRUE(same(now.result, expected));
+      EXPECT_EQ(now.result.name, QStringLiteral("PARK"));
+      EXPECT_EQ(now.octave, 0);
+    }
+  }
 }
 
 TEST_F(PrintFormTest, AnalysisCellsFollowTheFormsOwnOctave) {
@@ -337,6 +406,7 @@ TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPain
   }
   Load(File("a.dgs", AnalysisText({{"NAME", "Kim & Co"}, {"DATE", "09:30 17/11/2022"}, {"TRANSDUCER", "H"}},
                                   levels, {{24, 2}, {84 + 24, 1}})));
+  boxes.Clear();  // the question about the sparse file's missing values, answered Yes
   SaveWindowShot(form, QStringLiteral("print_form_analysis.png"));
   EXPECT_EQ(ClippedCaptions(form).join(QLatin1Char('\n')).toStdString(), "");
   // The octave changes without a repaint in between: the page computes its own tables.

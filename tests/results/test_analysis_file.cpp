@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "platform/codepage.h"
 #include "support/file_helpers.h"
 
@@ -95,6 +96,63 @@ TEST(AnalysisFile, MissingKeysTakeDefaults) {
   EXPECT_EQ(t.level[86], 5);
   EXPECT_EQ(t.freqOpt[0], 0);
   EXPECT_EQ(t.mark[0], 0);
+}
+
+// Every file our writers write holds all 512 values; one cut short or with a line lost is
+// told by the count of values it lacks and the first of them in the writer's order, while
+// the values still read as their defaults. Layout: tag (lines 1-2), USER INFO (3-11), LEFT
+// from line 12 with 37 lines a row (12 options, 12 classes, 12 levels, a separator), RIGHT
+// from line 272; 531 lines.
+TEST(AnalysisFile, MissingValuesAreCountedAndTheFirstNamed) {
+  QTemporaryDir dir;
+  const QString full = dir.filePath(QStringLiteral("full.dgs"));
+  ASSERT_TRUE(WriteAnalysisFile(full, Band72Tables()));
+  const QByteArray bytes = ReadAll(full);
+  QByteArray withoutLevel = bytes;  // the left ear's only: the right ear's key of that name stays
+  withoutLevel.replace(withoutLevel.indexOf("4 F  OCTAVE="), 12, "4 F  OCTAV=");
+  QByteArray withoutDate = bytes;
+  withoutDate.replace("DATE=", "DATUM=");
+  QByteArray withoutSeparators = bytes;
+  withoutSeparators.replace("============", "");
+  struct Case {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;
+  } cases[] = {
+      {"whole", bytes, 0, "", ""},
+      {"separators carry nothing", withoutSeparators, 0, "", ""},
+      {"tag and two identity keys", FirstLines(bytes, 5), 510, "USER INFO", "AGE"},
+      {"about 5 %: 14 keys of the first row", FirstLines(bytes, 26), 490, "LEFT", "1 D  ANALYSIS"},
+      {"about 50 %: into the seventh row's levels", FirstLines(bytes, 266), 256, "LEFT", "7 G# OCTAVE"},
+      {"LEFT whole, RIGHT only its header", FirstLines(bytes, 272), 252, "RIGHT", "1 C  RV FREQ_OPT"},
+      {"one level line damaged", withoutLevel, 1, "LEFT", "4 F  OCTAVE"},
+      {"one identity key lost", withoutDate, 1, "USER INFO", "DATE"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("cut.dgs"));
+    WriteRaw(path, c.file);
+    AnalysisTables t;
+    MissingValues m;
+    ASSERT_TRUE(ReadAnalysisFile(path, &t, &m));
+    EXPECT_EQ(m.missing, c.missing);
+    EXPECT_EQ(m.expected, 512);
+    EXPECT_EQ(m.firstSection, QLatin1String(c.section));
+    EXPECT_EQ(m.firstKey, QLatin1String(c.key));
+  }
+  // The six-band tests' writer writes the same whole layout, an empty identity included.
+  const MeasurementTargets six = MeasurementSaveTargets(dir.filePath(QStringLiteral("six")));
+  ASSERT_TRUE(WriteMeasurementResult(six, MeasurementData{}, SixBandAnalysisTables(ClientInfo{}, SixBandLevels{})));
+  AnalysisTables t;
+  MissingValues m;
+  ASSERT_TRUE(ReadAnalysisFile(six.analysisPath, &t, &m));
+  EXPECT_EQ(m.missing, 0) << m.firstKey.toStdString();
+  // The cut file's levels that are there are read; the rest take the default 5.
+  WriteRaw(dir.filePath(QStringLiteral("half.dgs")), FirstLines(bytes, 266));
+  ASSERT_TRUE(ReadAnalysisFile(dir.filePath(QStringLiteral("half.dgs")), &t, &m));
+  EXPECT_EQ(t.level[BandIndexOfRow(6, 7)], Band72Tables().level[BandIndexOfRow(6, 7)]);
+  EXPECT_EQ(t.level[BandIndexOfRow(6, 8)], 5);
 }
 
 // A value outside its range is refused by its key, never narrowed into another value.

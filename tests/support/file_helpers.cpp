@@ -23,6 +23,20 @@ void WriteRaw(const QString &path, const QByteArray &bytes) {
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+QByteArray CutToPercent(const QByteArray &bytes, int percent) {
+  const QByteArray head = bytes.left(bytes.size() * percent / 100);
+  return head.left(head.lastIndexOf('\n') + 1);
+}
+
+QByteArray FirstLines(const QByteArray &bytes, int lines) {
+  qsizetype end = 0;
+  for (int i = 0; i < lines && end < bytes.size(); ++i) {
+    const qsizetype nl = bytes.indexOf('\n', end);
+    end = nl < 0 ? bytes.size() : nl + 1;
+  }
+  return bytes.left(end);
+}
+
 void ExpectSameAsGolden(const QString &written, const char *golden) {
   const QByteArray actual = ReadAll(written);
   const QByteArray expected = ReadAll(DataPath(golden));

@@ -10,6 +10,11 @@ QString DataPath(const char *name);
 QByteArray ReadAll(const QString &path);
 // Writes bytes as they stand; fails the running test when the file cannot be written.
 void WriteRaw(const QString &path, const QByteArray &bytes);
+// A file cut short as a full disk or a broken copy leaves it: the first `percent` % of its
+// bytes, taken back to the end of the last whole line, so that no value is cut in half.
+QByteArray CutToPercent(const QByteArray &bytes, int percent);
+// The first `lines` lines of `bytes`, each with its line end.
+QByteArray FirstLines(const QByteArray &bytes, int lines);
 // Compares a written file with its golden copy in the test data; on a difference, reports
 // the first differing line and the whole written file.
 void ExpectSameAsGolden(const QString &written, const char *golden);
