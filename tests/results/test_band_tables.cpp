@@ -1,6 +1,7 @@
 // Band index, level and frequency codes, answer classes and band options.
 #include <gtest/gtest.h>
 
+#include "link/frame.h"
 #include "results/band_tables.h"
 #include "results/class_drawing.h"
 
