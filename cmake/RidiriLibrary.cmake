@@ -81,8 +81,8 @@ function(ridiri_folder_view out folder)
 endfunction()
 
 # A GoogleTest executable of the given sources that sees the folders named after FOLDERS
-# (with every folder below each) and nothing above them. Tests of folders that may use platform get
-# the test support with the program's fonts and file helpers; those below it the support that
+# (with every folder below each) and nothing above them. Tests that see platform get the test
+# support with the program's fonts and file helpers; those below it the support that
 # needs Qt alone. DEVSIM links the simulated devices and names their program in RIDIRI_DEVSIM;
 # PROGRAM names the built program in RIDIRI_APP. Only tests that say so wait for those builds.
 function(ridiri_test_executable name)
