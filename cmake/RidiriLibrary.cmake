@@ -3,15 +3,18 @@
 #
 #   ridiri_folder_library(<name> [USES <folder>...] [LIBS <library>...])
 #
-# USES names the folders of src/ this one may include and link: it is the folder's allowed
-# list, the one place where it is stated (the layer test reads it from here). LIBS are outside
-# libraries (Qt, threads) whose headers the folder's own headers show; they pass on to users.
+# USES names the folders of src/ whose headers this folder's own files include: its direct
+# dependencies, the one place where they are stated. The layer test reads the lists from here
+# and fails on an include of a folder not listed and on a listed folder that no file includes.
+# LIBS are outside libraries (Qt, threads) whose headers the folder's own headers show; they
+# pass on to users.
 #
 # The layers hold at compile time: a folder's library offers its users an include root that
-# holds that folder alone (a link named after it under the build tree), and links the folders
-# it uses PRIVATE, so their roots do not pass on. A file sees only its own folder and the
-# folders its CMakeLists names; including any other fails to compile. Static libraries still
-# pass their link dependencies on, which is what linking needs.
+# holds that folder alone (a link named after it under the build tree). Of the folders it uses
+# it passes on only those its own headers include, since a user compiles those headers too;
+# the others it links PRIVATE, so their roots do not pass on. A file sees its own folder, the
+# folders its CMakeLists names and what their headers need; including any other fails to
+# compile. Static libraries still pass their link dependencies on, which is what linking needs.
 function(ridiri_folder_library name)
   cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "USES;LIBS")
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -22,37 +25,64 @@ function(ridiri_folder_library name)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB _qrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  set(_uses)
+  # Which of the used folders the headers include ("folder/..."); a header edit can change
+  # that, so CMake reads the headers again whenever one changes.
+  set(_shown)
+  foreach(_h ${_hdr})
+    file(STRINGS ${_h} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z_]+/")
+    foreach(_l ${_lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z_]+)/.*" "\\1" _f "${_l}")
+      if(_f IN_LIST _arg_USES)
+        list(APPEND _shown ${_f})
+      endif()
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_hdr})
+  set(_private)
+  set(_public)
   foreach(_u ${_arg_USES})
-    list(APPEND _uses ridiri_${_u})
+    if(_u IN_LIST _shown)
+      list(APPEND _public ridiri_${_u})
+    else()
+      list(APPEND _private ridiri_${_u})
+    endif()
   endforeach()
   if(_src)
     add_library(${name} STATIC ${_src} ${_hdr} ${_qrc})
     target_include_directories(${name} PUBLIC ${_root})
-    target_link_libraries(${name} PRIVATE ${_uses} PUBLIC ${_arg_LIBS})
+    target_link_libraries(${name} PRIVATE ${_private} PUBLIC ${_public} ${_arg_LIBS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${_root})
-    target_link_libraries(${name} INTERFACE ${_arg_LIBS})
+    target_link_libraries(${name} INTERFACE ${_public} ${_arg_LIBS})
   endif()
   set_property(TARGET ${name} PROPERTY RIDIRI_USES "${_arg_USES}")
   set_property(GLOBAL APPEND PROPERTY RIDIRI_FOLDERS ${_folder})
   set_property(GLOBAL PROPERTY RIDIRI_USES_${_folder} "${_arg_USES}")
 endfunction()
 
-# The libraries a file of <folder> compiles against: the folder's own and those it may use.
+# The libraries a test of <folder> compiles against: the folder's own and every folder below
+# it, through the USES lists (a test sets up and resets state of the folders under the one it
+# tests, which that folder may reach only through the folders it uses).
 function(ridiri_folder_view out folder)
-  get_property(_uses GLOBAL PROPERTY RIDIRI_USES_${folder})
-  set(_libs ridiri_${folder})
-  foreach(_u ${_uses})
-    list(APPEND _libs ridiri_${_u})
-  endforeach()
+  set(_todo ${folder})
+  set(_seen)
+  while(_todo)
+    list(POP_FRONT _todo _f)
+    if(_f IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_f})
+    get_property(_uses GLOBAL PROPERTY RIDIRI_USES_${_f})
+    list(APPEND _todo ${_uses})
+  endwhile()
+  list(TRANSFORM _seen PREPEND ridiri_ OUTPUT_VARIABLE _libs)
   set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
 
 # A GoogleTest executable of the given sources that sees the folders named after FOLDERS
-# (with what each may use) and nothing above them. Tests of folders that may use platform get
-# the test support with the program's fonts and file helpers; those below it the support that
+# (with every folder below each) and nothing above them. Tests that see platform get the test
+# support with the program's fonts and file helpers; those below it the support that
 # needs Qt alone. DEVSIM links the simulated devices and names their program in RIDIRI_DEVSIM;
 # PROGRAM names the built program in RIDIRI_APP. Only tests that say so wait for those builds.
 function(ridiri_test_executable name)

@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input_file.h"
 #include "reports/compare_data.h"
+#include "shared/level_code.h"
 
 // Text on a picture needs the font database, which needs an application.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString path = WriteFuzzInput(data + 1, size - 1, QStringLiteral("in.dgs"));
   LoadedResultSet set;
   if (LoadResultFile(path, &set).status != CompareLoadStatus::Loaded) return 0;
-  for (double v : set.level) FUZZ_CHECK(v >= 0 && v <= 103);
-  for (double v : set.txtLevel) FUZZ_CHECK(v >= 0 && v <= 103);
+  for (double v : set.level) FUZZ_CHECK(v >= kLevelCodeMin && v <= kLevelCodeMax);
+  for (double v : set.txtLevel) FUZZ_CHECK(v >= kLevelCodeMin && v <= kLevelCodeMax);
   for (uint8_t m : set.mark) FUZZ_CHECK(m <= 5);
 
   CompareFormData d;

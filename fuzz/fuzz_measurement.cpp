@@ -7,6 +7,7 @@
 #include "fuzz_check.h"
 #include "platform/textfile.h"
 #include "results/measurement_file.h"
+#include "shared/level_code.h"
 
 namespace {
 bool SameData(const MeasurementData &a, const MeasurementData &b) {
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
   MeasurementData first;
   if (!ParseMeasurementLines(DecodeTextLines(bytes), &first)) return 0;
-  for (LevelCode level : first.levels) FUZZ_CHECK(level >= 0 && level <= 103);
+  for (LevelCode level : first.levels) FUZZ_CHECK(level >= kLevelCodeMin && level <= kLevelCodeMax);
 
   const QByteArray written = EncodeTextLines(MeasurementFileLines(first));
   MeasurementData second;

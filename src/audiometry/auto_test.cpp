@@ -1,10 +1,12 @@
 #include "audiometry/auto_test.h"
 
+#include "shared/level_code.h"
+
 #include <algorithm>
 
 namespace {
 
-int Clamp(int level) { return std::clamp(level, kAutoLevelMin, kAutoLevelMax); }
+int Clamp(int level) { return std::clamp(level, kAutoLevelMin, kLevelCodeMax); }
 
 }  // namespace
 
@@ -76,7 +78,7 @@ AutoTestProcedure::Step AutoTestProcedure::EndOfWindow() {
 
 void AutoTestProcedure::CarryOverLevel(int slot) {
   if (AutoFirstEarAt(slot) != m_ear) return;
-  const int carried = std::min(m_ears[m_ear].level[static_cast<size_t>(slot)] + 6, kAutoLevelMax);
+  const int carried = std::min(m_ears[m_ear].level[static_cast<size_t>(slot)] + 6, kLevelCodeMax);
   m_ears[1 - m_ear].level[static_cast<size_t>(slot)] = carried;
 }
 
@@ -86,7 +88,7 @@ AutoTestProcedure::Step AutoTestProcedure::StepCoarse() {
   const int r = e.response[p];
   int &L = e.level[p];
   if (r == e.prevResponse[p]) {
-    if (!(L >= kAutoLevelMax || L == kAutoLevelMin)) {
+    if (!(L >= kLevelCodeMax || L == kAutoLevelMin)) {
       L = Clamp(L + (r == kAutoNotHeard ? 4 : -4));
       e.prevResponse[p] = r;
       return Step::NextTone;

@@ -14,8 +14,7 @@ enum class AutoPhase { Stopped, Coarse, Fine };
 
 constexpr int kAutoSlots = 11;
 constexpr int kAutoBands = 6;
-constexpr int kAutoLevelMin = 5;
-constexpr int kAutoLevelMax = 103;
+constexpr int kAutoLevelMin = 5;  // levels stay within this and kLevelCodeMax
 constexpr int kAutoStartLevel = 40;  // 35 dB HL
 
 constexpr int kAutoNone = 0, kAutoNotHeard = 1, kAutoHeard = 2;

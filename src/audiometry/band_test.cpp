@@ -1,5 +1,7 @@
 #include "audiometry/band_test.h"
 
+#include "link/frame.h"
+
 #include <algorithm>
 
 BandIndex SelectedBandIndex() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "link/frame.h"
 #include "results/band_tables.h"
 
 constexpr int kSemiSliderSelEnd = 86;         // selection drawn on the level slider

@@ -1,5 +1,7 @@
 #include "audiometry/threshold_run.h"
 
+#include "link/frame.h"
+
 #include <algorithm>
 #include <utility>
 

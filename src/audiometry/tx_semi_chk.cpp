@@ -6,6 +6,7 @@
 #include "audiometry/ahl_messages.h"
 #include "audiometry/semi_test.h"
 #include "controls/mac_slider.h"
+#include "link/frame.h"
 #include "reports/preview2_print.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"

@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "shared/globals.h"
+#include "shared/level_code.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -134,7 +135,7 @@ uint8_t LevelCodeAtY(int y) {
   for (const LevelClickBound &e : kBandClickLevelY) {
     if (e.bound > y) return e.level;
   }
-  return 103;
+  return static_cast<uint8_t>(kLevelCodeMax);
 }
 
 ChartHit HitTestChart(QPoint pos) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/level_code.h"
+
 constexpr uint8_t kFrameStart = 0xA5;
 constexpr uint8_t kReplyStartZ = 0x5A;   // 'Z'
 constexpr uint8_t kReplyStartB = 0x5B;   // '['
@@ -66,11 +68,10 @@ constexpr uint8_t kCmdSignalType = 0xA5;
 constexpr uint8_t kCmdModeFlag = 0xAA;
 constexpr uint8_t kCmdCheckTone = 0xAC;
 
-// Highest level code a tone frame may carry (dB HL + 5).
-constexpr uint8_t kMaxLevelCode = 103;
-// Level codes in tone frames are clamped: a bad table value must never reach the device.
+// Level codes in tone frames are clamped to 0..kLevelCodeMax: a bad table value must never
+// reach the device.
 constexpr uint8_t ClampLevelCode(int level) {
-  return static_cast<uint8_t>(level < 0 ? 0 : (level > kMaxLevelCode ? kMaxLevelCode : level));
+  return static_cast<uint8_t>(level < kLevelCodeMin ? kLevelCodeMin : (level > kLevelCodeMax ? kLevelCodeMax : level));
 }
 
 // 0x12: p1 0x55 while the fitting mode is confirmed, else 0xAA; p2 the transducer code.

@@ -1,5 +1,7 @@
 #include "results/band_tables.h"
 
+#include "link/frame.h"
+
 namespace {
 
 BandLevelTable FilledLevels() {
@@ -29,6 +31,8 @@ uint8_t g_tdaSingleBand = 0;
 uint8_t g_tdaFromBandTest = 0;
 
 QString LevelCodeText(LevelCode code) { return QString::number(LevelCodeToDbHl(code)); }
+
+uint8_t BandFreqCodeOf(BandIndex index) { return BandFreqCode(BandOctave(index), BandSemitone(index)); }
 
 void ResetBandTestTables() {
   g_bandLevel.fill(kLevelCodeUntested);

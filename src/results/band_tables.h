@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "link/frame.h"  // BandFreqCode
 #include "shared/globals.h"
+#include "shared/level_code.h"
 
 // ---- Band index -------------------------------------------------------------------------
 // index = row * 12 + semitone; row = ear * 7 + octave index. Rows 0..6 are the left ear,
@@ -43,10 +43,8 @@ inline int32_t BandFreqHz(BandIndex index) {
 
 // ---- Level code ---------------------------------------------------------------------------
 // One value per ear and band: dB HL + 5. 5 (0 dB HL) is the initial value and the mark of an
-// untested band. Frames and files carry the code itself; displays subtract 5.
-using LevelCode = int32_t;
-constexpr LevelCode kLevelCodeMin = 0;
-constexpr LevelCode kLevelCodeMax = 103;
+// untested band. Frames and files carry the code itself; displays subtract 5. The type and
+// its range 0..103: shared/level_code.h.
 constexpr LevelCode kLevelCodeUntested = 5;
 constexpr int kLevelCodeOffset = 5;
 
@@ -61,7 +59,8 @@ QString LevelCodeText(LevelCode code);
 // ---- Frequency code of tone command 0xA3 --------------------------------------------------
 // The octave code steps by 0x10 and does not continue the semitone count: 0x1B, then 0x20.
 constexpr uint8_t OctaveCode(int octave) { return static_cast<uint8_t>(0x10 * (octave + 1)); }
-constexpr uint8_t BandFreqCodeOf(BandIndex index) { return BandFreqCode(BandOctave(index), BandSemitone(index)); }
+// The frequency code of a band of either ear (link/frame.h builds it).
+uint8_t BandFreqCodeOf(BandIndex index);
 
 // ---- Band tables ----------------------------------------------------------------------------
 using BandLevelTable = std::array<int32_t, kBandTableSize>;

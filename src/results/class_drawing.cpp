@@ -15,6 +15,11 @@ const QColor kClassColors[kCommentClassCount] = {
 
 QColor CommentClassColor(uint8_t code) { return kClassColors[NormalizeCommentClass(code)]; }
 
+QColor CommentClassLampColor(uint8_t code) {
+  const uint8_t c = NormalizeCommentClass(code);
+  return c == kCommentNone ? QColor(150, 150, 150) : CommentClassColor(c);
+}
+
 QColor ShownClassColor(uint8_t code, uint8_t edition) {
   return CommentClassesShown(edition) ? CommentClassColor(code) : QColor(Qt::black);
 }

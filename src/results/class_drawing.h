@@ -20,6 +20,11 @@ class QPainter;
 // for codes above 5.
 QColor CommentClassColor(uint8_t code);
 
+// The fill of a class's lamp icon (the pictures under resources/icons are drawn from it): the
+// class colour for 1..5, grey for none and for codes above 5, where a black lamp would look
+// like no lamp at all.
+QColor CommentClassLampColor(uint8_t code);
+
 // The colour a band of class `code` is shown in: its class colour on edition 0xA3, black on
 // any other edition.
 QColor ShownClassColor(uint8_t code, uint8_t edition);

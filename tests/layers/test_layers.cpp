@@ -1,7 +1,8 @@
 // The folders of src/ form layers: a file includes only its own folder and the folders its
-// folder's CMakeLists lets it use. The build enforces this through include roots; this test
+// folder's CMakeLists lists in USES. The build enforces this through include roots; this test
 // reads the same lists and names every include that crosses them, including relative paths
-// ("../app/x.h") that an include root cannot stop.
+// ("../app/x.h") that an include root cannot stop. The lists say no more than that: a listed
+// folder that no file of the folder includes is named too.
 #include "layer_rules.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,40 @@ std::string ReadFile(const fs::path &p) {
   return s.str();
 }
 
+// Calls visit(folder, path relative to root, text) for every .h and .cpp in a folder of
+// `root` (files directly in root, such as main.cpp, belong to no folder); returns their number.
+template <typename Visit>
+int ForEachSource(const fs::path &root, Visit visit) {
+  int files = 0;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(root)) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    const fs::path rel = e.path().lexically_relative(root);
+    if (!rel.has_parent_path()) continue;
+    ++files;
+    visit(rel.begin()->string(), rel, ReadFile(e.path()));
+  }
+  return files;
+}
+
+// One line per folder of `rules` that lists a folder in USES whose headers none of its own
+// files under `root` includes. A header of a used folder that includes a lower folder does
+// not count: the list names what the folder's own files include.
+std::vector<std::string> ListedButNotIncluded(const fs::path &root,
+                                              const std::map<std::string, std::set<std::string>> &rules) {
+  std::map<std::string, std::set<std::string>> included;
+  ForEachSource(root, [&](const std::string &folder, const fs::path &, const std::string &text) {
+    for (const std::string &inc : IncludesOf(text)) included[folder].insert(FolderReached(folder, inc, rules));
+  });
+  std::vector<std::string> out;
+  for (const auto &[folder, uses] : rules)
+    for (const std::string &u : uses)
+      if (!included[folder].count(u))
+        out.push_back("src/" + folder + "/CMakeLists.txt lists " + u + " in USES, but no file of " + folder +
+                      " includes a header of " + u + ": take " + u + " off the list");
+  return out;
+}
+
 }  // namespace
 
 TEST(Layers, EveryFolderOfSrcHasItsList) {
@@ -116,20 +153,46 @@ TEST(Layers, ListsHaveNoCycle) {
 
 TEST(Layers, EveryIncludeOfSrcIsAllowed) {
   const auto rules = Rules();
-  int files = 0;
-  for (const fs::directory_entry &e : fs::recursive_directory_iterator(kSrcRoot)) {
-    const std::string ext = e.path().extension().string();
-    if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-    const fs::path rel = e.path().lexically_relative(kSrcRoot);
-    if (!rel.has_parent_path()) continue;  // src/main.cpp belongs to no folder
-    const std::string folder = rel.begin()->string();
-    ++files;
-    for (const std::string &inc : IncludesOf(ReadFile(e.path()))) {
+  const int files = ForEachSource(kSrcRoot, [&](const std::string &folder, const fs::path &rel, const std::string &text) {
+    for (const std::string &inc : IncludesOf(text)) {
       const std::string v = Violation(folder, inc, rules);
       EXPECT_TRUE(v.empty()) << rel.string() << ": " << v;
     }
-  }
+  });
   EXPECT_GT(files, 50) << "src/ was not found at " << kSrcRoot;
+}
+
+TEST(Layers, EveryListedFolderIsIncluded) {
+  for (const std::string &line : ListedButNotIncluded(kSrcRoot, Rules())) ADD_FAILURE() << line;
+}
+
+// The check of unused entries on a tree of its own: top lists mid and low but includes only
+// mid, whose header includes low; side lists low and reaches it by a relative path; low lists
+// nothing.
+TEST(Layers, ListedButNotIncludedNamesTheFolder) {
+  const fs::path root = fs::path(testing::TempDir()) / ("ridiri_layers_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const std::pair<const char *, const char *> files[] = {
+      {"top/a.cpp", "#include \"top/a.h\"\n#include \"mid/m.h\"\n#include <QString>\n"},
+      {"top/a.h", "#pragma once\n"},
+      {"mid/m.h", "#pragma once\n#include \"low/l.h\"\n"},
+      {"side/s.cpp", "// #include \"mid/m.h\" in a comment is no include\n#include \"../low/l.h\"\n"},
+      {"low/l.h", "#pragma once\n"},
+  };
+  for (const auto &[path, text] : files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path) << text;
+  }
+  const std::map<std::string, std::set<std::string>> rules = {
+      {"top", {"mid", "low"}}, {"mid", {"low"}}, {"side", {"low", "mid"}}, {"low", {}}};
+  const std::vector<std::string> lines = ListedButNotIncluded(root, rules);
+  fs::remove_all(root);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "src/side/CMakeLists.txt lists mid in USES, but no file of side includes a header of mid: "
+                       "take mid off the list",
+                       "src/top/CMakeLists.txt lists low in USES, but no file of top includes a header of low: "
+                       "take low off the list",
+                   }));
 }
 
 // The check itself, on a table of lines as a file would have them.

@@ -1,6 +1,7 @@
 // Band index, level and frequency codes, answer classes and band options.
 #include <gtest/gtest.h>
 
+#include "link/frame.h"
 #include "results/band_tables.h"
 #include "results/class_drawing.h"
 
@@ -56,6 +57,10 @@ TEST(CommentClass, ColoursAndLampIconsOnlyForEditionA3) {
     EXPECT_EQ(ShownClassColor(code, kEditionVador), QColor(0, 0, 0)) << int(code);
   }
   EXPECT_EQ(ShownClassColor(9, kEditionRudovu), QColor(0, 0, 0));
+  // The lamps take the class colours; the lamp of no class is grey, not black.
+  for (uint8_t code = 1; code < kCommentClassCount; ++code) EXPECT_EQ(CommentClassLampColor(code), colours[code]) << int(code);
+  EXPECT_EQ(CommentClassLampColor(kCommentNone), QColor(150, 150, 150));
+  EXPECT_EQ(CommentClassLampColor(6), QColor(150, 150, 150));
   EXPECT_TRUE(BandMarkHasIcon(kEditionRudovu));
   EXPECT_FALSE(BandMarkHasIcon(kEditionVador));
 }

@@ -1,9 +1,10 @@
 // ResetProcessState(): every process-wide variable a test can see, back to its start value,
-// for each fixture to call first. A test sees only its own folder and the folders that folder
-// may use (the build gives it no other include roots), so the chain is built from the headers
-// that are there: the link tests reset shared and link, the fitting tests also results, the
-// app tests everything. Seams (frame writer, clock, message boxes, dialogs, printers) and the
-// serial port itself are not touched: fixtures install and remove those, often before SetUp.
+// for each fixture to call first. A test sees only its own folder and the folders below it in
+// the USES lists (the build gives it no other include roots), so the chain is built from the
+// headers that are there: the link tests reset shared and link, the fitting tests also
+// results, the app tests everything. Seams (frame writer, clock, message boxes, dialogs,
+// printers) and the serial port itself are not touched: fixtures install and remove those,
+// often before SetUp.
 #pragma once
 
 #include "shared/globals.h"

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "results/band_tables.h"
+#include "results/class_drawing.h"
+
 namespace {
 
 QString g_outDir;
@@ -54,7 +57,8 @@ QFont Font(const QString &family, qreal pixelSize, int weight = QFont::Normal) {
 }
 
 // A round lamp: black rim, body in the lamp's colour shaded towards the lower right, and a
-// white highlight at the upper left.
+// white highlight at the upper left. The shading passes through the colour itself on a ring
+// (the gradient's middle stop), where the class lamps' test reads it.
 QImage Lamp(int size, const QColor &colour) {
   QImage image = Transparent(size, size);
   QPainter p(&image);
@@ -507,21 +511,14 @@ int main(int argc, char **argv) {
   g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources");
 
   bool ok = true;
-  // Answer-class lamps, 16 by 16: none, green, blue, purple, red, magenta.
-  const struct {
-    const char *name;
-    QColor colour;
-  } lamps[] = {
-      {"icons/lamp_grey.png", QColor(150, 150, 150)},
-      {"icons/lamp_green.png", QColor(127, 220, 40)},
-      {"icons/lamp_blue.png", QColor(24, 144, 255)},
-      {"icons/lamp_purple.png", QColor(102, 0, 102)},
-      {"icons/lamp_red.png", QColor(255, 0, 0)},
-      {"icons/lamp_magenta.png", QColor(255, 153, 204)},
-  };
-  for (const auto &l : lamps) ok &= Save(Lamp(16, l.colour), l.name);
-  // Connection LED (20 by 20) and band LEDs (14 by 14): red when off, green when lit,
-  // drawn at their own size so that they stay sharp.
+  // Answer-class lamps, 16 by 16, by class code, in the colours of the class palette.
+  const char *const lamps[kCommentClassCount] = {"icons/lamp_grey.png",   "icons/lamp_green.png",
+                                                 "icons/lamp_blue.png",   "icons/lamp_purple.png",
+                                                 "icons/lamp_red.png",    "icons/lamp_magenta.png"};
+  for (int code = 0; code < kCommentClassCount; ++code)
+    ok &= Save(Lamp(16, CommentClassLampColor(static_cast<uint8_t>(code))), lamps[code]);
+  // Connection LED (20 by 20) and band LEDs (14 by 14): red when off, green when lit, drawn
+  // at their own size so that they stay sharp. Their colours are the LEDs' own, not classes.
   ok &= Save(Lamp(20, QColor(255, 0, 0)), "icons/led_off.png");
   ok &= Save(Lamp(20, QColor(127, 220, 40)), "icons/led_on.png");
   ok &= Save(Lamp(14, QColor(255, 0, 0)), "icons/led_off_14.png");

@@ -1,0 +1,12 @@
+// The level code: one byte per ear and band, the level in dB HL + 5, as tables, tone frames,
+// files and the test procedures hold it. Its range lives here, in the lowest folder, so that
+// the frame builders, the audiogram chart, the band tables and the automatic test all stop at
+// the same loudest level.
+#pragma once
+
+#include <cstdint>
+
+using LevelCode = int32_t;
+constexpr LevelCode kLevelCodeMin = 0;
+// 98 dB HL: no test presents a louder tone, and no tone frame carries a higher byte.
+constexpr LevelCode kLevelCodeMax = 103;
