@@ -9,7 +9,7 @@
 // never reaches onto it, and stand level with their grid lines; the frequency labels start
 // below the chart and below the lowest level label, which reaches under the chart's bottom
 // line: on the same rows the left chart's last frequency would run into the right chart's
-// first level label.
+// lowest level label.
 //
 //   const ChartLabelMap m{orgX, orgY, vpX / 42290.0, vpY / 700.0};
 //   p.setFont(chartFont);
