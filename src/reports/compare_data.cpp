@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "reports/chart_labels.h"
 #include "reports/page_fit.h"
 #include "reports/print_job.h"
 #include "results/analysis_file.h"
@@ -331,6 +332,7 @@ struct ChartMap {
   // A pen width in logical units, in device pixels: at least as wide as one pixel of the
   // screen's chart is under this mapping, so the page's lines look like the screen's.
   double PenWidth(double logical, double screenPixels = 1.0) const;
+  ChartLabelMap Labels() const { return {orgX, orgY, vpX / winX, vpY / winY}; }
   // A font height in logical units, in device pixels.
   int FontPixels(int tenthsOfPoint) const { return MappedFontPixels(tenthsOfPoint, vpY / winY); }
 };
@@ -374,16 +376,9 @@ void FittedText(QPainter &p, int l, int t, int r, int b, unsigned flags, const Q
 constexpr unsigned kOneLineCentered = kDtCenter | kDtVCenter | kDtSingleLine;
 constexpr unsigned kOneLineLeft = kDtLeft | kDtVCenter | kDtSingleLine;
 
-// Texts in a chart, anchored at a device point or at a logical one.
-enum class Anchor { TopLeft, TopCenter, TopRight };
-void ChartTextAt(QPainter &p, QPointF at, Anchor a, const QString &s) {
-  const QFontMetricsF fm(p.font());
-  const double w = fm.horizontalAdvance(s);
-  const double x = a == Anchor::TopCenter ? at.x() - w / 2 : a == Anchor::TopRight ? at.x() - w : at.x();
-  p.drawText(QPointF(x, at.y() + fm.ascent()), s);
-}
-void ChartText(QPainter &p, const ChartMap &m, double lx, double ly, Anchor a, const QString &s) {
-  ChartTextAt(p, m.Map(lx, ly), a, s);
+// Texts in a chart, anchored at a logical point.
+void ChartText(QPainter &p, const ChartMap &m, double lx, double ly, ChartAnchor a, const QString &s) {
+  DrawChartText(p, m.Map(lx, ly), a, s);
 }
 
 QFont ChartFont(const ChartMap &m, int size, const QString &face) {
@@ -392,36 +387,11 @@ QFont ChartFont(const ChartMap &m, int size, const QString &face) {
   return f;
 }
 
-// Logical x of each chart's left edge (its 200 Hz line), left chart and right chart.
+// Logical x shift of each chart, left chart and right chart.
 constexpr int kChartShift[2] = {-8000, 13000};
-int ChartLeft(int chart) { return LogPos(200) + kChartShift[chart]; }
 
-// Room kept between a chart's texts and its frame or each other, in logical units: about
-// two and a half pixels across and three down on screen, and as much of the page.
-constexpr int kLabelGapX = 150;
-constexpr int kLabelGapY = 10;
-
-// The level labels' row: each sits 20 units above its grid line, so that its text stands
-// about level with the line.
-int LevelLabelY(int v) { return -10 * (v + 18); }
-
-// Where the frequency labels start (device y): under the chart, and below the lowest level
-// label, which reaches under the chart's bottom line; on the same row, the last frequency
-// of the left chart would run into the first level label of the right one.
-double FrequencyLabelTop(const QPainter &p, const ChartMap &m) {
-  const double chartBottom = m.Map(0, -1300).y();
-  const double lowestLevelBottom = m.Map(0, LevelLabelY(110)).y() + QFontMetricsF(p.font()).height();
-  return std::max(chartBottom, lowestLevelBottom + std::abs(kLabelGapY * m.vpY / m.winY));
-}
-
-// The level labels and grid lines of both charts. The labels end a little left of their
-// chart's frame, so that a wide one (100, 110) never reaches onto the chart.
-void ChartGridAndLevelLabels(QPainter &p, const ChartMap &m, const QPen &gridPen) {
-  p.setPen(Qt::black);
-  for (int v = -10; v <= 110; v += 10) {
-    const QString label = QString::number(v);
-    for (int chart : {0, 1}) ChartText(p, m, ChartLeft(chart) - kLabelGapX, LevelLabelY(v), Anchor::TopRight, label);
-  }
+// The grid lines of both charts.
+void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
   p.setPen(gridPen);
   std::vector<int> verticals;
   for (int f = 200; f <= 1000; f += 100) verticals.push_back(f);
@@ -604,18 +574,19 @@ void DrawComparePicture(QPainter &p, const CompareFormData &d) {
   const ChartMap &m = kScreenMap;
   p.setFont(ChartFont(m, 400, QStringLiteral("Arial")));
   p.setPen(Qt::black);
-  ChartText(p, m, LogPos(800) - 8000, -30, Anchor::TopLeft, QStringLiteral("Analysis of left ear"));
-  ChartText(p, m, LogPos(800) + 13000, -30, Anchor::TopLeft, QStringLiteral("Analysis of right ear"));
+  ChartText(p, m, LogPos(800) - 8000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of left ear"));
+  ChartText(p, m, LogPos(800) + 13000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of right ear"));
   const struct { const char *text; int leftHz, rightHz; } freqLabels[] = {
       {"300", 300, 300}, {"500", 500, 500}, {"1K", 1000, 1000}, {"2K", 2000, 2000},
       {"4K", 4000, 4000}, {"6K", 6000, 6000}, {"10K", 9800, 10000}, {"16K", 15000, 15000}};
-  const double freqTop = FrequencyLabelTop(p, m);
+  std::vector<ChartFrequencyLabel> row;
   for (const auto &f : freqLabels) {
-    ChartTextAt(p, {m.Map(LogPos(f.leftHz) - 8500, 0).x(), freqTop}, Anchor::TopLeft, QString::fromLatin1(f.text));
-    ChartTextAt(p, {m.Map(LogPos(f.rightHz) + 12500, 0).x(), freqTop}, Anchor::TopLeft, QString::fromLatin1(f.text));
+    row.push_back({QString::fromLatin1(f.text), LogPos(f.leftHz) - 8500.0});
+    row.push_back({QString::fromLatin1(f.text), LogPos(f.rightHz) + 12500.0});
   }
-  // 13 (levels) and 14. Grid.
-  ChartGridAndLevelLabels(p, m, QPen(QColor(192, 192, 192), m.PenWidth(71), Qt::SolidLine, Qt::FlatCap));
+  DrawChartLabels(p, m.Labels(), ChartAnchor::TopLeft, row);
+  // 14. Grid.
+  ChartGrid(p, m, QPen(QColor(192, 192, 192), m.PenWidth(71), Qt::SolidLine, Qt::FlatCap));
   // 15. Curves.
   if (d.loaded) DrawCurves(p, m, d, curves, false);
   p.restore();
@@ -739,13 +710,13 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
   const struct { const char *text; int leftHz, rightHz; } freqLabels[] = {
       {"300", 300, 285}, {"500", 500, 480}, {"1K", 1000, 970}, {"2K", 2000, 1900},
       {"4K", 4000, 3800}, {"6K", 6000, 5700}, {"10K", 9800, 9700}, {"16K", 15000, 14500}};
-  const double freqTop = FrequencyLabelTop(p, m);
+  std::vector<ChartFrequencyLabel> row;
   for (const auto &f : freqLabels) {
-    ChartTextAt(p, {m.Map(LogPos(f.leftHz) - 8000, 0).x(), freqTop}, Anchor::TopCenter, QString::fromLatin1(f.text));
-    ChartTextAt(p, {m.Map(LogPos(f.rightHz) + 13200, 0).x(), freqTop}, Anchor::TopCenter, QString::fromLatin1(f.text));
+    row.push_back({QString::fromLatin1(f.text), LogPos(f.leftHz) - 8000.0});
+    row.push_back({QString::fromLatin1(f.text), LogPos(f.rightHz) + 13200.0});
   }
-  ChartGridAndLevelLabels(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4, kPrintedGridScreenPixels), Qt::SolidLine,
-                                     Qt::FlatCap));
+  DrawChartLabels(p, m.Labels(), ChartAnchor::TopCenter, row);
+  ChartGrid(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4, kPrintedGridScreenPixels), Qt::SolidLine, Qt::FlatCap));
   // 12. Curves.
   if (d.loaded) DrawCurves(p, m, d, curves, true);
   p.restore();

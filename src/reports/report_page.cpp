@@ -1,5 +1,6 @@
 #include "reports/report_page.h"
 
+#include "reports/chart_labels.h"
 #include "reports/page_fit.h"
 #include "reports/print_job.h"
 #include "results/class_drawing.h"
@@ -10,6 +11,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 ReportPaintCache g_reportPaintCache;
 
@@ -39,6 +41,13 @@ struct ChartMap {
 
 constexpr ChartMap kScreenMap{-210, 85, 690, -160};
 constexpr ChartMap kPageMap{-1480, 650, 4750, -1200};
+
+// Where the first thing under the charts starts, which their labels never reach past: the
+// 72-band table, and the 6-band report's headings.
+constexpr int kScreenTableTop = 410;
+constexpr int kScreenSixBandHeadingTop = 420;
+constexpr int kPageTableTop = 3000;
+constexpr int kPageSixBandHeadingTop = 3100;
 
 int ChartMap::PenWidth(int logical, double screenPixels) const {
   return MappedPenWidth(logical, ScaleX(), kScreenMap.ScaleX(), screenPixels);
@@ -101,24 +110,20 @@ QPen CurvePen(const QColor &c, int width) {
 
 // ---- The charts (logical drawing shared by screen and page) ----
 
-void ChartLabels(QPainter &p, const ChartMap &m) {
+// The frequency and level labels of both charts; `floorY` is the device y where what lies
+// under the charts starts.
+void ChartLabels(QPainter &p, const ChartMap &m, double floorY) {
   static const int leftF[] = {300, 500, 1000, 2000, 4000, 6000, 9800, 15000};
   static const int rightF[] = {285, 480, 970, 1900, 3800, 5700, 9700, 14500};
   static const char *names[] = {"300", "500", "1K", "2K", "4K", "6K", "10K", "16K"};
   p.setPen(Qt::black);
-  const QFontMetrics fm = p.fontMetrics();
+  std::vector<ChartFrequencyLabel> row;
   for (int k = 0; k < 8; ++k) {
-    for (const QPoint at : {m(L(leftF[k]) - 8000, -1300), m(13200 + L(rightF[k]), -1300)}) {
-      const int w = fm.horizontalAdvance(QString::fromLatin1(names[k]));
-      p.drawText(at.x() - w / 2, at.y() + fm.ascent(), QString::fromLatin1(names[k]));
-    }
+    row.push_back({QString::fromLatin1(names[k]), L(leftF[k]) - 8000.0});
+    row.push_back({QString::fromLatin1(names[k]), 13200.0 + L(rightF[k])});
   }
-  for (int v = -10; v <= 110; v += 10) {
-    const int y = -10 * (v + 20) + 20;
-    const int f = v == 100 ? 190 : 195;
-    for (const QPoint at : {m(L(f) - 9000, y), m(L(f) + 12000, y)})
-      p.drawText(at.x(), at.y() + fm.ascent(), QString::number(v));
-  }
+  const ChartLabelMap labelMap{static_cast<double>(m.orgX), static_cast<double>(m.orgY), m.ScaleX(), m.ScaleY()};
+  DrawChartLabels(p, labelMap, ChartAnchor::TopCenter, row, floorY);
 }
 
 void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
@@ -345,8 +350,8 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
     p.setPen(SolidPen(Qt::black, 1));
     for (int y : {435, 460, 495}) Line(p, 39, y, 330, y);
     for (int x : {39, 185, 330}) Line(p, x, 435, x, 495);
-    Text(p, 40, 420, 185, 435, kLeftAligned, QStringLiteral("- 6 분법 -"));
-    Text(p, 350, 420, 440, 435, kLeftAligned, QStringLiteral("- Comment -"));
+    Text(p, 40, kScreenSixBandHeadingTop, 185, 435, kLeftAligned, QStringLiteral("- 6 분법 -"));
+    Text(p, 350, kScreenSixBandHeadingTop, 440, 435, kLeftAligned, QStringLiteral("- Comment -"));
     Text(p, 40, 435, 185, 460, kCentred, QStringLiteral("LEFT"), kBlue);
     Text(p, 40, 460, 185, 495, kCentred, c.avgLeft, kBlue);
     Text(p, 185, 435, 330, 460, kCentred, QStringLiteral("RIGHT"), kRed);
@@ -388,7 +393,7 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
     Line(p, 145, 825, 155, 820);
     Line(p, 145, 815, 155, 820);
   } else {
-    PaintBandTable(p, {25, 52, 410, 54, 20, 75, 1, 2, ReportFont(80, QStringLiteral("TREBUCHET MS"))}, c);
+    PaintBandTable(p, {25, 52, kScreenTableTop, 54, 20, 75, 1, 2, ReportFont(80, QStringLiteral("TREBUCHET MS"))}, c);
     PaintClassLegend(p, {Ltrb(25, 852, 130, 868), Ltrb(133, 852, 268, 868), Ltrb(270, 852, 400, 868), Ltrb(403, 852, 600, 868)},
                      ReportFont(90, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      g_nDeviceEdition);
@@ -399,7 +404,7 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
   QFont labels;
   labels.setPixelSize(12);
   p.setFont(labels);
-  ChartLabels(p, kScreenMap);
+  ChartLabels(p, kScreenMap, c.band72 ? kScreenTableTop : kScreenSixBandHeadingTop);
   ChartGrid(p, kScreenMap, SolidPen(QColor(192, 192, 192), kScreenMap.PenWidth(3)));
   if (c.band72)
     Band72Curves(p, kScreenMap, c);
@@ -436,7 +441,7 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
              Ltrb(2400, 475, 3370, 675), Ltrb(3400, 275, 4700, 475), Ltrb(3400, 475, 4800, 675)});
 
   if (c.band72) {
-    PaintBandTable(p, {200, 400, 3000, 350, 160, 640, 1, 6, ReportFont(550, QStringLiteral("TREBUCHET MS"))}, c);
+    PaintBandTable(p, {200, 400, kPageTableTop, 350, 160, 640, 1, 6, ReportFont(550, QStringLiteral("TREBUCHET MS"))}, c);
     PaintClassLegend(p, {Ltrb(200, 6700, 800, 6800), Ltrb(1000, 6700, 2000, 6800), Ltrb(2000, 6700, 3200, 6800),
                          Ltrb(3200, 6700, 5000, 6800)},
                      ReportFont(600, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
@@ -450,7 +455,7 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
     const int bounds[9] = {300, 809, 1322, 1835, 2348, 2861, 3374, 3887, 4400};
     for (int x : bounds) Line(p, x, 3300, x, 4100);
     p.setFont(ReportFont(800, QStringLiteral("TREBUCHET MS")));
-    Text(p, 300, 3100, 2500, 3300, kLeftAligned, QStringLiteral("- HEARING LEVEL IN DECIBELS -"));
+    Text(p, 300, kPageSixBandHeadingTop, 2500, 3300, kLeftAligned, QStringLiteral("- HEARING LEVEL IN DECIBELS -"));
     Text(p, 300, 3500, 809, 4100, kCentred, QStringLiteral("LEFT"), kBlue);
     Text(p, 300, 4200, 809, 4800, kCentred, QStringLiteral("RIGHT"), kRed);
     Text(p, 300, 3300, 809, 3500, kCentred, QStringLiteral("CH"));
@@ -504,7 +509,7 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
   QFont chartLabels = ReportFont(400, QStringLiteral("HELVETICA"));
   chartLabels.setPixelSize(MappedFontPixels(400, kPageMap.ScaleY()));
   p.setFont(chartLabels);
-  ChartLabels(p, kPageMap);
+  ChartLabels(p, kPageMap, c.band72 ? kPageTableTop : kPageSixBandHeadingTop);
   ChartGrid(p, kPageMap, SolidPen(QColor(102, 102, 102), kPageMap.PenWidth(4, kPrintedGridScreenPixels)));
   if (c.band72)
     Band72Curves(p, kPageMap, c);

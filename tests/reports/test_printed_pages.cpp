@@ -3,11 +3,14 @@
 // by the page's mapping as the screen's are, not as hairlines and small print.
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 #include "page_recorder.h"
@@ -267,13 +270,99 @@ TEST(PrintedCharts, CurvesAndLabelsScaleWithThePagesMapping) {
   }
 }
 
-// ---- Chart labels of the comparison, on screen and on paper ----
+// ---- Chart labels, on screen and on paper ----
 
-// The level labels (-10 .. 110) and frequency labels (300 .. 16K) of both charts, and the
-// screen's chart titles, keep clear of the charts and of each other: on screen the right
-// chart starts 33 pixels after the left one ends, where the left chart's last frequency and
-// the right chart's widest level labels meet. Each label still stands beside its chart: a
-// level label just left of it, level with its grid line, and the frequencies just below it.
+// Checks the chart labels of a recorded drawing, the texts in the font of "1K": the level
+// labels (-10 .. 110) and frequency labels (300 .. 16K) of both charts, and any chart titles.
+// Each label stands beside its chart: a level label just left of it, level with its grid
+// line, and the frequencies just below it. No label comes within a tenth of a line of
+// another or of a chart, and none of the charts' level and frequency labels runs into
+// anything else drawn (texts, table rules); a frequency label that shares rows with a level
+// label stands at least a blank from it. The charts' frames are the extent of their grid
+// (lines of `grid`'s colour), pen included.
+void ExpectChartLabelsClear(const PageRecorder &page, const QColor &grid, int expectedLabels) {
+  QRectF gridBox;
+  std::vector<QRectF> gridLines;
+  QList<layout_check::NamedBox> others;
+  for (const PageRecorder::Call &call : page.Calls())
+    if (call.kind == PageRecorder::Kind::Lines)
+      for (qsizetype i = 0; i + 1 < call.points.size(); i += 2) {
+        // The stroke's extent: half the pen across the line, and along it unless the cap is flat.
+        const QPointF a = call.points[i], b = call.points[i + 1];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const double half = call.pen.widthF() / 2;
+        const QPointF along = length > 0 ? (b - a) / length * half : QPointF(half, 0);
+        const QPointF across(-along.y(), along.x());
+        const QPointF ends = call.pen.capStyle() == Qt::FlatCap ? QPointF() : along;
+        const QRectF box = QPolygonF({a - ends + across, a - ends - across, b + ends + across, b + ends - across})
+                               .boundingRect();
+        if (call.pen.color() == grid) {
+          gridLines.push_back(box);
+          gridBox |= box;
+        } else {
+          others << layout_check::NamedBox{QStringLiteral("line"), box};
+        }
+      }
+  ASSERT_FALSE(gridLines.empty());
+  const double split = gridBox.center().x();
+  QRectF frame[2];
+  for (const QRectF &l : gridLines) frame[l.center().x() < split ? 0 : 1] |= l;
+  ASSERT_LT(frame[0].right(), frame[1].left());
+
+  QFont chartFont;
+  for (const PageRecorder::Call &call : page.Calls())
+    if (call.kind == PageRecorder::Kind::Text && call.text == QStringLiteral("1K")) chartFont = call.font;
+  const QFontMetricsF chartMetrics(chartFont);
+  QList<layout_check::NamedBox> labels, levels, frequencies;
+  for (const PageRecorder::Call &call : page.Calls()) {
+    if (call.kind != PageRecorder::Kind::Text) continue;
+    const QFontMetricsF fm(call.font);
+    const QPointF base = call.rect.topLeft();
+    const QRectF cell(base.x(), base.y() - fm.ascent(), fm.horizontalAdvance(call.text), fm.height());
+    if (call.font != chartFont) {
+      others << layout_check::NamedBox{call.text, cell};
+      continue;
+    }
+    labels << layout_check::NamedBox{call.text, cell};
+    if (call.text.startsWith(QStringLiteral("Analysis"))) continue;
+
+    const int chart = cell.center().x() < split ? 0 : 1;
+    bool number = false;
+    const int v = call.text.toInt(&number);
+    if (number && v <= 110) {
+      // Level label v: its grid line is at -10 .. 110 dB HL, 13 lines over the frame.
+      levels << labels.back();
+      const double lineY = frame[chart].top() + (v + 10) / 120.0 * frame[chart].height();
+      EXPECT_LE(cell.right(), frame[chart].left()) << call.text.toStdString();
+      EXPECT_GE(cell.right(), frame[chart].left() - fm.height()) << call.text.toStdString();
+      EXPECT_LE(std::abs(cell.center().y() - lineY), fm.height() / 2) << call.text.toStdString();
+    } else {
+      frequencies << labels.back();
+      EXPECT_GE(cell.top(), frame[chart].bottom()) << call.text.toStdString();
+      EXPECT_LE(cell.top(), frame[chart].bottom() + 2 * fm.height()) << call.text.toStdString();
+      EXPECT_GE(cell.left(), frame[chart].left()) << call.text.toStdString();
+    }
+  }
+  EXPECT_EQ(labels.size(), expectedLabels);
+  // Texts that touch read as one ("16K110"): a tenth of a line apart at least.
+  const double gap = chartMetrics.height() / 10;
+  EXPECT_EQ(layout_check::OverlappingBoxes(labels, {{QStringLiteral("left chart"), frame[0]},
+                                                    {QStringLiteral("right chart"), frame[1]}}, gap)
+                .join(QLatin1Char('\n'))
+                .toStdString(),
+            "");
+  EXPECT_EQ(layout_check::OverlappingBoxes(levels + frequencies, others).join(QLatin1Char('\n')).toStdString(), "");
+  const double blank = chartMetrics.horizontalAdvance(QLatin1Char(' '));
+  for (const layout_check::NamedBox &f : frequencies)
+    for (const layout_check::NamedBox &l : levels)
+      if (f.box.top() < l.box.bottom() && l.box.top() < f.box.bottom()) {
+        const double apart = std::max(l.box.left() - f.box.right(), f.box.left() - l.box.right());
+        EXPECT_GE(apart, blank) << f.name.toStdString() << " beside " << l.name.toStdString();
+      }
+}
+
+// On screen the right chart starts 33 pixels after the left one ends, where the left
+// chart's last frequency and the right chart's widest level labels meet.
 TEST(ComparisonCharts, LabelsKeepClearOfTheChartsAndOfEachOther) {
   struct Case {
     const char *what;
@@ -294,57 +383,44 @@ TEST(ComparisonCharts, LabelsKeepClearOfTheChartsAndOfEachOther) {
       QPainter p(&page);
       c.draw(p, d);
     }
-    // The charts' frames are the extent of their grid, pen included.
-    QRectF grid;
-    std::vector<QRectF> lines;
-    for (const PageRecorder::Call &call : page.Calls())
-      if (call.kind == PageRecorder::Kind::Lines && call.pen.color() == c.grid)
-        for (qsizetype i = 0; i + 1 < call.points.size(); i += 2) {
-          const double half = call.pen.widthF() / 2;
-          lines.push_back(QRectF(call.points[i], call.points[i + 1]).normalized().adjusted(-half, -half, half, half));
-          grid |= lines.back();
-        }
-    ASSERT_FALSE(lines.empty());
-    const double split = grid.center().x();
-    QRectF frame[2];
-    for (const QRectF &l : lines) frame[l.center().x() < split ? 0 : 1] |= l;
-    ASSERT_LT(frame[0].right(), frame[1].left());
+    ExpectChartLabelsClear(page, c.grid, c.labels);
+  }
+}
 
-    QFont chartFont;
-    for (const PageRecorder::Call &call : page.Calls())
-      if (call.kind == PageRecorder::Kind::Text && call.text == QStringLiteral("1K")) chartFont = call.font;
-    QList<layout_check::NamedBox> labels;
-    for (const PageRecorder::Call &call : page.Calls()) {
-      if (call.kind != PageRecorder::Kind::Text || call.font != chartFont) continue;
-      const QFontMetricsF fm(call.font);
-      const QPointF base = call.rect.topLeft();
-      const QRectF cell(base.x(), base.y() - fm.ascent(), fm.horizontalAdvance(call.text), fm.height());
-      labels << layout_check::NamedBox{call.text, cell};
-
-      const int chart = cell.center().x() < split ? 0 : 1;
-      bool number = false;
-      const int v = call.text.toInt(&number);
-      if (call.text.startsWith(QStringLiteral("Analysis"))) continue;
-      if (number && v <= 110) {
-        // Level label v: its grid line is at -10 .. 110 dB HL, 13 lines over the frame.
-        const double lineY = frame[chart].top() + (v + 10) / 120.0 * frame[chart].height();
-        EXPECT_LE(cell.right(), frame[chart].left()) << call.text.toStdString();
-        EXPECT_GE(cell.right(), frame[chart].left() - fm.height()) << call.text.toStdString();
-        EXPECT_LE(std::abs(cell.center().y() - lineY), fm.height() / 2) << call.text.toStdString();
-      } else {
-        EXPECT_GE(cell.top(), frame[chart].bottom()) << call.text.toStdString();
-        EXPECT_LE(cell.top(), frame[chart].bottom() + 2 * fm.height()) << call.text.toStdString();
-        EXPECT_GE(cell.left(), frame[chart].left()) << call.text.toStdString();
-      }
+// The report's charts and their labels on screen and on paper, over both layouts: under the
+// charts the 6-band report has its headings, the 72-band report its table, which on paper
+// starts 122 pixels below the charts, too close for the frequencies to go below the level
+// labels as they do elsewhere.
+TEST(ReportCharts, LabelsKeepClearOfTheChartsOfEachOtherAndOfTheTables) {
+  std::array<int32_t, kBandTableSize> level{}, compare{};
+  std::array<uint8_t, kBandTableSize> mark{}, opt{};
+  level.fill(60);
+  compare.fill(30);
+  for (size_t i = 0; i < mark.size(); ++i) mark[i] = static_cast<uint8_t>(i % 6);
+  std::array<QString, kLoadedUserInfoCount> info;
+  const QColor screenGrid(192, 192, 192), pageGrid(102, 102, 102);
+  struct Case {
+    const char *what;
+    bool band72;
+    bool page;
+  } cases[] = {{"6-band screen", false, false}, {"6-band page", false, true},
+               {"72-band screen", true, false}, {"72-band page", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.band72)
+      FillReportFrom72Band({level, compare, mark, opt, true, false, info});
+    else
+      FillReportFromSixBand(std::array<uint8_t, 12>{5, 15, 25, 25, 16, 30, 45, 45, 45, 45, 45, 103});
+    const ReportPaintCache cache = ComputeReportPaintCache();
+    PageRecorder page;
+    {
+      QPainter p(&page);
+      if (c.page)
+        PaintReportPage(p, cache, {QStringLiteral("mild"), QStringLiteral("loss"), kLongNote});
+      else
+        PaintReportScreen(p, cache);
     }
-    EXPECT_EQ(labels.size(), c.labels);
-    // Texts that touch read as one ("16K110"): a tenth of a line apart at least.
-    const double gap = QFontMetricsF(chartFont).height() / 10;
-    EXPECT_EQ(layout_check::OverlappingBoxes(labels, {{QStringLiteral("left chart"), frame[0]},
-                                                      {QStringLiteral("right chart"), frame[1]}}, gap)
-                  .join(QLatin1Char('\n'))
-                  .toStdString(),
-              "");
+    ExpectChartLabelsClear(page, c.page ? pageGrid : screenGrid, 2 * 13 + 2 * 8);
   }
 }
 
