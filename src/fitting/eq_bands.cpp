@@ -1,5 +1,7 @@
 #include "fitting/eq_bands.h"
 
+#include <cmath>
+
 const std::array<EqBandDefault, kEqBands> kEqBandDefaults = {{
     {"Band1", "400", "0.71", "High Pass"},
     {"Band6", "6000", "1.0", "Peaking"},
@@ -48,6 +50,13 @@ bool EqBandBelowHalfRate(const EqBandTexts &texts, const QString &sampleRate) {
   // Written as "below" so that a NaN rate fails too.
   const std::optional<double> f0 = ParseEqNumber(texts.fc);
   return f0 && *f0 < ParseCDouble(sampleRate) * 0.5;
+}
+
+bool EqBandDrawable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
+  if (!EqBandBelowHalfRate(texts, sampleRate)) return false;
+  const std::optional<EqBiquad> bq = CalcBiquadCoeffs(EqParamsFromTexts(texts, sampleRate, bandIndex));
+  return bq && std::isfinite(bq->b0) && std::isfinite(bq->b1) && std::isfinite(bq->b2) && std::isfinite(bq->a1) &&
+         std::isfinite(bq->a2);
 }
 
 bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {

@@ -48,6 +48,9 @@ EqBandCheck CheckEqBandNumbers(const EqBandTexts &texts);
 // Whether FC is a number below half the sample rate. A band at or above it is never sent,
 // and its response means nothing.
 bool EqBandBelowHalfRate(const EqBandTexts &texts, const QString &sampleRate);
+// Whether the response graph can draw the band: FC below half the sample rate and finite
+// coefficients (a Q of 0, say, gives none, and the summed curve goes blank).
+bool EqBandDrawable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
 // Whether a band below half the sample rate has words that EqWordsStable refuses, whatever
 // its other ranges: what a setting file must not hold.
 bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);

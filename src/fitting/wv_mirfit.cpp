@@ -10,6 +10,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -379,17 +382,29 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
   // The types stay as the reset set them: the aid's sections are fixed in kind.
   for (int k = 0; k < kEqBands; ++k) SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
   RequestRepaint();
-  // A rate too low for some bands leaves their response meaningless, and often the whole
-  // curve undrawable: said now rather than at the next Coeff. Trans. The file stays loaded.
-  QStringList high;
-  for (int k : kScreenOrder)
-    if (!EqBandBelowHalfRate(s.bands[static_cast<size_t>(k)], m_strSampleRate)) high << EqBandLabel(k);
-  if (!high.isEmpty()) {
-    const QString text = high.join(QStringLiteral(", ")) + QStringLiteral(": ") +
-                         EqBandCheckMessage(EqBandCheck::Nyquist, m_strSampleRate) +
-                         QStringLiteral("\r\nThe response graph cannot be drawn correctly with these bands, and "
-                                        "they cannot be sent.");
-    PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
+  // A file may hold values Coeff. Trans would refuse (FC at or above half its sample rate, a
+  // Q of 0, ...), some of which leave the response meaningless or the whole curve blank: said
+  // now, band by band, rather than at the next Coeff. Trans. The file stays loaded to be
+  // corrected. Bands that fail for the same reason are named together.
+  std::vector<std::pair<QString, QStringList>> reasons;
+  bool undrawable = false;
+  for (int k : kScreenOrder) {
+    const EqBandTexts texts = ReadBand(k);
+    const EqBandCheck check = CheckEqBand(texts, m_strSampleRate, k);
+    if (check == EqBandCheck::Ok) continue;
+    const QString why = EqBandCheckMessage(check, m_strSampleRate);
+    auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto &r) { return r.first == why; });
+    if (it == reasons.end()) it = reasons.insert(reasons.end(), {why, {}});
+    it->second << EqBandLabel(k);
+    undrawable = undrawable || !EqBandDrawable(texts, m_strSampleRate, k);
+  }
+  if (!reasons.empty()) {
+    QStringList lines;
+    for (const auto &[why, bands] : reasons) lines << bands.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+    lines << (undrawable ? QStringLiteral("The response graph cannot be drawn correctly with these bands, and they "
+                                          "cannot be sent.")
+                         : QStringLiteral("These bands cannot be sent until they are corrected."));
+    PlatformMessageBox(this, lines.join(QStringLiteral("\r\n")), kEqCheckCaption, MbButtons::Ok);
   }
 }
 

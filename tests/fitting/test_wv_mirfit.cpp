@@ -457,6 +457,48 @@ TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
             300);
 }
 
+// A file may hold values that Coeff. Trans refuses: the load names each such band with its
+// reason, bands with one reason together, and says whether the graph can still draw them.
+TEST_F(FittingWindowTest, ALoadNamesTheBandsCoeffTransWouldRefuse) {
+  Activate();
+  const QString graphLine =
+      "The response graph cannot be drawn correctly with these bands, and they cannot be sent.";
+  const struct {
+    const char *name;
+    const char *content;
+    QString text;
+    bool curve;
+  } cases[] = {
+      {"q0", "FS=24000\r\n[BAND3]\r\nQ=0\r\n", "Band3: Q ranges from 0.5 to 20.\r\n" + graphLine, false},
+      {"gain12", "FS=24000\r\n[BAND3]\r\nGAIN=12\r\n[BAND6]\r\nGAIN=11\r\n",
+       "Band3, Band5: Gain range is less than +10 dB.\r\nThese bands cannot be sent until they are corrected.", true},
+      {"fs1000q0", "FS=1000\r\n[BAND3]\r\nQ=0\r\n",
+       "Band2, Band4, Band5, Band6, Band7, Band8, Band9: The Frequency value must be below half the sample rate "
+       "(500 Hz).\r\nBand3: Q ranges from 0.5 to 20.\r\n" +
+           graphLine,
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name) + ".ini");
+    WriteRaw(path, QByteArray("[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\n") + c.content);
+    boxes_.Clear();
+    files_.Push(path);
+    Click(W::IDC_FILE_LOAD);
+    // The question about the values the short file lacks (answered Yes), then the bands.
+    ASSERT_EQ(boxes_.Count(), 2);
+    EXPECT_EQ(boxes_.Last().text, c.text);
+    EXPECT_EQ(boxes_.Last().caption, "Please again.");
+    const QImage graph = GrabShot(*dlg_->GraphWidget(), QStringLiteral("fitting_graph_load_%1.png").arg(c.name));
+    const int curve = CountColour(graph, graph.rect(), QColor(0, 50, 255));
+    if (c.curve)
+      EXPECT_GT(curve, 300);
+    else
+      EXPECT_EQ(curve, 0);
+  }
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
 TEST_F(FittingWindowTest, CoeffTransSendsAllNineWithItsPausesAndLocksFor3300ms) {
   Activate();
   SetText(W::kGainIds[2], "6");
@@ -706,7 +748,11 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
   files_.Push(Path("fit.ini"));
   boxes_.Clear();
   Click(W::IDC_FILE_LOAD);
-  EXPECT_EQ(boxes_.Count(), 0);
+  // The load names at once the gain that Coeff. Trans would refuse.
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text,
+            "Band4: Gain range is less than +10 dB.\r\nThese bands cannot be sent until they are corrected.");
+  boxes_.Clear();
   EXPECT_EQ(Gain(4), "40");
   EXPECT_EQ(Gain(6), " -3.5 ");
   EXPECT_EQ(Gain(2), " 7 ");
