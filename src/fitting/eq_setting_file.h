@@ -29,6 +29,6 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // file whose marker is not exactly "YES"; and, with the reason on a second line, a file that
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
 // far too large, not a regular file), one that is not CP949 text (CheckCp949Text), an FS
-// that is not a number above 0, or a band's FC, Q or GAIN that is not
-// wholly a number (ParseEqNumber), in range or not (the line names the key and section).
+// that is not a number above 0, or a band's FC, Q or GAIN that is not wholly a number
+// (ParseEqNumber), in range or not (the line names the key and section).
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out);

@@ -29,8 +29,8 @@ inline const QString kEqAudiogramFilter =
 // `out` left alone: a text file without exactly six right-ear rows; and, with the reason on a
 // second line, a file that cannot be read (no such file, a folder, no permission, an I/O
 // error, no CP949 converter, far too large, not a regular file), one that is not CP949 text
-// (CheckCp949Text), an analysis level that is not a whole number
-// from 0 to 103, or a text level that is not wholly a number from 0 to 103.
+// (CheckCp949Text), an analysis level that is not a whole number from 0 to 103, or a text
+// level that is not wholly a number from 0 to 103.
 FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out);
 
 // The 6 kHz threshold of each ear becomes the mean of 4 and 8 kHz.
