@@ -1,6 +1,6 @@
-// The comparison form's reader. A file it accepts holds only level codes 0..103 and answer
-// classes 0..5, and its tables, screen picture and printed page are computed and drawn
-// without undefined behaviour.
+// The comparison form's reader. A file it accepts holds only level codes 0..103, answer
+// classes 0..5 and text that decoded in the code page, and its tables, screen picture and
+// printed page are computed and drawn without undefined behaviour.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (double v : set.level) FUZZ_CHECK(v >= kLevelCodeMin && v <= kLevelCodeMax);
   for (double v : set.txtLevel) FUZZ_CHECK(v >= kLevelCodeMin && v <= kLevelCodeMax);
   for (uint8_t m : set.mark) FUZZ_CHECK(m <= 5);
+  // Bytes outside the code page refuse the file: no text shown was garbled in decoding.
+  for (const QString *s : {&set.name, &set.date, &set.transducerText, &set.contactText})
+    FUZZ_CHECK(!s->contains(QChar(0xFFFD)));
 
   CompareFormData d;
   d.result = set;

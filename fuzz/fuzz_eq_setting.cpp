@@ -40,10 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MissingValues missing;
   FUZZ_CHECK(ReadEqSettingFile(out, &second, &missing));
   FUZZ_CHECK(!missing.Any());  // what we write lacks no value
-  // Bytes outside the code page read as U+FFFD and are written as '?'; a lone CR inside a
-  // line is written as a blank so that it cannot split the line. Neither comes from an edit.
+  // A file with bytes outside the code page is refused, so nothing reads as U+FFFD. A lone
+  // CR inside a line is written as a blank so that it cannot split the line; it comes from
+  // no edit.
   QString all = first.sampleRate;
   for (const auto &b : first.bands) all += b.fc + b.q + b.gain + b.type;
-  if (!all.contains(QChar(0xFFFD)) && !all.contains(QLatin1Char('\r'))) FUZZ_CHECK(Same(first, second));
+  FUZZ_CHECK(!all.contains(QChar(0xFFFD)));
+  if (!all.contains(QLatin1Char('\r'))) FUZZ_CHECK(Same(first, second));
   return 0;
 }

@@ -21,18 +21,19 @@ struct EqSettings {
   std::array<EqBandTexts, kEqBands> bands;
 };
 
-// Writes the marker, FS and every band's FC, Q, GAIN, TYPE in that order. A failure comes
-// back in words.
+// Writes the marker, FS and every band's FC, Q, GAIN, TYPE in that order, keeping the other
+// lines of a file it replaces. A failure comes back in words (IniProfile::Load, Save).
 FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 
 // Reads a setting file; missing keys take the reset values. TYPE is read as it stands.
 // Refused with "<file name> The file is not an environment file.", `out` left alone: a
 // file whose marker is not exactly "YES"; and, with the reason on a second line, a file that
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
-// far too large), an FS that is not a number above 0, or a band's FC, Q or GAIN that is not
-// wholly a number (ParseEqNumber), in range or not (the line names the key and section), or
-// a band below half the sample rate whose words would not be stable in the aid
-// (EqBandUnstable, with the band's fixed type).
+// far too large, not a regular file), one that is not CP949 text (CheckCp949Text), an FS
+// that is not a number above 0, or a band's FC, Q or GAIN that is not wholly a number
+// (ParseEqNumber), in range or not (the line names the key and section), or a band below
+// half the sample rate whose words would not be stable in the aid (EqBandUnstable, with the
+// band's fixed type).
 // `missing`, when given, names the keys the file lacks of the 37 every saved file holds (FS,
 // then FC, Q, GAIN and TYPE of BAND1 .. BAND9): a file holding only the marker lacks all.
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues *missing = nullptr);

@@ -72,6 +72,17 @@ QString FromCp949(const QByteArray &bytes) {
   return QString::fromUtf8(utf8);
 }
 
+qsizetype FirstUndecodableCp949Byte(const QByteArray &bytes) {
+  Converter conv("UTF-8", CodePageName().constData());
+  if (!conv.ok()) return -1;
+  qsizetype first = -1;
+  Convert(conv.get(), bytes, [&](unsigned char *src, size_t left, QByteArray &) -> size_t {
+    first = reinterpret_cast<const char *>(src) - bytes.constData();
+    return left;  // the first is all that is asked: skip the rest
+  });
+  return first;
+}
+
 QByteArray ToCp949(const QString &text, bool *lossy) {
   if (lossy) *lossy = false;
   Converter conv(CodePageName().constData(), "UTF-8");

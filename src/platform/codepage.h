@@ -11,6 +11,11 @@
 // Bytes that are not valid CP949 decode to U+FFFD, one per bad byte.
 QString FromCp949(const QByteArray &bytes);
 
+// The offset of the first byte that CP949 cannot decode (a byte that starts no character, a
+// lead byte whose trail byte is not one, a lead byte at the end), or -1 when every byte
+// decodes (also when the system has no CP949 converter).
+qsizetype FirstUndecodableCp949Byte(const QByteArray &bytes);
+
 // Characters that CP949 cannot hold are written as '?', as the Windows conversion does with
 // its default character. `lossy`, when given, is set to whether that happened.
 QByteArray ToCp949(const QString &text, bool *lossy = nullptr);

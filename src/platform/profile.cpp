@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <climits>
@@ -101,10 +100,9 @@ IniProfile::Line IniProfile::ParseLine(const QString &text) {
 FileStatus IniProfile::Load(const QString &path) {
   path_ = path;
   lines_.clear();
-  if (FileStatus st = RequireCp949(path, false); !st) return st;
-  if (!QFileInfo::exists(path)) return FileStatus::Success();
+  if (FileStatus st = RequireCp949(path, true); !st) return st;
   QByteArray bytes;
-  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
+  if (FileStatus st = ReadFileToReplace(path, &bytes); !st) return st;
   Parse(bytes);
   return FileStatus::Success();
 }

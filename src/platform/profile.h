@@ -21,9 +21,9 @@ class IniProfile {
  public:
   IniProfile() = default;
 
-  // Reads and parses `path` and makes it the file Save() writes. A file that does not
-  // exist gives an empty profile and success; one that exists but cannot be read gives an
-  // empty profile and the error.
+  // Reads and parses the file at `path` that Save() is to replace, keeping its lines. A file
+  // that does not exist gives an empty profile and success; one that cannot be taken (see
+  // ReadFileToReplace) gives an empty profile and the save's refusal.
   FileStatus Load(const QString &path);
   // Parses CP949 file content (for tests and in-memory use); the path is left unchanged.
   void Parse(const QByteArray &bytes);

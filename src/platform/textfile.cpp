@@ -27,25 +27,134 @@ QString RefusalWithReason(const QString &refusal, const QString &why) {
   return why.isEmpty() ? refusal : refusal + QStringLiteral("\r\n") + why;
 }
 
-FileStatus ReadFileBytes(const QString &path, QByteArray *bytes) {
-  QFile file(path);
-  if (QFileInfo(path).isDir())
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), QStringLiteral("it is a folder")));
-  if (!file.open(QIODevice::ReadOnly))
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot open"), file.errorString()));
-  const auto tooLarge = [&] {
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"),
-                                        QStringLiteral("it is larger than %1 bytes, far larger than any result file")
-                                            .arg(kMaxResultFileBytes)));
+namespace {
+
+// Why a file could not be read: the verb of the message ("Cannot open", "Cannot read") and
+// the reason, either our own words or the system's (`system`).
+struct ReadProblem {
+  QString what;
+  QString reason;
+  bool system = false;
+};
+
+ReadProblem SystemProblem(const char *what) {
+  return {QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)), true};
+}
+
+// What a file that is not a regular file is, in words; empty for a regular file.
+QString NotRegularReason(mode_t mode) {
+  if (S_ISREG(mode)) return QString();
+  if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
+  if (S_ISFIFO(mode)) return QStringLiteral("it is a named pipe, not a regular file");
+  if (S_ISSOCK(mode)) return QStringLiteral("it is a socket, not a regular file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("it is a device, not a regular file");
+  return QStringLiteral("it is not a regular file");
+}
+
+QString TooLargeReason() {
+  return QStringLiteral("it is larger than %1 bytes, far larger than any result file").arg(kMaxResultFileBytes);
+}
+
+// Reads a regular file whole. Anything else is refused by its type before it is opened, and
+// the file is opened without waiting, so that a named pipe or a device chosen by mistake
+// can never block the window that asked.
+bool ReadRegularFile(const QString &path, QByteArray *bytes, ReadProblem *problem) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(name.constData(), &info) != 0) {
+    *problem = SystemProblem("Cannot open");
+    return false;
+  }
+  if (QString why = NotRegularReason(info.st_mode); !why.isEmpty()) {
+    *problem = {QStringLiteral("Cannot read"), why};
+    return false;
+  }
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = SystemProblem("Cannot open");
+    return false;
+  }
+  const auto fail = [&](const ReadProblem &p) {
+    ::close(fd);
+    *problem = p;
+    return false;
   };
-  if (file.size() > kMaxResultFileBytes) return tooLarge();
+  // The name may have come to name something else between the two looks.
+  if (::fstat(fd, &info) != 0) return fail(SystemProblem("Cannot read"));
+  if (QString why = NotRegularReason(info.st_mode); !why.isEmpty()) return fail({QStringLiteral("Cannot read"), why});
+  if (info.st_size > kMaxResultFileBytes) return fail({QStringLiteral("Cannot read"), TooLargeReason()});
   // One byte more than allowed: a file that reports no size (or grows) is caught as well.
-  QByteArray data = file.read(kMaxResultFileBytes + 1);
-  if (file.error() != QFileDevice::NoError)
-    return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), file.errorString()));
-  if (data.size() > kMaxResultFileBytes) return tooLarge();
+  QByteArray data(kMaxResultFileBytes + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(SystemProblem("Cannot read"));
+    if (n == 0) break;
+    got += n;
+  }
+  ::close(fd);
+  if (got > kMaxResultFileBytes) {
+    *problem = {QStringLiteral("Cannot read"), TooLargeReason()};
+    return false;
+  }
+  data.truncate(got);
   *bytes = std::move(data);
+  return true;
+}
+
+// Why `bytes` are not text in CP949 as the result files are written; empty when they are.
+QString Cp949TextProblem(const QByteArray &bytes) {
+  // A UTF-8 byte-order mark decodes in CP949 to two characters that swallow the first
+  // letter after it ("ID" of a measurement file): it must be named, not decoded.
+  if (bytes.startsWith("\xEF\xBB\xBF"))
+    return QStringLiteral("it begins with a UTF-8 byte-order mark: it was saved in UTF-8, not in the Korean "
+                          "code page CP949 of the result files, and its text would read garbled");
+  const qsizetype bad = FirstUndecodableCp949Byte(bytes);
+  if (bad < 0) return QString();
+  // Lines as DecodeTextLines splits them: a line end is never part of a character, so the
+  // first bad byte lies on the line that holds it.
+  const qsizetype lineStart = bytes.lastIndexOf('\n', bad) + 1;
+  const qsizetype line = bytes.left(lineStart).count('\n') + 1;
+  return QStringLiteral("line %1 holds bytes that the Korean code page CP949 of the result files cannot decode "
+                        "(the first is byte %2 of the line); the file may have been saved in another encoding, "
+                        "such as UTF-8")
+      .arg(line)
+      .arg(bad - lineStart + 1);
+}
+
+}  // namespace
+
+FileStatus ReadFileBytes(const QString &path, QByteArray *bytes) {
+  ReadProblem problem;
+  if (!ReadRegularFile(path, bytes, &problem)) return FileStatus::Failure(Describe(path, problem.what, problem.reason));
   return FileStatus::Success();
+}
+
+FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes) {
+  const QString why = Cp949TextProblem(bytes);
+  if (why.isEmpty()) return FileStatus::Success();
+  return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), why));
+}
+
+FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes) {
+  bytes->clear();
+  if (FileStatus st = CheckFileTarget(path); !st) return st;
+  if (!QFileInfo::exists(path)) return FileStatus::Success();
+  ReadProblem problem;
+  QByteArray data;
+  if (ReadRegularFile(path, &data, &problem)) problem.reason = Cp949TextProblem(data);
+  if (problem.reason.isEmpty()) {
+    *bytes = std::move(data);
+    return FileStatus::Success();
+  }
+  // In the save's words, with the reason below: the save keeps the lines of the file it
+  // replaces that the result does not hold, so a file it cannot read it does not replace.
+  QString why = problem.system ? QStringLiteral("It cannot be read: ") + problem.reason : problem.reason;
+  why[0] = why[0].toUpper();
+  return FileStatus::Failure(RefusalWithReason(
+      Describe(path, QStringLiteral("Cannot write"), QStringLiteral("the file already there cannot be replaced")),
+      why + QLatin1Char('.')));
 }
 
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes) { return WriteFilesTogether({{path, bytes}}); }
@@ -233,6 +342,7 @@ FileStatus ReadTextLines(const QString &path, QStringList *lines) {
   if (FileStatus st = RequireCp949(path, false); !st) return st;
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
+  if (FileStatus st = CheckCp949Text(path, bytes); !st) return st;
   *lines = DecodeTextLines(bytes);
   return FileStatus::Success();
 }

@@ -31,8 +31,19 @@ QString RefusalWithReason(const QString &refusal, const QString &why);
 // could exhaust memory.
 constexpr qint64 kMaxResultFileBytes = 1024 * 1024;
 
-// Reads the raw bytes of a file; refuses a folder and a file larger than kMaxResultFileBytes.
+// Reads the raw bytes of a regular file. Refuses, with the reason, anything else (a folder,
+// a named pipe, a device), before it is opened, so that nothing can block the caller; and a
+// file larger than kMaxResultFileBytes.
 FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
+// Refuses file content that is not text in CP949: content that begins with a UTF-8
+// byte-order mark (which CP949 would read as two other characters), and content holding a
+// byte that CP949 cannot decode, naming its line (counted from 1). "Cannot read "<path>": ..."
+FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes);
+// Reads the file that a save is about to replace, for the lines of it that the save keeps.
+// No file there: empty bytes and success. A file that ReadFileBytes or CheckCp949Text would
+// refuse is refused in the save's words, "Cannot write "<path>": the file already there
+// cannot be replaced", with the reason on a second line; a folder as CheckFileTarget says.
+FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so that a full
 // disk or a refused rename never leaves a half-written file behind. A symbolic link is
@@ -47,9 +58,9 @@ FileStatus CheckFileTarget(const QString &path);
 FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files);
 // Success when the system can convert CP949; otherwise the refusal to read or write `path`.
 FileStatus RequireCp949(const QString &path, bool writing);
-// Reads a CP949 text file as lines. Lines end at LF; a CR before the LF is dropped, so files
-// with LF alone read the same. A last line without an end is kept; nothing is added after a
-// final line end.
+// Reads a CP949 text file as lines, refusing what ReadFileBytes and CheckCp949Text refuse.
+// Lines end at LF; a CR before the LF is dropped, so files with LF alone read the same. A
+// last line without an end is kept; nothing is added after a final line end.
 FileStatus ReadTextLines(const QString &path, QStringList *lines);
 
 // Splits CP949 file content into lines as ReadTextLines does.

@@ -77,8 +77,9 @@ struct CompareLoadResult {
 // and "Left Ear" goes back to the left. A row of any other frequency ends the reading. The
 // file is taken when exactly six right-ear rows were read; a value the file does not give
 // reads "-" (level 0), and 6000 Hz always shows the mean of 4000 and 8000 Hz ("%.2f").
-// Refused with the reason: a level given in the file that is not a number from 0 to 103, an
-// analysis level outside 0..103 or an answer class outside 0..5.
+// Refused with the reason: content that is not CP949 text (CheckCp949Text), a level given in
+// the file that is not a number from 0 to 103, an analysis level outside 0..103 or an answer
+// class outside 0..5. CannotOpen with the reason: a file that cannot be read (ReadFileBytes).
 // A missing name or date reads "-"; the transducer letter E or H gives "EAR PHONES" or
 // "HEAD PHONES", anything else "-"; the contact is the file's CONTACT ("AIR" for
 // measurement files and where the key is missing). `out` changes only on Loaded.

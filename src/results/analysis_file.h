@@ -94,7 +94,8 @@ QString AnalysisSavePath(const QString &chosen);
 // name; a file that did not exist gets exactly the 531 lines of the layout.
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
 // The bytes WriteAnalysisFile would write to `path` (the file's other lines kept), for a
-// caller that writes it together with another file. Fails on a folder or an unreadable file.
+// caller that writes it together with another file. Fails on a folder, and in the save's
+// words on a file there that cannot be read to keep its lines (ReadFileToReplace).
 FileStatus AnalysisFileBytes(const QString &path, const AnalysisTables &tables, QByteArray *bytes);
 
 class IniProfile;
@@ -116,8 +117,9 @@ MissingValues MissingAnalysisValues(const IniProfile &ini);
 // and classes, 5 for levels; `missing`, when given, says which (MissingAnalysisValues).
 // Refused with AnalysisNotTaggedMessage: a file whose tag is not exactly "ANALYSIS"; and,
 // with the reason on a second line, a file that cannot be read (no such file, no
-// permission, an I/O error, no CP949 converter, far too large) or that holds a value outside
-// its range (ParseAnalysisProfile).
+// permission, an I/O error, no CP949 converter, far too large, not a regular file), that is
+// not CP949 text (CheckCp949Text) or that holds a value outside its range
+// (ParseAnalysisProfile).
 FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables, MissingValues *missing = nullptr);
 
 // The 72-band window's tables and identity as an analysis file holds them.

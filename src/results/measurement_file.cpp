@@ -163,9 +163,12 @@ QString MeasurementLevelProblem(int ear, int hz, const QString &value) {
 }
 
 MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data) {
-  QStringList lines;
-  if (FileStatus st = ReadTextLines(path, &lines); !st) return {MeasurementReadStatus::CannotOpen, st.error};
-  return ParseMeasurementLines(lines, data);
+  if (FileStatus st = RequireCp949(path, false); !st) return {MeasurementReadStatus::CannotOpen, st.error};
+  QByteArray bytes;
+  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return {MeasurementReadStatus::CannotOpen, st.error};
+  // Read, but not text in the files' code page: refused like any file that is not ours.
+  if (FileStatus st = CheckCp949Text(path, bytes); !st) return NotSupported(st.error);
+  return ParseMeasurementLines(DecodeTextLines(bytes), data);
 }
 
 void ApplyMeasurementToClient(const MeasurementData &data) {

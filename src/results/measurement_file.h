@@ -66,8 +66,9 @@ struct MeasurementReadResult {
 // accepted. Accepted: both ears' blocks with each of the six frequencies (a frequency listed
 // twice in the left block keeps the later value; the right block holds exactly six rows),
 // every level a number within 0..103. A row of any other frequency ends the reading.
-// A file that cannot be read (no permission, an I/O error, no CP949 converter, far too large)
-// is CannotOpen with the reason.
+// A file that cannot be read (no permission, an I/O error, no CP949 converter, far too large,
+// not a regular file) is CannotOpen with the reason; one that is not CP949 text (a UTF-8
+// byte-order mark, or bytes CP949 cannot decode: CheckCp949Text) is NotSupported with it.
 MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data);
 MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data);
 // "The level "104.000000" at 8000 Hz of the right ear is not a number from 0 to 103."

@@ -10,6 +10,7 @@
 #include "results/class_drawing.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
+#include "platform/codepage.h"
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
@@ -582,6 +583,45 @@ TEST_F(FullWindowFileTest, AFailedSaveKeepsTheFlagAndTheWindow) {
   dlg_->SendClose();
   EXPECT_TRUE(dlg_->IsOpen());
   EXPECT_TRUE(dlg_->Modified());
+}
+
+// A result file saved again by an editor in UTF-8 is refused before anything of it is taken:
+// its Korean name, decoded in the code page, would have become the client's name and gone
+// into every later save.
+TEST_F(FullWindowFileTest, LoadRefusesAFileNotInTheCodePageAndKeepsTheClient) {
+  Activate();
+  g_strClientName = "KIM";
+  const QString utf8 = Path("hong_utf8.dgs");
+  WriteRaw(utf8, FromCp949(ReadAll(DataPath("band72_hong.dgs"))).toUtf8());
+  files_.Push(utf8);
+  Click(C::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  const QStringList shown = boxes_.Last().text.split("\r\n");
+  ASSERT_EQ(shown.size(), 2) << boxes_.Last().text.toStdString();
+  EXPECT_EQ(shown[0], "hong_utf8.dgs The file is not an environment file.");
+  EXPECT_TRUE(shown[1].contains("line 4 holds bytes that the Korean code page CP949")) << shown[1].toStdString();
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(g_strClientName, "KIM");
+  EXPECT_FALSE(dlg_->FileLoaded());
+}
+
+// Yes to replacing a file that is no result file of ours (far too large to be one) fails in
+// the save's words, and the results stay to be saved.
+TEST_F(FullWindowFileTest, SaveOverAFileItCannotReplaceSaysWhy) {
+  Activate();
+  dlg_->SetModified(true);
+  const QString huge = Path("big.dgs");
+  WriteRaw(huge, QByteArray(kMaxResultFileBytes + 1, ';'));
+  files_.Push(huge);
+  boxes_.Push(IDYES);
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().text, "Cannot write \"" + QDir::toNativeSeparators(huge) +
+                                    "\": the file already there cannot be replaced\r\n"
+                                    "It is larger than 1048576 bytes, far larger than any result file.");
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_TRUE(dlg_->Modified());
+  EXPECT_EQ(QFileInfo(huge).size(), kMaxResultFileBytes + 1);
 }
 
 TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {

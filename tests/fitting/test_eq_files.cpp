@@ -220,16 +220,21 @@ TEST_F(EqFileTest, UnreadableFilesAreRefusedWithTheirReason) {
   };
   struct Case {
     QString path;
-    const char *reason;
+    QString reason;
     bool noConverter = false;
     bool asNobody = false;
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {Path("missing.ini"), "No such file or directory"},
       {Path("folder.ini"), "it is a folder"},
       {Path("huge.ini"), "larger than 1048576 bytes"},
       {Path("locked.ini"), "Permission denied", false, true},
       {Path("both.ini"), "CP949", true},
   };
+  // The file both take, with a Korean comment first, not in the files' code page.
+  const QByteArray korean = ToCp949(QStringLiteral("; 홍길동\r\n")) + both;
+  const std::vector<ForeignFile> foreign = MakeForeignFiles(dir_.path(), korean, 1, "ini");
+  for (const ForeignFile &f : foreign) cases.push_back({f.path, f.reason});
   for (const Reader &r : readers) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(r.read(Path("both.ini")), QString());
@@ -254,7 +259,7 @@ TEST_F(EqFileTest, UnreadableFilesAreRefusedWithTheirReason) {
       const QStringList lines = error.split(QStringLiteral("\r\n"));
       ASSERT_EQ(lines.size(), 2) << error.toStdString();
       EXPECT_EQ(lines[0], r.usual(c.path));
-      EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+      EXPECT_TRUE(lines[1].contains(c.reason)) << lines[1].toStdString();
       EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(c.path))) << lines[1].toStdString();
     }
   }
@@ -457,6 +462,16 @@ TEST_F(EqFileTest, SettingFileSaveReportsAFailure) {
   const FileStatus st = WriteEqSettingFile(Path("no/such/dir/fit.ini"), DefaultSettings());
   EXPECT_FALSE(st);
   EXPECT_FALSE(st.error.isEmpty());
+
+  // A save keeps the other lines of the file it replaces; one it cannot read that way it
+  // leaves as it was, and says why in the save's words.
+  const QByteArray huge = "[Ruvidoz]\r\nWV Wizard=YES\r\n" + QByteArray(kMaxResultFileBytes, ';');
+  WriteRaw(Path("huge.ini"), huge);
+  const QStringList lines = Lines(WriteEqSettingFile(Path("huge.ini"), DefaultSettings()));
+  EXPECT_EQ(lines, (QStringList{"Cannot write \"" + QDir::toNativeSeparators(Path("huge.ini")) +
+                                    "\": the file already there cannot be replaced",
+                                "It is larger than 1048576 bytes, far larger than any result file."}));
+  EXPECT_EQ(ReadAll(Path("huge.ini")), huge);
 }
 
 }  // namespace

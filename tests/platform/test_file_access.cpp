@@ -161,6 +161,10 @@ TEST(FileRead, EveryRefusalSaysWhy) {
   const QString locked = dir.filePath(QStringLiteral("locked.dgs"));
   WriteRaw(locked, "[Roduziza]\r\nZOLK=ANALYSIS\r\n");
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+  // A named pipe with no writer: opening it to read would wait for one, for good.
+  const QString pipe = dir.filePath(QStringLiteral("pipe.dgs"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const PipeDeadline deadline(pipe);
 
   struct Case {
     QString path;
@@ -173,6 +177,9 @@ TEST(FileRead, EveryRefusalSaysWhy) {
       {folder, "it is a folder"},
       {huge, "larger than 1048576 bytes"},
       {sparse, "larger than 1048576 bytes"},
+      {pipe, "it is a named pipe, not a regular file"},
+      // Reading it would give nothing, as if the file were empty.
+      {QStringLiteral("/dev/null"), "it is a device, not a regular file"},
       // Reading at address 0 of the process's own memory fails with an I/O error.
       {QStringLiteral("/proc/self/mem"), "Input/output error"},
       {locked, "Permission denied", true},
@@ -197,18 +204,83 @@ TEST(FileRead, EveryRefusalSaysWhy) {
     EXPECT_FALSE(st);
     EXPECT_TRUE(st.error.contains(reason)) << st.error.toStdString();
     EXPECT_TRUE(st.error.contains(QDir::toNativeSeparators(c.path))) << st.error.toStdString();
-    // The line and INI readers pass the same reason on.
+    // The line reader passes the same reason on.
     QStringList lines;
     const FileStatus text = ReadTextLines(c.path, &lines);
     EXPECT_FALSE(text);
     EXPECT_EQ(text.error, st.error);
-    // (A missing file is an empty profile to the INI reader: that is where a save starts.)
+    // The INI profile reads the file a save replaces: a missing file is an empty profile,
+    // where a save starts; any other refusal comes in the save's words, the reason below.
     if (QFileInfo::exists(c.path)) {
       IniProfile ini;
       const FileStatus profile = ini.Load(c.path);
       EXPECT_FALSE(profile);
-      EXPECT_EQ(profile.error, st.error);
+      const QStringList shown = profile.error.split(QStringLiteral("\r\n"));
+      const QString target = QStringLiteral("Cannot write \"%1\": ").arg(QDir::toNativeSeparators(c.path));
+      if (c.path == folder) {
+        EXPECT_EQ(profile.error, target + QStringLiteral("a folder has that name"));
+        continue;
+      }
+      ASSERT_EQ(shown.size(), 2) << profile.error.toStdString();
+      EXPECT_EQ(shown[0], target + QStringLiteral("the file already there cannot be replaced"));
+      EXPECT_TRUE(shown[1].contains(reason, Qt::CaseInsensitive)) << shown[1].toStdString();
+      EXPECT_TRUE(shown[1].front().isUpper() && shown[1].endsWith(QLatin1Char('.'))) << shown[1].toStdString();
     }
+  }
+}
+
+// Text not in the code page of the result files is named before anything is used: a UTF-8
+// byte-order mark, which would decode as two Korean characters that swallow the letter after
+// it, and the first line holding a byte the code page cannot decode.
+TEST(FileRead, TextNotInTheCodePageIsRefusedNamingTheLine) {
+  const QByteArray hong("\xC8\xAB\xB1\xE6\xB5\xBF");  // 홍길동 in CP949
+  const QByteArray hongUtf8 = QStringLiteral("홍길동").toUtf8();
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    const char *reason;  // empty: taken
+  } const cases[] = {
+      {"empty", "", ""},
+      {"Korean in CP949, CR LF and LF", "ID : 1\t\r\nName : " + hong + "\t\nx", ""},
+      {"byte-order mark before ID", "\xEF\xBB\xBFID : 1\t\r\n", "it begins with a UTF-8 byte-order mark"},
+      {"byte-order mark before a section", "\xEF\xBB\xBF[Roduziza]\r\n", "it begins with a UTF-8 byte-order mark"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", "it begins with a UTF-8 byte-order mark"},
+      {"UTF-8 Korean on line 2", "ID : 1\t\r\nName : " + hongUtf8 + "\t\r\n",
+       "line 2 holds bytes that the Korean code page CP949 of the result files cannot decode (the first is byte 8 "
+       "of the line)"},
+      {"no character starts with 0x80", "a\r\nb\r\nabcd\x80\r\n", "line 3 holds bytes that the Korean code page "
+                                                                       "CP949 of the result files cannot decode (the "
+                                                                       "first is byte 5 of the line)"},
+      {"lead byte before the line end", "a\n\xC8\r\nb", "line 2 holds bytes"},
+      {"lead byte before LF alone", "a\n\xC8\nb", "line 2 holds bytes"},
+      {"lead byte at the end", "a\r\nb\r\n" + hong + "\xC8", "line 3 holds bytes that the Korean code page CP949 "
+                                                               "of the result files cannot decode (the first is "
+                                                               "byte 7 of the line)"},
+  };
+  QTemporaryDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    WriteRaw(path, c.bytes);
+    const FileStatus st = CheckCp949Text(path, c.bytes);
+    QStringList lines{QStringLiteral("untouched")};
+    const FileStatus read = ReadTextLines(path, &lines);
+    if (*c.reason == 0) {
+      EXPECT_TRUE(st) << st.error.toStdString();
+      EXPECT_TRUE(read) << read.error.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(st.error.startsWith(QStringLiteral("Cannot read \"%1\": ").arg(QDir::toNativeSeparators(path)) +
+                                    QString::fromUtf8(c.reason)))
+        << st.error.toStdString();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error, st.error);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("untouched")});
+    // A save does not replace such a file: the lines it would keep would come back garbled.
+    IniProfile ini;
+    const FileStatus load = ini.Load(path);
+    EXPECT_FALSE(load);
+    EXPECT_TRUE(load.error.contains(QStringLiteral("the file already there cannot be replaced")));
   }
 }
 

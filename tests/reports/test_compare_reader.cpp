@@ -271,6 +271,23 @@ TEST_F(CompareReaderTest, FilesThatCannotBeReadSayWhy) {
     EXPECT_TRUE(r.detail.contains(QString::fromLatin1(c.reason))) << r.detail.toStdString();
     EXPECT_EQ(set.kind, LoadedResultSet::kNone);
   }
+
+  // Both kinds of file, not in the files' code page: refused, the reason given, nothing of
+  // their garbled text shown; a named pipe is not waited on.
+  std::vector<ForeignFile> foreign = MakeForeignFiles(dir_.path(), ReadAll(DataPath("sixband_hong.txt")), 2, "txt");
+  QDir(dir_.path()).mkdir(QStringLiteral("dgs"));
+  for (const ForeignFile &f :
+       MakeForeignFiles(dir_.filePath(QStringLiteral("dgs")), ReadAll(DataPath("band72_hong.dgs")), 4, "dgs"))
+    foreign.push_back(f);
+  for (const ForeignFile &f : foreign) {
+    SCOPED_TRACE((f.path + QLatin1Char(' ') + f.what).toStdString());
+    LoadedResultSet set;
+    const CompareLoadResult r = LoadResultFile(f.path, &set);
+    const bool pipe = f.what == QLatin1String("named pipe");
+    EXPECT_EQ(r.status, pipe ? CompareLoadStatus::CannotOpen : CompareLoadStatus::NotSupported);
+    EXPECT_TRUE(r.detail.contains(f.reason)) << r.detail.toStdString();
+    EXPECT_EQ(set.kind, LoadedResultSet::kNone);
+  }
 }
 
 // The form shows the refusal in its own words, with the reason on a second line where there

@@ -208,9 +208,10 @@ TEST(AnalysisFile, UnreadableFilesAreRefusedWithTheirReason) {
   ASSERT_TRUE(WriteAnalysisFile(good, Band72Tables()));
   struct Case {
     QString path;
-    const char *reason;  // empty: the message alone
+    QString reason;  // empty: the message alone
     bool noConverter = false;
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {lower, ""},
       {dir.filePath(QStringLiteral("missing.dgs")), "No such file or directory"},
       {plain + QStringLiteral("/a.dgs"), "Not a directory"},
@@ -219,6 +220,10 @@ TEST(AnalysisFile, UnreadableFilesAreRefusedWithTheirReason) {
       {QStringLiteral("/proc/self/mem"), "Input/output error"},
       {good, "CP949", true},
   };
+  // Among them the sample converted to UTF-8, which once loaded its garbled name into the
+  // client's identity.
+  const std::vector<ForeignFile> foreign = MakeForeignFiles(dir.path(), ReadAll(DataPath("band72_hong.dgs")), 4, "dgs");
+  for (const ForeignFile &f : foreign) cases.push_back({f.path, f.reason});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     if (c.noConverter) SetCp949NameForTests("NO-SUCH-CODEPAGE");
@@ -229,11 +234,11 @@ TEST(AnalysisFile, UnreadableFilesAreRefusedWithTheirReason) {
     EXPECT_FALSE(st);
     const QStringList lines = st.error.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[0], QFileInfo(c.path).fileName() + QStringLiteral(" The file is not an environment file."));
-    if (*c.reason == 0) {
+    if (c.reason.isEmpty()) {
       EXPECT_EQ(lines.size(), 1) << st.error.toStdString();
     } else {
       ASSERT_EQ(lines.size(), 2) << st.error.toStdString();
-      EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.reason))) << lines[1].toStdString();
+      EXPECT_TRUE(lines[1].contains(c.reason)) << lines[1].toStdString();
     }
     EXPECT_EQ(t.info.name, QStringLiteral("untouched"));
   }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -198,6 +200,24 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(r.status, MeasurementReadStatus::CannotOpen) << reason;
     EXPECT_TRUE(r.error.contains(QString::fromLatin1(reason))) << r.error.toStdString();
   }
+  // A file read but not in the files' code page is refused in the usual words with the
+  // reason below (a BOM once read as the lone foreign .txt the others refused); a named pipe
+  // cannot be read at all.
+  for (const ForeignFile &f : MakeForeignFiles(dir.path(), ReadAll(DataPath("sixband_hong.txt")), 2, "txt")) {
+    SCOPED_TRACE(f.what.toStdString());
+    MeasurementData kept;
+    kept.name = QStringLiteral("earlier");
+    const MeasurementReadResult r = ReadMeasurementFile(f.path, &kept);
+    const bool pipe = f.what == QLatin1String("named pipe");
+    EXPECT_EQ(r.status, pipe ? MeasurementReadStatus::CannotOpen : MeasurementReadStatus::NotSupported);
+    const QStringList shown = r.error.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(shown.size(), pipe ? 1 : 2) << r.error.toStdString();
+    if (!pipe) {
+      EXPECT_EQ(shown[0], QStringLiteral("Not a supported file."));
+    }
+    EXPECT_TRUE(shown.back().contains(f.reason)) << r.error.toStdString();
+    EXPECT_EQ(kept.name, QStringLiteral("earlier"));
+  }
 }
 
 TEST(MeasurementFile, LoadSetsTheIdentity) {
@@ -272,6 +292,47 @@ TEST(MeasurementFile, FailedSaveLeavesNeitherFile) {
   QFile older(second.textPath);
   ASSERT_TRUE(older.open(QIODevice::ReadOnly));
   EXPECT_EQ(older.readAll(), QByteArray("older"));
+}
+
+// A save keeps the lines of the analysis file it replaces that the result does not hold, so
+// a file there that cannot be read that way is not replaced: the save says why in its own
+// words and leaves everything as it was.
+TEST(MeasurementFile, ASaveThatCannotReadTheFileItReplacesSaysWhy) {
+  SetHongClient();
+  QTemporaryDir dir;
+  const QString huge = dir.filePath(QStringLiteral("huge_M.dgs"));
+  WriteRaw(huge, QByteArray("[Roduziza]\r\nZOLK=ANALYSIS\r\n") + QByteArray(kMaxResultFileBytes, ';'));
+  const QString pipe = dir.filePath(QStringLiteral("pipe_M.dgs"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const PipeDeadline deadline(pipe);
+  const QString bom = dir.filePath(QStringLiteral("bom_M.dgs"));
+  WriteRaw(bom, "\xEF\xBB\xBF" + ReadAll(DataPath("sixband_hong.dgs")));
+  const std::pair<QString, const char *> existing[] = {
+      {huge, "It is larger than 1048576 bytes, far larger than any result file."},
+      {pipe, "It is a named pipe, not a regular file."},
+      {bom, "It begins with a UTF-8 byte-order mark"},
+  };
+  for (const auto &[path, reason] : existing) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray before = path == pipe ? QByteArray() : ReadAll(path);  // a pipe is not read
+    const MeasurementTargets targets = MeasurementSaveTargets(path);
+    const FileStatus saves[] = {
+        WriteAnalysisFile(path, SixBandAnalysisTables(CurrentClientInfo(), kLevels)),
+        WriteMeasurementResult(targets, CurrentMeasurementData(kLevels),
+                               SixBandAnalysisTables(CurrentClientInfo(), kLevels)),
+    };
+    for (const FileStatus &st : saves) {
+      const QStringList shown = st.error.split(QStringLiteral("\r\n"));
+      ASSERT_EQ(shown.size(), 2) << st.error.toStdString();
+      EXPECT_EQ(shown[0], QStringLiteral("Cannot write \"%1\": the file already there cannot be replaced")
+                              .arg(QDir::toNativeSeparators(path)));
+      EXPECT_TRUE(shown[1].startsWith(QString::fromLatin1(reason))) << shown[1].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(targets.textPath));  // both files or neither
+    if (!before.isEmpty()) {
+      EXPECT_EQ(ReadAll(path), before);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fcntl.h>
+#include <chrono>
 #include <grp.h>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,4 +76,60 @@ QString AsNobody(const std::function<QString()> &body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return QString::fromUtf8(out);
+}
+
+struct PipeDeadline::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+  bool freed = false;
+  std::thread watch;
+};
+
+PipeDeadline::PipeDeadline(const QString &path, int seconds) : state_(std::make_unique<State>()) {
+  State *st = state_.get();
+  st->watch = std::thread([st, name = QFile::encodeName(path), seconds] {
+    std::unique_lock<std::mutex> lock(st->mutex);
+    if (st->wake.wait_for(lock, std::chrono::seconds(seconds), [st] { return st->done; })) return;
+    // From then on every reader that comes to wait is set free. Without a reader waiting
+    // this open fails at once and nothing happens.
+    do {
+      const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        st->freed = true;
+        ::close(fd);
+      }
+    } while (!st->wake.wait_for(lock, std::chrono::milliseconds(50), [st] { return st->done; }));
+  });
+}
+
+PipeDeadline::~PipeDeadline() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->done = true;
+  }
+  state_->wake.notify_all();
+  state_->watch.join();
+  if (state_->freed) ADD_FAILURE() << "a reader waited on a named pipe until it was set free";
+}
+
+std::vector<ForeignFile> MakeForeignFiles(const QString &dir, const QByteArray &sample, int koreanLine,
+                                          const QString &ext) {
+  const auto path = [&](const char *stem) { return dir + QLatin1Char('/') + QLatin1String(stem) + QLatin1Char('.') + ext; };
+  std::vector<ForeignFile> files;
+  const QString lineWords = QStringLiteral("line %1 holds bytes that the Korean code page CP949");
+  files.push_back({QStringLiteral("converted to UTF-8"), path("utf8"), lineWords.arg(koreanLine), {}});
+  WriteRaw(files.back().path, FromCp949(sample).toUtf8());
+  files.push_back({QStringLiteral("UTF-8 byte-order mark"), path("bom"), QStringLiteral("UTF-8 byte-order mark"), {}});
+  WriteRaw(files.back().path, "\xEF\xBB\xBF" + sample);
+  // 0x80 starts no character in CP949.
+  QList<QByteArray> lines = sample.split('\n');
+  EXPECT_GT(lines.size(), 4);
+  if (lines.size() > 4) lines[3].insert(lines[3].endsWith('\r') ? lines[3].size() - 1 : lines[3].size(), '\x80');
+  files.push_back({QStringLiteral("undecodable byte on line 4"), path("bad_byte"), lineWords.arg(4), {}});
+  WriteRaw(files.back().path, lines.join('\n'));
+  files.push_back({QStringLiteral("named pipe"), path("pipe"), QStringLiteral("it is a named pipe, not a regular file"), {}});
+  EXPECT_EQ(::mkfifo(QFile::encodeName(files.back().path).constData(), 0600), 0);
+  files.back().deadline = std::make_shared<PipeDeadline>(files.back().path);
+  return files;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 QString DataPath(const char *name);
 QByteArray ReadAll(const QString &path);
@@ -23,3 +25,33 @@ void ExpectSameAsGolden(const QString &written, const char *golden);
 // gid 65534, no other groups) and returns what it returned, or "<could not give up root>".
 // Root reads a file whatever its mode says; this is how a test meets "Permission denied".
 QString AsNobody(const std::function<QString()> &body);
+
+// Frees a reader that waits on the named pipe `path`, after a deadline that a loaded machine
+// meets: a writer comes and goes, the reader sees an empty file, and the test fails when this
+// ends instead of hanging. A reader that never opens the pipe is never disturbed.
+class PipeDeadline {
+ public:
+  explicit PipeDeadline(const QString &path, int seconds = 60);
+  ~PipeDeadline();
+  PipeDeadline(const PipeDeadline &) = delete;
+  PipeDeadline &operator=(const PipeDeadline &) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A file that every reader must refuse for its bytes alone, and words its reason must hold.
+struct ForeignFile {
+  QString what;  // for the trace
+  QString path;
+  QString reason;
+  std::shared_ptr<PipeDeadline> deadline;  // of the named pipe: keep it while reading
+};
+// Made in `dir` from `sample`, the bytes of one of our files (CP949, CR LF) whose first
+// Korean text stands on line `koreanLine`: the sample converted to UTF-8, as an editor
+// would save it; the sample behind a UTF-8 byte-order mark; the sample with a byte CP949
+// cannot decode at the end of its line 4; a named pipe (which must not block the reader)
+// under a name of that kind (`ext`, "dgs", "txt", "ini").
+std::vector<ForeignFile> MakeForeignFiles(const QString &dir, const QByteArray &sample, int koreanLine,
+                                          const QString &ext);
