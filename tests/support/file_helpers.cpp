@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <chrono>
 #include <grp.h>
+#include <limits.h>
+#include <sys/fsuid.h>
+#include <sys/syscall.h>
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 QString DataPath(const char *name) { return QStringLiteral(RIDIRI_TEST_DATA "/") + QLatin1String(name); }
@@ -58,24 +60,23 @@ void ExpectSameAsGolden(const QString &written, const char *golden) {
 }
 
 QString AsNobody(const std::function<QString()> &body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return QStringLiteral("<no pipe>");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    QByteArray out = "<could not give up root>";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) out = body().toUtf8();
-    (void)!::write(fds[1], out.constData(), static_cast<size_t>(out.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return QString::fromUtf8(out);
+  // The calling thread alone takes nobody's file-system identity (fsuid and fsgid are kept per
+  // thread, and the raw setgroups call changes this thread's groups only). A child made with
+  // fork() would do instead, but in a process with other threads the child can stop for good
+  // on an allocator lock that one of them held at the fork, as runs under load showed.
+  gid_t groups[NGROUPS_MAX];
+  const int count = ::getgroups(NGROUPS_MAX, groups);
+  if (count < 0 || ::syscall(SYS_setgroups, 0, nullptr) != 0) return QStringLiteral("<could not give up root>");
+  ::setfsgid(65534);
+  ::setfsuid(65534);
+  // Leaving uid 0 for the file-system identity drops the capabilities that let root read any
+  // file; setfsuid answers with the previous value, so it is asked again to see that it took.
+  const bool dropped = ::setfsuid(65534) == 65534 && ::setfsgid(65534) == 65534;
+  const QString out = dropped ? body() : QStringLiteral("<could not give up root>");
+  ::setfsuid(0);
+  ::setfsgid(0);
+  ::syscall(SYS_setgroups, count, groups);
+  return out;
 }
 
 struct PipeDeadline::State {

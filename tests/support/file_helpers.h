@@ -21,8 +21,9 @@ QByteArray FirstLines(const QByteArray &bytes, int lines);
 // the first differing line and the whole written file.
 void ExpectSameAsGolden(const QString &written, const char *golden);
 
-// Runs `body` in a child process that has given up root for the account "nobody" (uid and
-// gid 65534, no other groups) and returns what it returned, or "<could not give up root>".
+// Runs `body` on the calling thread with the file-system identity of the account "nobody"
+// (uid and gid 65534, no other groups), then takes root's back; returns what `body`
+// returned, or "<could not give up root>".
 // Root reads a file whatever its mode says; this is how a test meets "Permission denied".
 QString AsNobody(const std::function<QString()> &body);
 
