@@ -271,14 +271,13 @@ void CRIDIRIDlg::EnumerateComPorts() {
   const bool found = !ports.isEmpty();
   if (found) {
     // The box sorts its entries, so a port the operator named (/dev/ttyUSB0) can sort after
-    // one nobody named (/dev/ttyS0): the first named port that is listed is the one chosen.
-    int sel = -1;
-    for (const QString &port : NamedSerialPorts()) {
-      for (int i = 0; i < ComboGetCount(kComboPort) && sel < 0; ++i)
-        if (ComboGetText(kComboPort, i) == port) sel = i;
-      if (sel >= 0) break;
-    }
-    ComboSetCurSel(kComboPort, sel < 0 ? 0 : sel);
+    // one nobody named (/dev/ttyS0): the first named port, always listed, is the one chosen.
+    const QStringList named = NamedSerialPorts();
+    int sel = 0;
+    if (!named.isEmpty())
+      for (int i = 0; i < ComboGetCount(kComboPort); ++i)
+        if (ComboGetText(kComboPort, i) == named.first()) sel = i;
+    ComboSetCurSel(kComboPort, sel);
     for (int id : {kComboPort, kEditId, kEditName, kComboSex, kEditBirthDay, kBtnConnect}) EnableItem(id, true);
   } else {
     EnableItem(kComboPort, false);

@@ -169,9 +169,9 @@ void ThresholdRun::StartSection() {
 void ThresholdRun::Climb() {
   const RunBand band = Band();
   const int32_t raised = ClampLevelCode(m_host.Level(band)) + m_sections[static_cast<size_t>(m_section)].rise;
-  if (raised > kRunLevelCap) {
+  if (raised > kLevelCodeMax) {
     // The loudest level counts as the answer: recorded, and the run moves on at once.
-    SetLevel(band, kRunLevelCap);
+    SetLevel(band, kLevelCodeMax);
     Settle();
     m_host.SendTone(band, false);
     m_host.ShowPlaying(band, false);

@@ -92,9 +92,6 @@ struct ThresholdRunRules {
   int endPauseMs = 0;
 };
 
-// The highest level code, and what a run writes when a band climbs past it.
-constexpr int32_t kRunLevelCap = kLevelCodeMax;
-
 ThresholdRunRules SixBandRunRules();
 ThresholdRunRules Band72RunRules();
 // The 6-band run's two passes over `ear`: coarse (30 below, +6), then fine (12 below, +2).

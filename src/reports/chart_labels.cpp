@@ -9,11 +9,8 @@
 
 namespace {
 
-int LogX(double hz) { return static_cast<int>(std::trunc(10000.0 * std::log10(hz))); }
-
 // Logical x of each chart's left edge (its 200 Hz line), left chart and right chart.
-constexpr int kChartShift[2] = {-8000, 13000};
-double ChartLeft(int chart) { return LogX(200) + kChartShift[chart]; }
+double ChartLeft(int chart) { return ChartLogX(200) + kChartShift[chart]; }
 // Room kept between a chart's texts and its frame or each other, in logical units: about
 // two and a half pixels across and three down on screen, and as much of the page.
 constexpr int kLabelGapX = 150;
@@ -53,6 +50,8 @@ std::vector<PlacedText> LevelLabels(const QFontMetricsF &fm, const ChartLabelMap
 }
 
 }  // namespace
+
+int ChartLogX(double hz) { return static_cast<int>(std::trunc(10000.0 * std::log10(hz))); }
 
 void DrawChartText(QPainter &p, QPointF at, ChartAnchor anchor, const QString &s) {
   const QFontMetricsF fm(p.font());

@@ -24,6 +24,11 @@
 
 class QPainter;
 
+// Logical x of a frequency in the chart system: trunc(10000 * log10 hz).
+int ChartLogX(double hz);
+// Logical x shift of each chart, left chart and right chart.
+inline constexpr int kChartShift[2] = {-8000, 13000};
+
 // Logical chart units to device pixels.
 struct ChartLabelMap {
   double orgX, orgY;    // device point of the logical origin

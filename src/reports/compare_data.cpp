@@ -315,8 +315,6 @@ namespace {
 QColor Rgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 const QColor kOrange(219, 65, 10);
 
-int LogPos(double hz) { return static_cast<int>(std::trunc(10000.0 * std::log10(hz))); }
-
 // A logical point value far outside the chart still maps to coordinates the painter can
 // hold: values from a file are not bounded, pixels are.
 int LogicalY(double pointValue) {
@@ -388,9 +386,6 @@ QFont ChartFont(const ChartMap &m, int size, const QString &face) {
   return f;
 }
 
-// Logical x shift of each chart, left chart and right chart.
-constexpr int kChartShift[2] = {-8000, 13000};
-
 // The grid lines of both charts.
 void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
   p.setPen(gridPen);
@@ -400,10 +395,10 @@ void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
   verticals.push_back(16000);
   for (int shift : kChartShift) {
     for (int y = -100; y >= -1300; y -= 100) {
-      const QPointF a = m.Map(LogPos(200) + shift, y), b = m.Map(LogPos(16000) + shift, y);
+      const QPointF a = m.Map(ChartLogX(200) + shift, y), b = m.Map(ChartLogX(16000) + shift, y);
       p.drawLine(a, b);
     }
-    for (int f : verticals) p.drawLine(m.Map(LogPos(f) + shift, -100), m.Map(LogPos(f) + shift, -1300));
+    for (int f : verticals) p.drawLine(m.Map(ChartLogX(f) + shift, -100), m.Map(ChartLogX(f) + shift, -1300));
   }
 }
 
@@ -439,7 +434,7 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
     for (size_t i = 0; i < kMeasuredColumns.size(); ++i) {
       const int col = kMeasuredColumns[i];
       const int hz = hzOverride ? (*hzOverride)[i] : kTxtColumnHz[static_cast<size_t>(col)];
-      pts.push_back(pt(LogPos(hz) + shift, values[static_cast<size_t>(col)]));
+      pts.push_back(pt(ChartLogX(hz) + shift, values[static_cast<size_t>(col)]));
     }
     return pts;
   };
@@ -454,12 +449,12 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
       for (int j = 0; j < 72; ++j) {
         const int row = j / 12 + (ear == 0 ? 0 : 7), note = j % 12;
         p.setPen(Pen(Rgb(ComparePenRgb(d, row, note)), w5));
-        const QPointF here = pt(LogPos(kBandFreqHz[static_cast<size_t>(j)]) + shift, pts[static_cast<size_t>(j)]);
+        const QPointF here = pt(ChartLogX(kBandFreqHz[static_cast<size_t>(j)]) + shift, pts[static_cast<size_t>(j)]);
         if (j > 0) p.drawLine(cur, here);
         cur = here;
         if (j < 71) {
           const int f0 = kBandFreqHz[static_cast<size_t>(j)], f1 = kBandFreqHz[static_cast<size_t>(j + 1)];
-          const QPointF mid = pt(LogPos(f0 + (f1 - f0) / 2) + shift, mids[static_cast<size_t>(j)]);
+          const QPointF mid = pt(ChartLogX(f0 + (f1 - f0) / 2) + shift, mids[static_cast<size_t>(j)]);
           p.drawLine(cur, mid);
           cur = mid;
         }
@@ -480,7 +475,7 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
       const int shift = ear == 0 ? -8000 : 13000;
       const auto &vals = ear == 0 ? c.compareLeft : c.compareRight;
       std::vector<QPointF> pts;
-      for (size_t j = 0; j < 72; ++j) pts.push_back(pt(LogPos(kBandFreqHz[j]) + shift, vals[j]));
+      for (size_t j = 0; j < 72; ++j) pts.push_back(pt(ChartLogX(kBandFreqHz[j]) + shift, vals[j]));
       polyline(pts, Pen(kOrange, w5));
     }
   } else if (cs.kind == LoadedResultSet::kMeasurement) {
@@ -575,15 +570,15 @@ void DrawComparePicture(QPainter &p, const CompareFormData &d) {
   const ChartMap &m = kScreenMap;
   p.setFont(ChartFont(m, 400, QStringLiteral("Arial")));
   p.setPen(Qt::black);
-  ChartText(p, m, LogPos(800) - 8000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of left ear"));
-  ChartText(p, m, LogPos(800) + 13000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of right ear"));
+  ChartText(p, m, ChartLogX(800) - 8000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of left ear"));
+  ChartText(p, m, ChartLogX(800) + 13000, -30, ChartAnchor::TopLeft, QStringLiteral("Analysis of right ear"));
   const struct { const char *text; int leftHz, rightHz; } freqLabels[] = {
       {"300", 300, 300}, {"500", 500, 500}, {"1K", 1000, 1000}, {"2K", 2000, 2000},
       {"4K", 4000, 4000}, {"6K", 6000, 6000}, {"10K", 9800, 10000}, {"16K", 15000, 15000}};
   std::vector<ChartFrequencyLabel> row;
   for (const auto &f : freqLabels) {
-    row.push_back({QString::fromLatin1(f.text), LogPos(f.leftHz) - 8500.0});
-    row.push_back({QString::fromLatin1(f.text), LogPos(f.rightHz) + 12500.0});
+    row.push_back({QString::fromLatin1(f.text), ChartLogX(f.leftHz) - 8500.0});
+    row.push_back({QString::fromLatin1(f.text), ChartLogX(f.rightHz) + 12500.0});
   }
   DrawChartLabels(p, m.Labels(), ChartAnchor::TopLeft, row);
   // 14. Grid.
@@ -713,8 +708,8 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
       {"4K", 4000, 3800}, {"6K", 6000, 5700}, {"10K", 9800, 9700}, {"16K", 15000, 14500}};
   std::vector<ChartFrequencyLabel> row;
   for (const auto &f : freqLabels) {
-    row.push_back({QString::fromLatin1(f.text), LogPos(f.leftHz) - 8000.0});
-    row.push_back({QString::fromLatin1(f.text), LogPos(f.rightHz) + 13200.0});
+    row.push_back({QString::fromLatin1(f.text), ChartLogX(f.leftHz) - 8000.0});
+    row.push_back({QString::fromLatin1(f.text), ChartLogX(f.rightHz) + 13200.0});
   }
   DrawChartLabels(p, m.Labels(), ChartAnchor::TopCenter, row);
   ChartGrid(p, m, QPen(QColor(102, 102, 102), m.PenWidth(4, kPrintedGridScreenPixels), Qt::SolidLine, Qt::FlatCap));

@@ -22,8 +22,6 @@ namespace {
 constexpr int kLogicalWidth = 42290;   // trunc(9000 * log10 50000)
 constexpr int kLogicalHeight = 700;
 
-int L(double f) { return static_cast<int>(std::trunc(10000.0 * std::log10(f))); }
-
 int Saturate(double v) { return ReportLogicalCoord(v); }
 
 // The anisotropic mapping of a chart: window extent (42290, 700).
@@ -119,8 +117,8 @@ void ChartLabels(QPainter &p, const ChartMap &m, double floorY) {
   p.setPen(Qt::black);
   std::vector<ChartFrequencyLabel> row;
   for (int k = 0; k < 8; ++k) {
-    row.push_back({QString::fromLatin1(names[k]), L(leftF[k]) - 8000.0});
-    row.push_back({QString::fromLatin1(names[k]), 13200.0 + L(rightF[k])});
+    row.push_back({QString::fromLatin1(names[k]), ChartLogX(leftF[k]) - 8000.0});
+    row.push_back({QString::fromLatin1(names[k]), 13200.0 + ChartLogX(rightF[k])});
   }
   const ChartLabelMap labelMap{static_cast<double>(m.orgX), static_cast<double>(m.orgY), m.ScaleX(), m.ScaleY()};
   DrawChartLabels(p, labelMap, ChartAnchor::TopCenter, row, floorY);
@@ -130,12 +128,12 @@ void ChartGrid(QPainter &p, const ChartMap &m, const QPen &gridPen) {
   p.setPen(gridPen);
   for (int pane = 0; pane < 2; ++pane) {
     const int off = pane ? 13000 : -8000;
-    for (int y = -100; y >= -1300; y -= 100) p.drawLine(m(L(200) + off, y), m(L(16000) + off, y));
+    for (int y = -100; y >= -1300; y -= 100) p.drawLine(m(ChartLogX(200) + off, y), m(ChartLogX(16000) + off, y));
     std::vector<int> fs;
     for (int f = 200; f <= 1000; f += 100) fs.push_back(f);
     for (int f = 2000; f <= 10000; f += 1000) fs.push_back(f);
     fs.push_back(16000);
-    for (int f : fs) p.drawLine(m(L(f) + off, -100), m(L(f) + off, -1300));
+    for (int f : fs) p.drawLine(m(ChartLogX(f) + off, -100), m(ChartLogX(f) + off, -1300));
   }
 }
 
@@ -145,7 +143,7 @@ void ChartBandsLogical(QPainter &p, const ChartMap &m) {
   for (int k = 0; k < 5; ++k) {
     p.setPen(SolidPen(kBandColours[k], 1));
     p.setBrush(kBandColours[k]);
-    for (const auto &[x1, x2] : {std::pair{L(200) - 8000, L(16000) - 8000}, std::pair{13200 + L(195), 13200 + L(15500)}})
+    for (const auto &[x1, x2] : {std::pair{ChartLogX(200) - 8000, ChartLogX(16000) - 8000}, std::pair{13200 + ChartLogX(195), 13200 + ChartLogX(15500)}})
       p.drawRect(QRect(m(x1, tops[k]), m(x2, bottoms[k])).normalized());
   }
   p.setBrush(Qt::NoBrush);
@@ -156,9 +154,9 @@ void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bo
   static const int fPrintRight[6] = {240, 478, 956, 1910, 3830, 7650};
   QPolygon left, right;
   for (int b = 0; b < 6; ++b) {
-    left << m(L(f[b]) - 8000, Saturate(10 * c.curveLeft[static_cast<size_t>(b)]));
-    right << (printed ? m(13200 + L(fPrintRight[b]), Saturate(10 * c.curveRight[static_cast<size_t>(b)]))
-                      : m(L(f[b]) + 13000, Saturate(10 * c.curveRight[static_cast<size_t>(b)])));
+    left << m(ChartLogX(f[b]) - 8000, Saturate(10 * c.curveLeft[static_cast<size_t>(b)]));
+    right << (printed ? m(13200 + ChartLogX(fPrintRight[b]), Saturate(10 * c.curveRight[static_cast<size_t>(b)]))
+                      : m(ChartLogX(f[b]) + 13000, Saturate(10 * c.curveRight[static_cast<size_t>(b)])));
   }
   p.setPen(CurvePen(kBlue, m.PenWidth(5)));
   p.drawPolyline(left);
@@ -166,7 +164,7 @@ void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bo
   cross.setCapStyle(Qt::SquareCap);
   p.setPen(cross);
   for (int b = 0; b < 6; ++b) {
-    const int x = L(f[b]) - 8000, y = Saturate(10 * c.curveLeft[static_cast<size_t>(b)]);
+    const int x = ChartLogX(f[b]) - 8000, y = Saturate(10 * c.curveLeft[static_cast<size_t>(b)]);
     p.drawLine(m(x - 250, y - 15), m(x + 250, y + 15));
     p.drawLine(m(x - 250, y + 15), m(x + 250, y - 15));
   }
@@ -174,7 +172,7 @@ void SixBandCurves(QPainter &p, const ChartMap &m, const ReportPaintCache &c, bo
   p.setBrush(kRightBrush);
   p.drawPolyline(right);
   for (int b = 0; b < 6; ++b) {
-    const int x = printed ? 13200 + L(fPrintRight[b]) : L(f[b]) + 13000;
+    const int x = printed ? 13200 + ChartLogX(fPrintRight[b]) : ChartLogX(f[b]) + 13000;
     const int y = Saturate(10 * c.curveRight[static_cast<size_t>(b)]);
     p.drawEllipse(QRect(m(x - 250, y - 16), m(x + 250, y + 16)).normalized());
   }
@@ -191,12 +189,12 @@ void Band72Curves(QPainter &p, const ChartMap &m, const ReportPaintCache &c) {
       const int o = i / 12, n = i % 12;
       p.setPen(CurvePen(PickCommentColor(o + (ear ? 7 : 0), n), m.PenWidth(5)));
       const int f = kBandFreqHz[static_cast<size_t>(i)];
-      const QPoint pt = m(L(f) + off, Saturate(10 * curve[static_cast<size_t>(i)]));
+      const QPoint pt = m(ChartLogX(f) + off, Saturate(10 * curve[static_cast<size_t>(i)]));
       if (i > 0) p.drawLine(at, pt);
       at = pt;
       if (i == 71) break;
       const int fm = f + (kBandFreqHz[static_cast<size_t>(i + 1)] - f) / 2;
-      const QPoint half = m(L(fm) + off, Saturate(10 * mid[static_cast<size_t>(i)]));
+      const QPoint half = m(ChartLogX(fm) + off, Saturate(10 * mid[static_cast<size_t>(i)]));
       p.drawLine(at, half);
       at = half;
     }
@@ -207,7 +205,7 @@ void Band72Curves(QPainter &p, const ChartMap &m, const ReportPaintCache &c) {
     QPolygon line;
     for (int i = 0; i < 72; ++i) {
       const double h = -(g_printCompareLevel[static_cast<size_t>(ear * 84 + i)] + c.compareOffset);
-      line << m(L(kBandFreqHz[static_cast<size_t>(i)]) + (ear ? 13000 : -8000), Saturate(10 * h));
+      line << m(ChartLogX(kBandFreqHz[static_cast<size_t>(i)]) + (ear ? 13000 : -8000), Saturate(10 * h));
     }
     p.drawPolyline(line);
   }
