@@ -1,5 +1,6 @@
 // The program's entry: application object, single instance, splash and main window.
-// This folder may use every other folder of src/.
+// This folder uses audiometry, reports, fitting, controls, platform, link and shared (the USES
+// list of its CMakeLists).
 #pragma once
 
 #include "app/single_instance.h"

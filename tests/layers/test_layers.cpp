@@ -28,11 +28,40 @@ std::map<std::string, std::set<std::string>> Rules() {
   return rules;
 }
 
-// The targets of the #include lines of `text`, as written between the quotes or brackets.
+// `text` with its comments replaced by a blank each, as the preprocessor sees it before it
+// reads directives: a block comment's lines vanish, so an #include inside one is no include.
+// String and character literals are kept whole, so that a "/*" in one opens no comment.
+std::string WithoutComments(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      const size_t start = i++;
+      while (i < text.size() && text[i] != c && text[i] != '\n') i += text[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, text.size());
+      out.append(text, start, i - start);
+    } else if (text.compare(i, 2, "//") == 0) {
+      i = std::min(text.find('\n', i), text.size());
+      out += ' ';
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = text.find("*/", i + 2);
+      i = end == std::string::npos ? text.size() : end + 2;
+      out += ' ';
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The targets of the #include lines of `text`, as written between the quotes or brackets;
+// an #include inside a comment does not count.
 // (Read by hand: std::regex draws false warnings from GCC in sanitizer builds.)
 std::vector<std::string> IncludesOf(const std::string &text) {
   std::vector<std::string> out;
-  std::istringstream in(text);
+  std::istringstream in(WithoutComments(text));
   std::string line;
   while (std::getline(in, line)) {
     size_t i = line.find_first_not_of(" \t");
@@ -222,4 +251,26 @@ TEST(Layers, CheckNamesWhatCrossesALayer) {
     ASSERT_EQ(incs.size(), 1u) << c.line;
     EXPECT_EQ(Violation(c.folder, incs[0], rules).empty(), c.allowed) << c.folder << ": " << c.line;
   }
+}
+
+// Only includes the compiler reads count: none inside a comment, none taken from a string.
+TEST(Layers, IncludesInCommentsAreNoIncludes) {
+  struct Case {
+    const char *name;
+    const char *text;
+    std::vector<std::string> includes;
+  };
+  const Case cases[] = {
+      {"plain", "#include \"app/main_dlg.h\"\n", {"app/main_dlg.h"}},
+      {"block comment over lines", "/* old:\n#include \"app/main_dlg.h\"\n*/\n#include \"shared/globals.h\"\n",
+       {"shared/globals.h"}},
+      {"block comment on one line", "/* #include \"app/main_dlg.h\" */\n", {}},
+      {"comment before the directive", "/* why */ #include \"link/frame.h\"\n", {"link/frame.h"}},
+      {"line comment", "// #include \"app/main_dlg.h\"\n", {}},
+      {"line comment holding an opener", "// see /* here\n#include \"link/frame.h\"\n", {"link/frame.h"}},
+      {"opener in a string", "const char *f = \"/*.txt\";\n#include \"link/frame.h\"\n", {"link/frame.h"}},
+      {"quote in a character", "char q = '\"'; /*\n#include \"app/main_dlg.h\"\n*/\n", {}},
+      {"unclosed comment", "/*\n#include \"app/main_dlg.h\"\n", {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(IncludesOf(c.text), c.includes) << c.name;
 }
