@@ -11,7 +11,7 @@
 //   Presenting --step--> Presenting (one rise)   --answer, or the top--> Answered (10 ms)
 //   Answered --step--> Presenting (the next band), or after a section's last band:
 //            72-band --> SectionPause;
-//            6-band  --> SectionStart of the next section after the pause, or Idle after the last
+//            6-band  --> SectionStart of the next section, its step a pause away; Idle after the last
 //   SectionPause --step--> Presenting (the next section's first band), or Idle when none is left
 //   any active state --Stop, a failed write, damaged replies (6-band)--> Idle
 //
