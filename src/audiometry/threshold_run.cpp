@@ -1,6 +1,6 @@
 #include "audiometry/threshold_run.h"
 
-#include "link/frame.h"
+#include "shared/level_code.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,11 +48,20 @@ RunBand ThresholdRun::Band() const {
 }
 
 bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
+  // A run under way is the client's test: a second START must not restart it over the
+  // levels it is writing, whoever calls.
+  if (Running()) return true;
   if (sections.empty()) {
     // Every box cleared during the start delay: the sequence ends rather than run on with
     // nothing to play.
     if (Starting()) Stop();
     return Active();
+  }
+  if (Starting() && m_rules.startLowering > 0) {
+    // Starting again: the first START's lowering is given back, so that the level read below
+    // (and restored by a cancel) is the one from before any START.
+    m_host.WriteLevel({m_sections.front().row, 0}, m_startLevel);
+    m_host.SetModified(m_startModified);
   }
   m_remembered.reset();
   m_sections = std::move(sections);
@@ -88,11 +97,16 @@ bool ThresholdRun::Answer() {
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
-    default:
+    case State::Idle:
+    case State::StartDelay1:
+    case State::StartDelay2:
+    case State::SectionStart:
+    case State::Answered:
       // No tone of the band is out (the start delay, before a section's first tone, the band
       // already answered): there is nothing to answer.
       return false;
   }
+  return false;
 }
 
 void ThresholdRun::Stop() {
@@ -142,13 +156,16 @@ void ThresholdRun::Tick(RunTimer timer) {
     case State::Presenting: Climb(); break;
     case State::Answered: NextBand(); break;
     case State::SectionPause:
-      if (m_rules.pauseAfterLastSection && !TakeNextSection()) {
+      if (!TakeNextSection()) {
         End(true);
         return;
       }
       StartSection();
       break;
-    default: break;
+    case State::Idle:
+    case State::StartDelay1:
+    case State::StartDelay2:
+      break;  // not running: left above
   }
 }
 
@@ -204,8 +221,12 @@ void ThresholdRun::EndSection() {
   }
   // Silence for the band just played, then the next section.
   m_host.SendTone(Band(), false);
-  m_state = State::SectionPause;
-  if (!m_rules.pauseAfterLastSection) TakeNextSection();
+  if (m_rules.pauseAfterLastSection) {
+    m_state = State::SectionPause;
+  } else {
+    TakeNextSection();
+    m_state = State::SectionStart;
+  }
   m_host.SetTimer(RunTimer::Step, m_rules.sectionPauseMs);
 }
 

@@ -9,10 +9,15 @@
 //   Idle --Start--> StartDelay1 (790 ms) --> StartDelay2 (800 ms) --> SectionStart (10 ms)
 //   SectionStart --step--> Presenting (the section's first band at its start level)
 //   Presenting --step--> Presenting (one rise)   --answer, or the top--> Answered (10 ms)
-//   Answered --step--> Presenting (the next band), or after a section's last band
-//            --> SectionPause (the 6-band run's last section ends at once instead)
+//   Answered --step--> Presenting (the next band), or after a section's last band:
+//            72-band --> SectionPause;
+//            6-band  --> SectionStart of the next section, its step a pause away; Idle after the last
 //   SectionPause --step--> Presenting (the next section's first band), or Idle when none is left
 //   any active state --Stop, a failed write, damaged replies (6-band)--> Idle
+//
+// So the 6-band run spends the pause between its passes with the fine pass already taken
+// (its window shows 250 Hz then), and the 72-band run in SectionPause, where the octave just
+// played is still the current section and the next one is sought when the pause ends.
 //
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
@@ -67,8 +72,9 @@ struct ThresholdRunRules {
   // A section whose row directly follows the row just finished starts below that row's last
   // threshold (72-band).
   bool carryIntoNextRow = false;
-  // The pause follows every section, the last too, and the next section is taken at its end
-  // (72-band); otherwise the next section is taken at once and the last one has no pause.
+  // The pause follows every section, the last too, as SectionPause, and the next section is
+  // taken at its end (72-band); otherwise the next section is taken at once and waits the
+  // pause in SectionStart, and the last one has no pause (6-band).
   bool pauseAfterLastSection = false;
   // An answer in the pause between sections ends the pause at once (72-band); otherwise it is
   // not taken.
@@ -141,15 +147,17 @@ class ThresholdRun {
     SectionStart,  // the section's first band is neither lowered nor played yet
     Presenting,    // a tone of the band is out and climbs a step at a time
     Answered,      // the band's threshold is taken; the next step moves on
-    SectionPause,  // silence after a section
+    SectionPause,  // silence after a section, which is still the current one (72-band)
   };
 
   ThresholdRun(ThresholdRunRules rules, ThresholdRunHost &host) : m_rules(rules), m_host(host) {}
 
   // ---- Inputs ----
   // START with the sections to play and the selection to return to. While the start delay
-  // runs it starts the sequence again. Without sections it does nothing when idle and ends
-  // the start delay otherwise. Returns whether a run is under way afterwards.
+  // runs it starts the sequence again (what the first START lowered is given back first).
+  // Without sections it does nothing when idle and ends the start delay otherwise. Once the
+  // run is past its start delay START is refused and changes nothing: only STOP ends it.
+  // Returns whether a run is under way afterwards.
   bool Start(std::vector<RunSection> sections, RunBand selection);
   // The client's answer: taken only while a tone is out (or, by the rules, cutting the pause
   // between sections short). Returns whether it did anything.

@@ -151,6 +151,8 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
       w_.SetFocusItem(IDC_CHECK_AHL1);
     } else {
       w_.EnableTestControls(w_.m_bLinkOk);
+      // STOP stayed in reach through damaged replies; START waits for a sound link.
+      w_.EnableItem(IDC_BTN_AHL, w_.m_bLinkOk);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStartText);
     }
   }
@@ -379,9 +381,13 @@ void CTX_FULL_CHK::UpdateCurrentToneText() {
 
 void CTX_FULL_CHK::UpdateGraphCursor() {
   m_bCursorVisible = true;
+  PlaceCursorOnSelection();
+  RefreshGraph();
+}
+
+void CTX_FULL_CHK::PlaceCursorOnSelection() {
   m_cursorPaneX = g_toneEar == 1 ? 0 : chart::kRightPaneOffset;
   m_cursorIndex = (g_bandRow % kBandRowsPerEar) * kBandSemitones + std::min<int>(g_bandNote, kBandSemitones - 1);
-  RefreshGraph();
 }
 
 int CTX_FULL_CHK::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_LEFT) ? 0 : 1; }
@@ -708,6 +714,13 @@ void CTX_FULL_CHK::OnBnClickedLoad() {
     return;
   }
   if (!ConfirmMissingValues(this, path, missing)) return;
+  // The load moves the selection and may change the band's level: a tone that plays is
+  // switched off first, on its own band and ear, so that the device never plays a band the
+  // screen no longer names. A load that was cancelled or failed changed nothing and leaves it.
+  if (m_bToneOn) {
+    m_bToneOn = false;
+    SendToneFrame();
+  }
   ApplyAnalysisToBandTables(tables, compare);
   if (!compare) {
     ShowItem(IDC_CHECK_COMPARE, true);
@@ -718,6 +731,9 @@ void CTX_FULL_CHK::OnBnClickedLoad() {
   CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
   ApplyOctaveSelection();
   ShowBandLevel();
+  UpdateCurrentToneText();  // "OFF": nothing plays after a load
+  // The cursor's label names the new selection; a hidden cursor stays hidden.
+  PlaceCursorOnSelection();
   UpdateBandIcons();
 }
 
@@ -735,7 +751,10 @@ void CTX_FULL_CHK::OnTimer(int id) {
 void CTX_FULL_CHK::OnLinkWatch() {
   if (g_bRxCheckError) {
     EnableTestControls(false);
-    EnableItem(IDC_BTN_AHL, false);
+    // While a run plays, its button is STOP: the operator must always be able to stop a
+    // tone that climbs. (The test controls stay the run's until it ends, however the link
+    // fares: EnableTestControls keeps them disabled.)
+    EnableItem(IDC_BTN_AHL, AhlActive());
     m_bLinkOk = false;
     // The run's rules say what damaged replies do to it: here it goes on, since Enter still
     // answers. (A lost device is told by the main window.)

@@ -103,8 +103,10 @@ class CTX_FULL_CHK : public CDialogBase {
   // the automatic run starts or runs they stay disabled whatever is asked.
   void EnableTestControls(bool enable);
   void UpdateCurrentToneText();
-  // Cursor on the selected band in its ear's pane.
+  // Cursor shown on the selected band in its ear's pane.
   void UpdateGraphCursor();
+  // The cursor's pane and column from the selection, shown or not.
+  void PlaceCursorOnSelection();
   // The option `sel` chosen in the list of `semitone`.
   void SetBandFreqOpt(int sel, int semitone);
   // Redraws the graph from the tables as they stand.

@@ -68,12 +68,6 @@ constexpr uint8_t kCmdSignalType = 0xA5;
 constexpr uint8_t kCmdModeFlag = 0xAA;
 constexpr uint8_t kCmdCheckTone = 0xAC;
 
-// Level codes in tone frames are clamped to 0..kLevelCodeMax: a bad table value must never
-// reach the device.
-constexpr uint8_t ClampLevelCode(int level) {
-  return static_cast<uint8_t>(level < kLevelCodeMin ? kLevelCodeMin : (level > kLevelCodeMax ? kLevelCodeMax : level));
-}
-
 // 0x12: p1 0x55 while the fitting mode is confirmed, else 0xAA; p2 the transducer code.
 bool SendQueryFrame();
 // 0xA1 with all five parameters 0: stops the automatic threshold runs.

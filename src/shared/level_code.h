@@ -10,3 +10,9 @@ using LevelCode = int32_t;
 constexpr LevelCode kLevelCodeMin = 0;
 // 98 dB HL: no test presents a louder tone, and no tone frame carries a higher byte.
 constexpr LevelCode kLevelCodeMax = 103;
+
+// A level code held to 0..kLevelCodeMax, as one byte: tone frames carry it, so a bad table
+// or file value never reaches the device, and the runs climb from it.
+constexpr uint8_t ClampLevelCode(int level) {
+  return static_cast<uint8_t>(level < kLevelCodeMin ? kLevelCodeMin : (level > kLevelCodeMax ? kLevelCodeMax : level));
+}

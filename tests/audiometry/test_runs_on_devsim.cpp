@@ -6,10 +6,13 @@
 #include "audiometry/tx_semi_chk.h"
 #include "link/comport.h"
 #include "link/frame.h"
+#include "platform/file_dialog.h"
+#include "results/analysis_file.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
 #include "support/devsim_port.h"
 #include "support/frame_recorder.h"
+#include "support/test_frames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,6 +107,67 @@ TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
       EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(), devsim::HexLine(tee.frames[i])) << i;
   }
   g_bTxError = 0;
+}
+
+// The 72-band window's two ways of silencing a tone, as the device receives them: STOP
+// pressed while replies arrive damaged (the flag the frame handler sets after six bad check
+// bytes) ends the run with its end frames and nothing plays after it; a load then silences a
+// right-ear tone with the tone-off of that band on the right pair.
+TEST(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  devsim::Options o;
+  o.edition = kEditionRudovu;
+  o.periodMs = 60000;
+  devsim::SimDevice device(o);
+  ASSERT_TRUE(StartAndOpenPort(device));
+  {
+    ScopedVirtualClock clock;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs files;
+    TeeFrameRecorder tee;
+    AnalysisTables file;
+    file.level.fill(30);
+    ASSERT_TRUE(WriteAnalysisFile(dir.filePath("r.dgs"), file));
+
+    CTX_FULL_CHK full;
+    ASSERT_TRUE(full.Open());
+    clock->Advance(1000);
+    full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(0), true);
+    full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+    clock->Advance(1600 + 2000);  // the first band climbs
+    ASSERT_TRUE(full.AhlRunning());
+    g_bRxCheckError = 1;
+    clock->Advance(5000);
+    ASSERT_TRUE(full.IsItemEnabled(CTX_FULL_CHK::IDC_BTN_AHL));
+    const size_t beforeStop = tee.frames.size();
+    full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+    ASSERT_FALSE(full.AhlRunning());
+    clock->Advance(10000);
+    g_bRxCheckError = 0;
+    clock->Advance(1000);
+    ASSERT_EQ(tee.frames.size(), beforeStop + 4);
+    EXPECT_EQ(tee.frames.back(), test_frames::Ahl());
+    for (size_t i = beforeStop; i < tee.frames.size(); ++i) EXPECT_FALSE(IsToneOn(tee.frames[i])) << i;
+
+    full.Button(CTX_FULL_CHK::IDC_RADIO_RIGHT)->click();
+    full.Button(CTX_FULL_CHK::BandButtonId(3))->click();
+    ASSERT_TRUE(IsToneOn(tee.frames.back()));
+    const uint8_t level = tee.frames.back()[5];
+    boxes.Push(IDNO);  // the run's levels are not saved first
+    files.Push(dir.filePath("r.dgs"));
+    full.Button(CTX_FULL_CHK::IDC_BTN_LOAD)->click();
+    EXPECT_EQ(tee.frames.back(), test_frames::Tone(1, 0x13, level, false));
+    full.SetModified(false);
+    full.SendClose();
+
+    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
+    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+  }
+  g_ComPort.ClosePort();
+  device.Stop();
+  g_bTxError = 0;
+  g_bRxCheckError = 0;
 }
 
 }  // namespace

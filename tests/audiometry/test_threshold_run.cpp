@@ -373,12 +373,13 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
 
 // ---- The run's table: (state, event) -> frames and levels ------------------------------------
 
-// Each row drives a run to its state (the timers in order, every tone answered at once), gives
-// it one event, and lets the run's next tick follow. The lines are the outputs of both, timed
-// from the moment the run stood in the state; an answer is taken only while a tone is out.
+// Each row drives a run to its state in its section (the timers in order, every tone answered
+// at once), gives it one event, and lets the run's next tick follow. The lines are the outputs
+// of both, timed from the moment the run stood in the state; an answer is taken only while a
+// tone is out, and an answer once taken is kept by whatever ends the run.
 TEST_F(RunTest, StateTable) {
   using S = ThresholdRun::State;
-  enum class In { Answer, Tick, Stop, LinkDamaged };
+  enum class In { Answer, Tick, Stop, LinkDamaged, Start };
   struct BandLevel {
     int row, note;
     int32_t level;
@@ -391,6 +392,7 @@ TEST_F(RunTest, StateTable) {
     S next;  // right after the event
     Lines lines;
     std::vector<BandLevel> levels;  // after the next tick
+    int section = 0;                // where the run stands in `from`
   };
   // 6-band: ear 0 with 250 Hz at 60 and 500 Hz at 50, so 250 Hz starts at 60 - 15 - 30 = 15.
   // 72-band: the first and second octave of the left ear, semitone 0 at 37 and 1 at 50; START
@@ -405,14 +407,27 @@ TEST_F(RunTest, StateTable) {
       {"6: a step without answer", true, S::Presenting, In::Tick, S::Presenting,
        {"1000 tone 0/0 21 on", "2000 tone 0/0 27 on"}, {{0, 0, 27}}},
       {"6: a second Enter", true, S::Answered, In::Answer, S::Answered, {"10 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}}},
-      // Coarse results 15, 20, 0, 0, 0, 0: the fine pass starts with 250 Hz, 12 below 15, and
-      // 500 Hz keeps its coarse result.
-      {"6: Enter in the pause between the passes", true, S::SectionPause, In::Answer, S::SectionPause,
-       {"1000 tone 0/0 3 on"},
-       {{0, 0, 3}, {0, 1, 20}}},
-      {"6: STOP in the pause keeps the coarse results", true, S::SectionPause, In::Stop, S::Idle,
+      {"6: STOP after an answer keeps it", true, S::Answered, In::Stop, S::Idle,
        {"0 tone 0/0 15 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
-       {{0, 0, 15}, {0, 1, 20}}},
+       {{0, 0, 15}}},
+      // The pause between the passes: the fine pass is taken, its 250 Hz neither lowered nor
+      // played. Coarse results 15, 20, 0, 0, 0, 0 (8000 Hz was untested, 5): the fine pass
+      // starts with 250 Hz, 12 below 15, and 500 Hz keeps its coarse result.
+      {"6: Enter in the pause between the passes", true, S::SectionStart, In::Answer, S::SectionStart,
+       {"1000 tone 0/0 3 on"},
+       {{0, 0, 3}, {0, 1, 20}},
+       1},
+      {"6: STOP in the pause keeps the coarse results", true, S::SectionStart, In::Stop, S::Idle,
+       {"0 tone 0/0 15 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
+       {{0, 0, 15}, {0, 1, 20}, {0, 5, 0}},
+       1},
+      // A second START: refused once the run plays; in the start delay it starts the sequence
+      // again from the level before the first START's lowering.
+      {"6: START on a tone is refused", true, S::Presenting, In::Start, S::Presenting, {"1000 tone 0/0 21 on"},
+       {{0, 0, 21}}},
+      {"6: START again in the start delay", true, S::StartDelay1, In::Start, S::StartDelay1,
+       {"0 active", "0 tone 0/0 45 off", "0 stop", "790 tone 0/0 45 off"},
+       {{0, 0, 45}}},
       {"6: STOP on a tone gives the climbing band its level back", true, S::Presenting, In::Stop, S::Idle,
        {"0 tone 0/0 60 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
        {{0, 0, 60}}},
@@ -432,6 +447,8 @@ TEST_F(RunTest, StateTable) {
        {"1000 signal", "1000 tone 0/0 28 on", "2000 signal", "2000 tone 0/0 31 on"}, {{0, 0, 31}}},
       {"72: a second Enter", false, S::Answered, In::Answer, S::Answered, {"10 signal", "10 tone 0/1 13 on"},
        {{0, 0, 25}, {0, 1, 13}}},
+      {"72: STOP after an answer keeps it", false, S::Answered, In::Stop, S::Idle,
+       {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 25}}},
       // The first octave's results are 25, 13, 1, then 0; the second octave follows it, so its
       // first band starts 12 below the B just found.
       {"72: Enter in the pause between octaves cuts it short", false, S::SectionPause, In::Answer, S::SectionPause,
@@ -439,8 +456,13 @@ TEST_F(RunTest, StateTable) {
        {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}},
       {"72: the pause between octaves", false, S::SectionPause, In::Tick, S::Presenting,
        {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
+      // Semitone 11 was untested (5) before the run.
+      {"72: STOP in the pause keeps the octave's answers", false, S::SectionPause, In::Stop, S::Idle,
+       {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 25}, {0, 1, 13}, {0, 11, 0}}},
       {"72: STOP on a tone returns to the selection", false, S::Presenting, In::Stop, S::Idle,
        {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 37}}},
+      {"72: START on a tone is refused", false, S::Presenting, In::Start, S::Presenting,
+       {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},
       // The window takes Enter while replies arrive damaged: the run goes on.
       {"72: damaged replies", false, S::Presenting, In::LinkDamaged, S::Presenting,
        {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},
@@ -450,17 +472,19 @@ TEST_F(RunTest, StateTable) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
     host_ = FakeHost{};
+    const std::vector<RunSection> sections =
+        r.sixBand ? SixBandRunSections(0) : Band72RunSections({true, true, false, false, false, false}, true);
+    const RunBand selection = r.sixBand ? RunBand{0, 0} : RunBand{0, 6};
     if (r.sixBand) {
       Use(SixBandRunRules());
       SetLevels(0, {60, 50});
-      run_->Start(SixBandRunSections(0), {0, 0});
     } else {
       Use(Band72RunRules());
       SetLevels(0, {37, 50});
       SetLevels(1, {60});
-      run_->Start(Band72RunSections({true, true, false, false, false, false}, true), {0, 6});
     }
-    for (int guard = 0; guard < 1000 && run_->state() != r.from; ++guard) {
+    run_->Start(sections, selection);
+    for (int guard = 0; guard < 1000 && (run_->state() != r.from || run_->Section() != r.section); ++guard) {
       if (run_->state() == S::Presenting) {
         run_->Answer();
         continue;
@@ -470,6 +494,7 @@ TEST_F(RunTest, StateTable) {
       host_.AdvanceTo(*due, *run_);
     }
     ASSERT_EQ(run_->state(), r.from);
+    ASSERT_EQ(run_->Section(), r.section);
     const int64_t t0 = host_.now;
     const size_t before = host_.out.size();
     switch (r.event) {
@@ -477,6 +502,7 @@ TEST_F(RunTest, StateTable) {
       case In::Tick: host_.AdvanceTo(*host_.NextDue(), *run_); break;
       case In::Stop: run_->Stop(); break;
       case In::LinkDamaged: run_->LinkDamaged(); break;
+      case In::Start: run_->Start(sections, selection); break;
     }
     EXPECT_EQ(run_->state(), r.next);
     if (const std::optional<int64_t> due = host_.NextDue()) host_.AdvanceTo(*due, *run_);

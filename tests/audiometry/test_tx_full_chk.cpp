@@ -655,7 +655,8 @@ TEST_F(FullWindowFileTest, LoadReplacesTheResultsOrOnlyTheComparisonCurve) {
   boxes_.Push(IDNO);  // the results are still unsaved
   files_.Push(Path("a.dgs"));
   Click(C::IDC_BTN_LOAD);
-  EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing
+  // A load sends nothing but the tone-off of the band that played.
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(1, 0x10, 5, false)}));
   EXPECT_FALSE(dlg_->Modified());
   EXPECT_TRUE(dlg_->FileLoaded());
   EXPECT_TRUE(dlg_->IsItemVisible(C::IDC_CHECK_COMPARE));
@@ -859,7 +860,9 @@ TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
     } else {
       EXPECT_EQ(boxes_.Count(), 0);
     }
-    EXPECT_TRUE(rec_.sent.empty());  // a load sends nothing either way
+    // A load sends nothing but the tone-off of the band that played (the comparison load
+    // follows a load that silenced it already); a declined one sends nothing.
+    EXPECT_EQ(rec_.Frames(), c.loaded && !c.compare ? std::vector<Frame>{Tone(1, 0x34, 47, false)} : std::vector<Frame>{});
     if (!c.loaded) {
       EXPECT_TRUE(View() == before) << "a declined load changed the window or the tables";
       continue;
@@ -875,6 +878,89 @@ TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
       EXPECT_TRUE(dlg_->FileLoaded());
       EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
     }
+  }
+}
+
+// A load moves the selection to the left ear's semitone 0 and may change its level: a tone
+// that plays is switched off first, on its own band and ear, and afterwards nothing plays, the
+// tone text says so and the cursor's label names the new band. A load that was cancelled or
+// refused changes nothing, so the tone plays on.
+TEST_F(FullWindowLoadTest, LoadSilencesTheToneThatPlaysAndTheCursorFollows) {
+  enum class Outcome { Loaded, Cancelled, Refused };
+  const struct {
+    const char *name;
+    int ear;
+    bool compare;
+    bool playing;
+    Outcome outcome;
+  } cases[] = {
+      {"left ear", 0, false, true, Outcome::Loaded},
+      {"right ear", 1, false, true, Outcome::Loaded},
+      {"left ear, Compare", 0, true, true, Outcome::Loaded},
+      {"right ear, Compare", 1, true, true, Outcome::Loaded},
+      {"no tone: nothing is sent", 1, false, false, Outcome::Loaded},
+      {"cancelled", 1, false, true, Outcome::Cancelled},
+      {"refused", 1, false, true, Outcome::Refused},
+  };
+  const QString file = FullFile("full.dgs");
+  QFile bad(Path("bad.dgs"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("[Roduziza]\r\nZOLK=analysis\r\n");
+  bad.close();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen();
+    Activate();
+    if (c.compare) {
+      files_.Push(file);
+      Click(C::IDC_BTN_LOAD);
+      Click(C::IDC_CHECK_COMPARE);
+    }
+    // The second octave's D of the ear at 60 dB HL.
+    Click(c.ear == 0 ? C::IDC_RADIO_LEFT : C::IDC_RADIO_RIGHT);
+    Click(C::OctaveRadioId(1));
+    Click(C::BandButtonId(2));
+    DragSliderTo(103 - 65);
+    if (!c.playing) Click(C::IDC_BTN_OFF);
+    ASSERT_EQ(dlg_->ToneOn(), c.playing);
+    ASSERT_EQ(dlg_->CursorIndex(), 14);
+    const QString toneText = Text(C::IDC_STATIC_TONE);
+    rec_.Clear();
+    boxes_.Clear();
+    if (!c.compare) boxes_.Push(IDNO);  // not saved first
+    files_.Push(c.outcome == Outcome::Cancelled ? QString() : c.outcome == Outcome::Refused ? Path("bad.dgs") : file);
+    Click(C::IDC_BTN_LOAD);
+
+    if (c.outcome != Outcome::Loaded) {
+      EXPECT_TRUE(rec_.sent.empty());
+      EXPECT_TRUE(dlg_->ToneOn());
+      EXPECT_EQ(Text(C::IDC_STATIC_TONE), toneText);
+      EXPECT_EQ(g_bandRow, c.ear * 7 + 1);
+      EXPECT_EQ(g_bandNote, 2);
+      EXPECT_EQ(dlg_->Graph()->state().cursorIndex, 14);
+      continue;
+    }
+    EXPECT_EQ(rec_.Frames(),
+              c.playing ? std::vector<Frame>{Tone(c.ear, 0x22, 65, false)} : std::vector<Frame>{});
+    EXPECT_FALSE(dlg_->ToneOn());
+    EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+    EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));
+    EXPECT_EQ(g_bandRow, 1);
+    EXPECT_EQ(g_bandNote, 0);
+    const int32_t level = g_bandLevel[BandIndexOfRow(1, 0)];
+    EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), QString::number(level - 5));
+    const Band72ChartState graph = dlg_->Graph()->state();
+    EXPECT_TRUE(graph.cursorShown);
+    EXPECT_EQ(graph.cursorPaneX, 0);
+    EXPECT_EQ(graph.cursorIndex, 12);
+    if (c.ear == 1 && !c.compare) SaveWindowShot(*dlg_, QStringLiteral("band72_after_load.png"));
+    clock_->Advance(5000);
+    EXPECT_EQ(rec_.sent.size(), c.playing ? 1u : 0u);
+    // OFF now switches the left band's tone on.
+    rec_.Clear();
+    Click(C::IDC_BTN_OFF);
+    ASSERT_FALSE(rec_.sent.empty());
+    EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, static_cast<uint8_t>(level), true));
   }
 }
 

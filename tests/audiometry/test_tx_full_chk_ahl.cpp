@@ -433,8 +433,7 @@ TEST_F(FullRunTest, AFailedWriteStopsTheRunAtOnceAndSaysWhy) {
 }
 
 // Enter takes answers here while replies arrive damaged, so the run goes on: the link watch
-// disables the controls and START/STOP as it always does, and gives STOP back with the first
-// good reply; nothing is said.
+// disables the test controls as it always does but leaves STOP in reach; nothing is said.
 TEST_F(FullRunTest, DamagedRepliesLeaveTheRunGoingAndEnterStillAnswers) {
   g_bandLevel[0] = 52;  // the first band starts at 40
   g_bandLevel[1] = 50;
@@ -447,7 +446,7 @@ TEST_F(FullRunTest, DamagedRepliesLeaveTheRunGoingAndEnterStillAnswers) {
   clock_->Advance(1000);  // the watch's tick and the next step
   ASSERT_TRUE(dlg_->AhlRunning());
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x11, 31, true));
-  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   const size_t before = rec_.sent.size();
   Enter();
@@ -458,7 +457,7 @@ TEST_F(FullRunTest, DamagedRepliesLeaveTheRunGoingAndEnterStillAnswers) {
   EXPECT_EQ(g_bandLevel[0], 40);
   EXPECT_EQ(g_bandLevel[1], 31);
   EXPECT_EQ(boxes_.Count(), 0);
-  // A good reply gives STOP back; the band buttons stay the run's.
+  // A good reply changes nothing for the run: STOP stays, the band buttons stay the run's.
   g_bRxCheckError = 0;
   clock_->Advance(1000);
   EXPECT_TRUE(dlg_->AhlRunning());
@@ -469,6 +468,83 @@ TEST_F(FullRunTest, DamagedRepliesLeaveTheRunGoingAndEnterStillAnswers) {
   EXPECT_EQ(rec_.sent.back().frame, Ahl());
   EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   EXPECT_EQ(boxes_.Count(), 0);
+}
+
+// The operator can always stop a climbing tone: damaged replies take the test controls away
+// but not STOP, which ends the run as it always does (the selection from before with its
+// tone-off, 200 ms, tone type and tone-off, then the stop frame), after which nothing plays.
+// A recovery in the middle of a run does not hand the test controls back before its end.
+TEST_F(FullRunTest, StopStaysInReachWhileRepliesArriveDamaged) {
+  const std::vector<int> testControls = [] {
+    std::vector<int> ids = {C::IDC_RADIO_LEFT,  C::IDC_RADIO_RIGHT,      C::IDC_RADIO_PURE,    C::IDC_RADIO_DIZU,
+                            C::IDC_BTN_OFF,     C::IDC_SLIDER_LEVEL,     C::IDC_SLIDER_MIRROR, C::IDC_CHECK_COMPARE,
+                            C::IDC_BTN_TDA,     C::IDC_BTN_SEEKER,       C::IDC_CHECK_RODADODIR};
+    for (int k = 0; k < 6; ++k) ids.push_back(C::OctaveRadioId(k));
+    for (int k = 0; k < 12; ++k) {
+      ids.push_back(C::BandButtonId(k));
+      ids.push_back(C::OptionListId(k));
+    }
+    return ids;
+  }();
+  const auto expectTestControls = [&](bool enabled) {
+    for (int id : testControls) EXPECT_EQ(dlg_->IsItemEnabled(id), enabled) << id;
+  };
+
+  Click(C::BandButtonId(5));  // the selection the run returns to
+  const uint8_t selectedLevel = static_cast<uint8_t>(g_bandLevel[BandIndexOfRow(0, 5)]);
+  g_bandLevel[0] = 52;
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  clock_->Advance(2000);  // 40, 43, 46
+  ASSERT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 46, true));
+
+  // Five seconds of damaged replies: the run climbs on, STOP stays enabled.
+  g_bRxCheckError = 1;
+  for (int s = 0; s < 5; ++s) {
+    clock_->Advance(1000);
+    ASSERT_TRUE(dlg_->AhlRunning());
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL)) << s;
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
+  }
+  expectTestControls(false);
+  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x10, 61, true));
+
+  rec_.sent.clear();
+  Click(C::IDC_BTN_AHL);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x15, selectedLevel, false), Signal(0),
+                                               Tone(0, 0x15, selectedLevel, false), Ahl()}));
+  EXPECT_EQ(rec_.sent[1].at - rec_.sent[0].at, 200);
+  EXPECT_EQ(g_bandLevel[0], 52);  // the climbing level is no threshold
+  // Still damaged: START and the test controls wait for a good reply; nothing more goes out.
+  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  expectTestControls(false);
+  clock_->Advance(10000);
+  EXPECT_EQ(rec_.sent.size(), 4u);
+  g_bRxCheckError = 0;
+  clock_->Advance(1000);
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  EXPECT_EQ(rec_.sent.size(), 4u);
+
+  // Damaged, then sound again, in the middle of a run: the test controls stay the run's, and a
+  // band button sends nothing between its steps.
+  StartAndWaitForFirstTone();
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  g_bRxCheckError = 0;
+  clock_->Advance(2000);
+  ASSERT_TRUE(dlg_->AhlRunning());
+  EXPECT_TRUE(dlg_->LinkOk());
+  expectTestControls(false);
+  EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  const size_t before = rec_.sent.size();
+  Click(C::BandButtonId(3));
+  EXPECT_EQ(rec_.sent.size(), before);
+  Click(C::IDC_BTN_AHL);
+  EXPECT_FALSE(dlg_->AhlRunning());
+  expectTestControls(true);
 }
 
 // Enter counts only while a tone of the run is out: in the 10 ms before the octave's first
