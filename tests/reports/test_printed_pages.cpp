@@ -242,6 +242,7 @@ TEST(PrintedCharts, CurvesAndLabelsScaleWithThePagesMapping) {
   d.loaded = true;
   d.result.kind = LoadedResultSet::kMeasurement;
   for (size_t i = 0; i < d.result.txtLevel.size(); ++i) d.result.txtLevel[i] = 20 + 5 * static_cast<double>(i);
+  d.result.txtHeld.fill(true);
   const QColor blue(0, 0, 255), printGrid(102, 102, 102), screenGrid(192, 192, 192);
 
   // One logical unit is 4750/690 (report) and 4750/700 (comparison) times larger on paper
