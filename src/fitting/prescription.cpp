@@ -12,14 +12,6 @@
 
 namespace {
 
-int HzIndex(double freq) {
-  if (!std::isfinite(freq) || std::fabs(freq) > 1e9) return -1;
-  const int hz = static_cast<int>(freq);
-  for (size_t i = 0; i < kEqAudiogramHz.size(); ++i)
-    if (kEqAudiogramHz[i] == hz) return static_cast<int>(i);
-  return -1;
-}
-
 // A threshold outside the level codes, or text where a number belongs, is damage: the gains
 // would be made from a value the file never held. `why` names it.
 bool ReadAnalysis(const IniProfile &ini, EqAudiogram *a, QString *why) {
@@ -44,28 +36,46 @@ bool ReadAnalysis(const IniProfile &ini, EqAudiogram *a, QString *why) {
 bool ReadMeasurementText(const QStringList &lines, EqAudiogram *a, QString *why) {
   int state = 0;
   int rightRows = 0;  // an int: a long file must not wrap back to six
+  HeldLevels held;
   for (const QString &line : lines) {
     const QString marker = state == 1 ? QStringLiteral("Right Ear") : QStringLiteral("Left Ear");
     const qsizetype tab = line.indexOf(QLatin1Char('\t'));
     if (state != 0 && tab >= 0) {
-      const int i = HzIndex(ParseCDouble(line.left(tab)));
-      if (i >= 0) {
+      const int ear = state == 1 ? kEarLeft : kEarRight;
+      const double freq = ParseCDouble(line.left(tab));
+      const int column = std::isfinite(freq) && std::fabs(freq) < 1e9 ? HeldLevels::LayoutColumn(std::trunc(freq)) : -1;
+      if (column >= 0) {
         // The level is read through its first five characters ("05.000000" reads "05.00").
         const QString text = line.mid(tab + 1, 5);
         const std::optional<double> level = ParseEqNumber(text);
-        const int ear = state == 1 ? kEarLeft : kEarRight;
         if (!level || *level < kLevelCodeMin || *level > kLevelCodeMax) {
-          *why = MeasurementLevelProblem(ear, kEqAudiogramHz[static_cast<size_t>(i)], text);
+          *why = MeasurementLevelProblem(ear, kSemiFreqHz[static_cast<size_t>(column)], text);
           return false;
         }
-        (ear == kEarLeft ? a->left : a->right)[static_cast<size_t>(i)] = *level;
+        held.Hold(ear, column, text, level);
+      } else {
+        // Named by its number where the text is a plain one, else as written.
+        const std::optional<double> named = ParseEqNumber(line.left(tab));
+        held.Foreign(ear, named ? std::optional<double>(std::trunc(*named)) : std::nullopt, line.left(tab), false);
       }
       if (state == 2) ++rightRows;
     }
     if (line.contains(marker)) state = state == 1 ? 2 : 1;
   }
   why->clear();
-  return rightRows == 6;
+  if (rightRows != 6) return false;
+  // The threshold arrays run 250 .. 8000 Hz with 6000 Hz at 5; a frequency the file does not
+  // hold stays 0 and keeps its ear from being prescribed.
+  static constexpr size_t kColumnIndex[kSemiBands] = {0, 1, 2, 3, 4, 6};
+  for (int ear = 0; ear < 2; ++ear) {
+    EqThresholds &t = ear == kEarLeft ? a->left : a->right;
+    for (int f = 0; f < kSemiBands; ++f)
+      if (const std::optional<double> v = held.Value(ear, f)) t[kColumnIndex[f]] = *v;
+  }
+  a->leftMissing = held.MissingHz(kEarLeft);
+  a->rightMissing = held.MissingHz(kEarRight);
+  a->unusedRows = held.Notes();
+  return true;
 }
 
 }  // namespace
@@ -89,6 +99,14 @@ FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues 
   *out = a;
   if (missing) *missing = analysis ? MissingAnalysisValues(ini) : MissingValues{};
   return FileStatus::Success();
+}
+
+QString EarNotHeldMessage(int ear, const QList<int> &missingHz) {
+  const QString earName = EarName(ear);
+  if (missingHz.size() >= kSemiBands)
+    return QStringLiteral("The file holds no levels for %1, so no prescription is made for it.").arg(earName);
+  return QStringLiteral("The file holds no levels for %1 at %2, so no prescription is made for it.")
+      .arg(earName, HzList(missingHz));
 }
 
 void Interpolate6kHz(EqAudiogram *a) {

@@ -7,7 +7,9 @@
 #include "platform/missing_values.h"
 #include "platform/textfile.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // Frequencies in the order of the threshold arrays.
@@ -19,6 +21,13 @@ using EqThresholds = std::array<double, 7>;
 struct EqAudiogram {
   EqThresholds left{};
   EqThresholds right{};
+  // The layout frequencies (Hz) of each ear that the file does not measure (a text file
+  // without the row, or whose rows disagree): an ear with any is not prescribed.
+  QList<int> leftMissing, rightMissing;
+  // One sentence per text row that is not used (HeldLevels::Notes).
+  QStringList unusedRows;
+
+  bool Complete(int ear) const { return (ear == 0 ? leftMissing : rightMissing).isEmpty(); }
 };
 
 inline const QString kEqAudiogramLoadTitle = QStringLiteral("MEASURE FILE LOAD");
@@ -26,7 +35,9 @@ inline const QString kEqAudiogramFilter =
     QStringLiteral("Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||");
 
 // Reads a file of either kind; the "ZOLK" tag of section "Roduziza" decides which. The 6 kHz
-// thresholds are interpolated. Refused with "Not a supported file." (kNotSupportedMessage),
+// thresholds are interpolated. A text file gives a threshold only where it holds one
+// (HeldLevels): rows at other frequencies, 6000 Hz among them, are not used but named, and a
+// frequency without a row, or whose rows disagree, stays 0 and is listed as missing. Refused with "Not a supported file." (kNotSupportedMessage),
 // `out` left alone: a text file without exactly six right-ear rows; and, with the reason on a
 // second line, a file that cannot be read (no such file, a folder, no permission, an I/O
 // error, no CP949 converter, far too large, not a regular file), one that is not CP949 text
@@ -35,6 +46,11 @@ inline const QString kEqAudiogramFilter =
 // `missing`, when given, names the keys an accepted analysis file lacks, counted over the
 // whole file as every reader of it counts them (MissingAnalysisValues); a text file has none.
 FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues *missing = nullptr);
+
+// Why an ear is not prescribed: "The file holds no levels for the left ear." when it has none
+// of the six, else naming the frequencies it lacks.
+QString EarNotHeldMessage(int ear, const QList<int> &missingHz);
+inline const QString kNoPrescriptionCaption = QStringLiteral("No prescription");
 
 // The 6 kHz threshold of each ear becomes the mean of 4 and 8 kHz.
 void Interpolate6kHz(EqAudiogram *a);

@@ -432,15 +432,26 @@ void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {
   m_targetLeft = CalcPrescription(m_audiogram.left);
   m_targetRight = CalcPrescription(m_audiogram.right);
   m_bAudiogramLoaded = true;
-  ShowPrescription();
+  ShowPrescription(a.unusedRows);
 }
 
 void CWV_MIRFIT::OnBnClickedEarSelect() {
   if (m_bAudiogramLoaded) ShowPrescription();
 }
 
-void CWV_MIRFIT::ShowPrescription() {
+void CWV_MIRFIT::ShowPrescription(const QStringList &notes) {
   const bool right = SelectedEar() == 1;
+  // An ear the file holds no complete audiogram for is not fitted from the zeros in its place.
+  if (!m_audiogram.Complete(right ? 1 : 0)) {
+    QStringList lines = notes;
+    lines << EarNotHeldMessage(right ? 1 : 0, right ? m_audiogram.rightMissing : m_audiogram.leftMissing);
+    PlatformMessageBox(this, lines.join(QStringLiteral("\r\n")), kNoPrescriptionCaption, MbButtons::Ok,
+                       MbIcon::Warning);
+    RequestRepaint();
+    return;
+  }
+  if (!notes.isEmpty())
+    PlatformMessageBox(this, notes.join(QStringLiteral("\r\n")), kRowsNotUsedCaption, MbButtons::Ok, MbIcon::Warning);
   const EqEarFit fit = ApplyPrescriptionForEar(right ? m_targetRight : m_targetLeft);
   (right ? m_plotRight : m_plotLeft) = fit.plot;
   // Bands at 500, 1000, 2000, 4000 and 6000 Hz get the gains; 750 and 1500 Hz stay flat.
@@ -459,7 +470,7 @@ EqGraphModel CWV_MIRFIT::GraphModel() {
   RunEqPass(bands, m_strSampleRate, &m_pass);
   EqGraphModel m;
   m.total = &m_pass.total;
-  m.prescriptionShown = m_bAudiogramLoaded;
+  m.prescriptionShown = m_bAudiogramLoaded && m_audiogram.Complete(SelectedEar());
   const std::array<double, 6> &plot = SelectedEar() == 1 ? m_plotRight : m_plotLeft;
   std::copy(plot.begin() + 1, plot.end(), m.prescription.begin());
   m.cursor = m_cursor;

@@ -92,7 +92,8 @@ class CWV_MIRFIT : public CDialogBase {
   void OnBnClickedMeasureFileLoad();
   void OnBnClickedEarSelect();
   void OnLButtonDown(QPoint pos);
-  void ShowPrescription();
+  // `notes`: rows of the loaded file that are not used, told with the prescription.
+  void ShowPrescription(const QStringList &notes = {});
 
   // A write failure is told once per operator action: each action starts a new account.
   void BeginAction() { m_bTxFailShown = false; }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/profile.h"
@@ -96,8 +98,7 @@ CompareLoadResult LoadAnalysis(const IniProfile &ini, LoadedResultSet *out) {
   s.name = OrDash(ini.GetString(kUserInfoSection, QStringLiteral("NAME"), dash));
   s.date = OrDash(ini.GetString(kUserInfoSection, QStringLiteral("DATE"), dash));
   s.transducerText = TransducerTextOf(ini.GetString(kUserInfoSection, QStringLiteral("TRANSDUCER"), dash));
-  const QString contact = ini.GetString(kUserInfoSection, QStringLiteral("CONTACT"), dash);
-  s.contactText = (contact.isEmpty() || contact == dash) ? QStringLiteral("AIR") : contact;
+  s.contactText = QStringLiteral("AIR");
   for (int row = 0; row < kBandRows; ++row) {
     const QString &section = row < kBandRowsPerEar ? kLeftSection : kRightSection;
     const int n = row % kBandRowsPerEar + 1;
@@ -139,9 +140,7 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
   int ear = 0;
   int rightRows = 0;
   QString name, date, type;
-  std::array<QString, 2 * kFormTxtColumns> texts;
-  texts.fill(QStringLiteral("-"));  // what the file does not give
-  std::array<bool, 2 * kFormTxtColumns> given{};
+  HeldLevels held;
   // The keys of the header lines that the 6-band tests write.
   static const QStringList kHeaderKeys = {QStringLiteral("ID "),     QStringLiteral("Name "), QStringLiteral("Age "),
                                           QStringLiteral("Birth "),  QStringLiteral("Gender "),
@@ -161,12 +160,22 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
       if (kHeaderKeys.contains(key)) heading = false;
     } else if (const qsizetype tab = line.indexOf(QLatin1Char('\t')); tab >= 0) {
       double hz = 0;
-      if (!LeadingNumber(line.left(tab), &hz)) hz = 0;
-      const auto col = std::find(kTxtColumnHz.begin(), kTxtColumnHz.end(), std::trunc(hz));
-      if (col == kTxtColumnHz.end()) break;  // any other frequency ends the reading
-      const size_t i = static_cast<size_t>(ear * kFormTxtColumns + (col - kTxtColumnHz.begin()));
-      texts[i] = line.mid(tab + 1, 5);
-      given[i] = true;
+      const bool number = LeadingNumber(line.left(tab), &hz);
+      hz = number ? std::trunc(hz) : 0;
+      const int column = HeldLevels::LayoutColumn(hz);
+      if (column < 0 && hz != 6000) {  // any other frequency ends the reading
+        held.Foreign(ear, number ? std::optional<double>(hz) : std::nullopt, line.left(tab), true);
+        break;
+      }
+      if (column < 0) {
+        // 6000 Hz is counted as the form always did, but it is not a frequency the tests
+        // measure, and the table shows the mean of 4000 and 8000 Hz there.
+        held.Foreign(ear, hz, line.left(tab), false);
+      } else {
+        const QString text = line.mid(tab + 1, 5);
+        double level = 0;
+        held.Hold(ear, column, text, LevelTextValue(text, &level) ? std::optional<double>(level) : std::nullopt);
+      }
       if (state == kRight) ++rightRows;
     }
     if (heading) {
@@ -174,22 +183,29 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
       ear = state == kRight ? 1 : 0;
     }
   }
-  if (rightRows != kSemiBands) return Refused();
+  if (rightRows != kSemiBands) return Refused(held.StoppedAt());
 
   LoadedResultSet s;
   s.kind = LoadedResultSet::kMeasurement;
+  std::array<QString, 2 * kFormTxtColumns> texts;
+  texts.fill(QStringLiteral("-"));  // not measured
   for (int e = 0; e < 2; ++e) {
-    for (int c = 0; c < kFormTxtColumns; ++c) {
-      const size_t i = static_cast<size_t>(e * kFormTxtColumns + c);
-      if (c == kSixKhzColumn || !given[i]) continue;  // 6 kHz is replaced below; "-" reads as 0
-      if (!LevelTextValue(texts[i], &s.txtLevel[i]))
-        return Refused(MeasurementLevelProblem(e, kTxtColumnHz[static_cast<size_t>(c)], texts[i]));
-    }
-    // 6 kHz always shows the mean of 4 and 8 kHz, as a text of two decimals.
     const size_t base = static_cast<size_t>(e * kFormTxtColumns);
-    const QString mean = QString::asprintf("%.2f", (s.txtLevel[base + 4] + s.txtLevel[base + 6]) / 2.0);
-    texts[base + kSixKhzColumn] = mean;
-    LeadingNumber(mean, &s.txtLevel[base + kSixKhzColumn]);
+    for (int f = 0; f < kSemiBands; ++f) {
+      const size_t i = base + static_cast<size_t>(kMeasuredColumns[static_cast<size_t>(f)]);
+      if (!held.Held(e, f)) continue;
+      texts[i] = held.Text(e, f);
+      if (!LevelTextValue(texts[i], &s.txtLevel[i]))
+        return Refused(MeasurementLevelProblem(e, kSemiFreqHz[static_cast<size_t>(f)], texts[i]));
+      s.txtHeld[i] = true;
+    }
+    // 6 kHz shows the mean of 4 and 8 kHz, as a text of two decimals, where both are measured.
+    const size_t six = base + kSixKhzColumn;
+    if (s.txtHeld[base + 4] && s.txtHeld[base + 6]) {
+      texts[six] = QString::asprintf("%.2f", (s.txtLevel[base + 4] + s.txtLevel[base + 6]) / 2.0);
+      LeadingNumber(texts[six], &s.txtLevel[six]);
+      s.txtHeld[six] = true;
+    }
   }
   s.txtText = texts;
   s.name = OrDash(name);
@@ -197,7 +213,9 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
   s.transducerText = TransducerTextOf(type);
   s.contactText = QStringLiteral("AIR");
   *out = s;
-  return {CompareLoadStatus::Loaded, QString()};
+  CompareLoadResult loaded(CompareLoadStatus::Loaded);
+  loaded.unusedRows = held.Notes();
+  return loaded;
 }
 
 }  // namespace
@@ -223,6 +241,12 @@ QString FormValueText(double levelCode) {
 
 namespace {
 int Octave(const CompareFormData &d) { return std::clamp(d.octave, 0, kFormOctaves - 1); }
+
+// A measurement column's cell: "-" where the file measured nothing.
+QString TxtValueText(const LoadedResultSet &s, int ear, int column) {
+  const size_t i = static_cast<size_t>(ear * kFormTxtColumns + column);
+  return s.txtHeld[i] ? FormValueText(s.txtLevel[i]) : QStringLiteral("-");
+}
 }  // namespace
 
 FormValueTable ComputeValueTable(const CompareFormData &d) {
@@ -239,15 +263,15 @@ FormValueTable ComputeValueTable(const CompareFormData &d) {
       t.head[k] = g_strFreqLabels[l];
       t.leftValue[k] = FormValueText(r.level[l]);
       t.rightValue[k] = FormValueText(r.level[rr]);
-      t.leftMark[k] = CommentClassLetter(r.mark[l]);
-      t.rightMark[k] = CommentClassLetter(r.mark[rr]);
+      t.leftMark[k] = ShownClassLetter(r.mark[l], d.deviceEdition);
+      t.rightMark[k] = ShownClassLetter(r.mark[rr], d.deviceEdition);
     }
   } else if (r.kind == LoadedResultSet::kMeasurement) {
     static const char *const heads[] = {"250Hz", "500Hz", "1KHz", "2KHz", "4KHz", "6KHz", "8KHz"};
     for (int k = 0; k < kFormTxtColumns; ++k) {
       t.head[k] = QString::fromLatin1(heads[k]);
-      t.leftValue[k] = FormValueText(r.txtLevel[static_cast<size_t>(k)]);
-      t.rightValue[k] = FormValueText(r.txtLevel[static_cast<size_t>(kFormTxtColumns + k)]);
+      t.leftValue[k] = TxtValueText(r, 0, k);
+      t.rightValue[k] = TxtValueText(r, 1, k);
     }
   }
   const LoadedResultSet &c = d.compare;
@@ -258,8 +282,8 @@ FormValueTable ComputeValueTable(const CompareFormData &d) {
     }
   } else if (c.kind == LoadedResultSet::kMeasurement) {
     for (int k = 0; k < kFormTxtColumns; ++k) {
-      t.compareLeft[k] = FormValueText(c.txtLevel[static_cast<size_t>(k)]);
-      t.compareRight[k] = FormValueText(c.txtLevel[static_cast<size_t>(kFormTxtColumns + k)]);
+      t.compareLeft[k] = TxtValueText(c, 0, k);
+      t.compareRight[k] = TxtValueText(c, 1, k);
     }
   }
   return t;
@@ -279,9 +303,10 @@ FormCurveTables ComputeCurveTables(const CompareFormData &d) {
         }
       }
     } else if (s.kind == LoadedResultSet::kMeasurement) {
+      constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
       for (size_t k = 0; k < kFormTxtColumns; ++k) {
-        left[k] = -(s.txtLevel[k] + 15);
-        right[k] = -(s.txtLevel[kFormTxtColumns + k] + 15);
+        left[k] = s.txtHeld[k] ? -(s.txtLevel[k] + 15) : kNotMeasured;
+        right[k] = s.txtHeld[kFormTxtColumns + k] ? -(s.txtLevel[kFormTxtColumns + k] + 15) : kNotMeasured;
       }
     }
   };
@@ -429,14 +454,34 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
     p.setPen(pen);
     if (pts.size() > 1) p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
   };
+  // The six measured points of a measurement set, none where the file measured nothing.
   auto txtPoints = [&](const std::array<double, 84> &values, int shift, const std::array<int, 6> *hzOverride) {
-    std::vector<QPointF> pts;
+    std::vector<std::optional<QPointF>> pts;
     for (size_t i = 0; i < kMeasuredColumns.size(); ++i) {
       const int col = kMeasuredColumns[i];
       const int hz = hzOverride ? (*hzOverride)[i] : kTxtColumnHz[static_cast<size_t>(col)];
-      pts.push_back(pt(ChartLogX(hz) + shift, values[static_cast<size_t>(col)]));
+      const double v = values[static_cast<size_t>(col)];
+      pts.push_back(std::isnan(v) ? std::nullopt : std::optional<QPointF>(pt(ChartLogX(hz) + shift, v)));
     }
     return pts;
+  };
+  // The line joins neighbouring measured points only: across a frequency the file does not
+  // hold it would read as a level measured there.
+  auto txtLine = [&](const std::vector<std::optional<QPointF>> &pts, const QPen &pen) {
+    std::vector<QPointF> run;
+    for (const auto &q : pts) {
+      if (q) run.push_back(*q);
+      if (!q || &q == &pts.back()) {
+        polyline(run, pen);
+        run.clear();
+      }
+    }
+  };
+  auto measured = [](const std::vector<std::optional<QPointF>> &pts) {
+    std::vector<QPointF> out;
+    for (const auto &q : pts)
+      if (q) out.push_back(*q);
+    return out;
   };
 
   const LoadedResultSet &r = d.result;
@@ -462,11 +507,11 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
     }
   } else if (r.kind == LoadedResultSet::kMeasurement) {
     const auto left = txtPoints(c.resultLeft, -8000, nullptr);
-    polyline(left, Pen(QColor(0, 0, 255), w5));
-    crosses(left, QColor(0, 0, 240));
+    txtLine(left, Pen(QColor(0, 0, 255), w5));
+    crosses(measured(left), QColor(0, 0, 240));
     const auto right = txtPoints(c.resultRight, 13000, nullptr);
-    polyline(right, Pen(QColor(255, 0, 0), w5));
-    ellipses(right, Pen(QColor(255, 0, 0), w5), QColor(240, 0, 0));
+    txtLine(right, Pen(QColor(255, 0, 0), w5));
+    ellipses(measured(right), Pen(QColor(255, 0, 0), w5), QColor(240, 0, 0));
   }
 
   const LoadedResultSet &cs = d.compare;
@@ -481,12 +526,12 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
   } else if (cs.kind == LoadedResultSet::kMeasurement) {
     const QColor grey(102, 102, 102);
     const auto left = txtPoints(c.compareLeft, -8000, nullptr);
-    polyline(left, Pen(kOrange, w5));
-    crosses(left, grey);
+    txtLine(left, Pen(kOrange, w5));
+    crosses(measured(left), grey);
     static constexpr std::array<int, 6> kPageRightHz = {240, 478, 956, 1910, 3830, 7650};
     const auto right = page ? txtPoints(c.compareRight, 13200, &kPageRightHz) : txtPoints(c.compareRight, 13000, nullptr);
-    polyline(right, Pen(kOrange, w5));
-    ellipses(right, Pen(kOrange, w5), grey);
+    txtLine(right, Pen(kOrange, w5));
+    ellipses(measured(right), Pen(kOrange, w5), grey);
   }
 }
 
@@ -671,8 +716,9 @@ void DrawComparePage(QPainter &p, const CompareFormData &d) {
   // 8. Compare rows.
   if (d.compare.kind == LoadedResultSet::kAnalysis && analysisResult) {
     p.setFont(PrintPointFont(800, trebuchet));
-    Text(p, 809, 3800, 1322, 4100, kOneLineCentered, QStringLiteral("COMPARE"));
-    Text(p, 809, 4700, 1322, 5000, kOneLineCentered, QStringLiteral("COMPARE"));
+    // Wider than its cell in this font: made smaller to fit, as the values are.
+    FittedText(p, 809, 3800, 1322, 4100, kOneLineCentered, QStringLiteral("COMPARE"));
+    FittedText(p, 809, 4700, 1322, 5000, kOneLineCentered, QStringLiteral("COMPARE"));
     for (int k = 0; k < 12; ++k) {
       const int l = k12X[static_cast<size_t>(k)], r = k12X[static_cast<size_t>(k + 1)];
       FittedText(p, l, 3800, r, 4100, kOneLineCentered, t.compareLeft[k]);

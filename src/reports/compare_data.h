@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -33,6 +34,9 @@ struct LoadedResultSet {
   std::array<uint8_t, kBandTableSize> mark{};   // CommentClass code by BandIndex (analysis file)
   std::array<double, 2 * kFormTxtColumns> txtLevel{};  // LevelCode, ear * 7 + column (measurement)
   std::array<QString, 2 * kFormTxtColumns> txtText;    // the value texts as shown, "17.50" at 6 kHz
+  // The columns the file measured (6 kHz: both 4 and 8 kHz); the others show "-", draw no
+  // symbol, and their txtLevel means nothing.
+  std::array<bool, 2 * kFormTxtColumns> txtHeld{};
   QString name = QStringLiteral("-");
   QString date = QStringLiteral("-");
   QString transducerText = QStringLiteral("-");
@@ -64,8 +68,10 @@ struct CompareLoadResult {
   // file refused (empty where the refusal's own words say it all).
   QString detail;
   // Of a loaded analysis file: the keys it lacks, read as their defaults
-  // (MissingAnalysisValues). Measurement files that lack rows are refused instead.
+  // (MissingAnalysisValues).
   MissingValues missing;
+  // Of a loaded measurement file: one sentence per row that is not used (HeldLevels::Notes).
+  QStringList unusedRows;
 };
 
 // Loads one stored result into a fresh set. The kind comes from the content: "ZOLK" of
@@ -75,14 +81,17 @@ struct CompareLoadResult {
 // line, then value rows "Hz<tab>value" of 250, 500, 1000, 2000, 4000, 6000 or 8000 Hz, each
 // keeping the first five characters of its value; "Right Ear" starts the right ear's rows
 // and "Left Ear" goes back to the left. A row of any other frequency ends the reading. The
-// file is taken when exactly six right-ear rows were read; a value the file does not give
-// reads "-" (level 0), and 6000 Hz always shows the mean of 4000 and 8000 Hz ("%.2f").
+// file is taken when exactly six right-ear rows were read (a refusal for a row that ended
+// the reading names it). Only what the file holds is shown (HeldLevels): a frequency without
+// a row, or whose rows disagree, is not measured ("-"); a 6000 Hz row is counted but not
+// used, and 6000 Hz shows the mean of 4000 and 8000 Hz ("%.2f") where both are measured.
+// The rows not used are named in `unusedRows`.
 // Refused with the reason: content that is not CP949 text (CheckCp949Text), a level given in
 // the file that is not a number from 0 to 103, an analysis level outside 0..103 or an answer
 // class outside 0..5. CannotOpen with the reason: a file that cannot be read (ReadFileBytes).
 // A missing name or date reads "-"; the transducer letter E or H gives "EAR PHONES" or
-// "HEAD PHONES", anything else "-"; the contact is the file's CONTACT ("AIR" for
-// measurement files and where the key is missing). `out` changes only on Loaded.
+// "HEAD PHONES", anything else "-"; the contact is "AIR" for every file (the form shows no
+// other, whatever an analysis file's CONTACT says). `out` changes only on Loaded.
 CompareLoadResult LoadResultFile(const QString &path, LoadedResultSet *out);
 
 // The cell texts of the table, by column k = 0..11.
@@ -95,7 +104,8 @@ FormValueTable ComputeValueTable(const CompareFormData &d);
 // "%.0f " of LevelCode - 5: 5 gives "0 ", 103 gives "98 ".
 QString FormValueText(double levelCode);
 
-// Chart point values Y = -(LevelCode + 15) of both sets (logical y = trunc(10 * Y)).
+// Chart point values Y = -(LevelCode + 15) of both sets (logical y = trunc(10 * Y)); NaN at
+// a frequency a measurement file does not hold, where nothing is drawn.
 struct FormCurveTables {
   std::array<double, 84> resultLeft{}, resultRight{};
   std::array<double, 84> resultMidLeft{}, resultMidRight{};

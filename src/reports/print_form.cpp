@@ -91,6 +91,10 @@ void CPRINT_FORM::OnBnClickedLoadFile() {
   }
   m_data.loaded = true;
   update();
+  // Rows the table and the charts leave out are named, so that a "-" is never a mystery.
+  if (!r.unusedRows.isEmpty())
+    PlatformMessageBox(this, r.unusedRows.join(QStringLiteral("\r\n")), kRowsNotUsedCaption, MbButtons::Ok,
+                       MbIcon::Warning);
 }
 
 void CPRINT_FORM::OnBnClickedCompare() {

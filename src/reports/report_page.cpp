@@ -265,10 +265,10 @@ void PaintBandTable(QPainter &p, const BandTableLayout &t, const ReportPaintCach
       const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
       FittedText(p, x, y0 + h, x + half, y0 + 2 * h, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
       Text(p, x + half, y0 + h, x + t.columnPitch, y0 + 2 * h, kCentred,
-           CommentClassLetter(g_printBandMark[static_cast<size_t>(i)]), lc);
+           ShownClassLetter(g_printBandMark[static_cast<size_t>(i)], g_nDeviceEdition), lc);
       FittedText(p, x, y0 + 2 * h, x + half, y0 + 3 * h, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
       Text(p, x + half, y0 + 2 * h, x + t.columnPitch, y0 + 3 * h, kCentred,
-           CommentClassLetter(g_printBandMark[static_cast<size_t>(84 + i)]), rc);
+           ShownClassLetter(g_printBandMark[static_cast<size_t>(84 + i)], g_nDeviceEdition), rc);
     }
   }
 }

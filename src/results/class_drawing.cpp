@@ -35,6 +35,10 @@ QString CommentClassLetter(int code) {
   }
 }
 
+QString ShownClassLetter(int code, uint8_t edition) {
+  return CommentClassesShown(edition) ? CommentClassLetter(code) : QStringLiteral("-");
+}
+
 QString ClassLegendText(int entry) {
   switch (entry) {
     case 0: return QStringLiteral("G:Good 정상");

@@ -32,6 +32,10 @@ QColor ShownClassColor(uint8_t code, uint8_t edition);
 // The letter of a class in tables and printouts: "G", "S", "N", "T", "T" for 1..5, "-" otherwise.
 QString CommentClassLetter(int code);
 
+// The letter a band of class `code` is shown with: its letter on edition 0xA3; on any other
+// edition no class is shown, so every band reads "-" as an unclassified one does.
+QString ShownClassLetter(int code, uint8_t edition);
+
 // The legend: four entries for the classes 1 to 4 ("G:Good 정상" .. "T:Tinnitus suspicion 이명의심").
 inline constexpr int kClassLegendEntries = 4;
 QString ClassLegendText(int entry);

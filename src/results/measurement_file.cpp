@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 
 enum class ReadState { Header, Left, Right };
@@ -213,4 +215,84 @@ FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const Measu
   if (FileStatus st = AnalysisFileBytes(targets.analysisPath, analysis, &analysisBytes); !st) return st;
   return WriteFilesTogether({{targets.textPath, EncodeTextLines(MeasurementFileLines(data))},
                              {targets.analysisPath, analysisBytes}});
+}
+
+// ---- Which levels a measurement file holds ----
+
+int HeldLevels::LayoutColumn(double hz) {
+  for (int f = 0; f < kSemiBands; ++f)
+    if (kSemiFreqHz[static_cast<size_t>(f)] == hz) return f;
+  return -1;
+}
+
+void HeldLevels::Hold(int ear, int column, const QString &text, std::optional<double> value) {
+  Slot &s = m_slots[static_cast<size_t>(SemiLevelIndex(ear, column))];
+  if (s.rows > 0) {
+    const bool same = (s.value && value) ? *s.value == *value : (!s.value && !value && s.text == text);
+    if (!same) s.disagree = true;
+  }
+  ++s.rows;
+  s.text = text;
+  s.value = value;
+  s.texts << text.trimmed();
+}
+
+void HeldLevels::Foreign(int ear, std::optional<double> hz, const QString &hzText, bool stopped) {
+  // A frequency far beyond any tone is named as written rather than as a long number.
+  const QString where = hz && std::fabs(*hz) < 1e9 ? QStringLiteral("at %1 Hz").arg(static_cast<long long>(*hz))
+                                                   : QStringLiteral("\"%1\"").arg(hzText.trimmed());
+  const QString note =
+      QStringLiteral("The row %1 of %2 is not used%3: the file's frequencies are 250, 500, 1000, 2000, 4000 and "
+                     "8000 Hz.")
+          .arg(where, EarName(ear), stopped ? QStringLiteral(", nor any row after it") : QString());
+  m_notes << note;
+  if (stopped) m_stoppedAt = note;
+}
+
+bool HeldLevels::Held(int ear, int column) const {
+  const Slot &s = m_slots[static_cast<size_t>(SemiLevelIndex(ear, column))];
+  return s.rows > 0 && !s.disagree;
+}
+
+const QString &HeldLevels::Text(int ear, int column) const {
+  return m_slots[static_cast<size_t>(SemiLevelIndex(ear, column))].text;
+}
+
+std::optional<double> HeldLevels::Value(int ear, int column) const {
+  if (!Held(ear, column)) return std::nullopt;
+  return m_slots[static_cast<size_t>(SemiLevelIndex(ear, column))].value;
+}
+
+bool HeldLevels::Complete(int ear) const { return MissingHz(ear).isEmpty(); }
+
+QList<int> HeldLevels::MissingHz(int ear) const {
+  QList<int> out;
+  for (int f = 0; f < kSemiBands; ++f)
+    if (!Held(ear, f)) out << kSemiFreqHz[static_cast<size_t>(f)];
+  return out;
+}
+
+QStringList HeldLevels::Notes() const {
+  QStringList out = m_notes;
+  for (int ear = 0; ear < 2; ++ear)
+    for (int f = 0; f < kSemiBands; ++f) {
+      const Slot &s = m_slots[static_cast<size_t>(SemiLevelIndex(ear, f))];
+      if (s.disagree)
+        out << QStringLiteral("%1 Hz of %2 is given %3 with different levels (%4); none of them is used.")
+                   .arg(kSemiFreqHz[static_cast<size_t>(f)])
+                   .arg(EarName(ear))
+                   .arg(s.rows == 2 ? QStringLiteral("twice") : QStringLiteral("%1 times").arg(s.rows))
+                   .arg(s.texts.join(QStringLiteral(", ")));
+    }
+  return out;
+}
+
+QString EarName(int ear) { return ear == kEarLeft ? QStringLiteral("the left ear") : QStringLiteral("the right ear"); }
+
+QString HzList(const QList<int> &hz) {
+  QStringList parts;
+  for (int h : hz) parts << QString::number(h);
+  if (parts.size() <= 1) return parts.join(QString()) + QStringLiteral(" Hz");
+  const QString last = parts.takeLast();
+  return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last + QStringLiteral(" Hz");
 }

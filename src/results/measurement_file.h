@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "results/analysis_file.h"
 #include "results/band_tables.h"
@@ -102,3 +103,64 @@ QStringList ExistingTargets(const MeasurementTargets &targets);
 // targets as they were and returns which file could not be written.
 FileStatus WriteMeasurementResult(const MeasurementTargets &targets, const MeasurementData &data,
                                   const AnalysisTables &analysis);
+
+// ---- Which levels a measurement file holds ----
+// The comparison form and the prescription take a file whose ear blocks lack rows, give a
+// frequency twice or hold rows at other frequencies. What they show or use of it is only
+// what the file holds: a frequency of the layout (kSemiFreqHz) given once, or given more
+// than once with one level. A frequency without a row, or whose rows disagree, is not
+// measured and must never show as a level; the rows that are not used are named for the
+// operator.
+//
+//   HeldLevels held;
+//   held.Hold(kEarLeft, column, text, value);     // a row at a frequency of the layout
+//   held.Foreign(kEarRight, 6000, "6000", false); // any other row
+//   if (held.Held(kEarLeft, 3)) Show(*held.Value(kEarLeft, 3));
+//   for (const QString &note : held.Notes()) ...
+class HeldLevels {
+ public:
+  // The column (kSemiFreqHz) of a frequency, -1 when it is not one of the layout's.
+  static int LayoutColumn(double hz);
+
+  // A row of `ear` at layout column `column`, its level text as the reader keeps it and the
+  // level it gives (nullopt: the text is no level; rows agree when their levels, or else their
+  // texts, are equal).
+  void Hold(int ear, int column, const QString &text, std::optional<double> value);
+  // A row of `ear` at a frequency outside the layout: `hz` as read (truncated; nullopt when
+  // the text before the tab is no number, then `hzText` names it). `stopped`: the reader
+  // read no further.
+  void Foreign(int ear, std::optional<double> hz, const QString &hzText, bool stopped);
+
+  // The frequency has one level in the file.
+  bool Held(int ear, int column) const;
+  const QString &Text(int ear, int column) const;
+  std::optional<double> Value(int ear, int column) const;
+  bool Complete(int ear) const;
+  // The layout frequencies (Hz) of the ear that are not measured.
+  QList<int> MissingHz(int ear) const;
+
+  // One sentence per row, or frequency given twice, that is not used, in the file's order.
+  QStringList Notes() const;
+  // The sentence of the row at which the reading stopped; empty when it did not.
+  QString StoppedAt() const { return m_stoppedAt; }
+
+ private:
+  struct Slot {
+    int rows = 0;
+    bool disagree = false;
+    QString text;
+    std::optional<double> value;
+    QStringList texts;  // every text given, for the note
+  };
+  std::array<Slot, kSemiLevels> m_slots;
+  QStringList m_notes;  // foreign rows; the disagreeing frequencies follow in Notes()
+  QString m_stoppedAt;
+};
+
+// The caption of the message that names the rows not used.
+inline const QString kRowsNotUsedCaption = QStringLiteral("Rows not used");
+
+// "the left ear" / "the right ear".
+QString EarName(int ear);
+// "250, 500 and 8000 Hz".
+QString HzList(const QList<int> &hz);

@@ -127,11 +127,26 @@ TEST_F(EqFileTest, TextReadingKeepsItsOwnTolerances) {
   const EqAudiogram a = Loaded(p);
   EXPECT_EQ(a.left, (EqThresholds{10, 0, 0, 0, 0, 25, 50}));
   EXPECT_EQ(a.right, (EqThresholds{20, 21, 22, 0, 24, 26, 28}));
-  // "Left Ear" straight into "Right Ear": loads, the left ear stays at zero.
+  // What the file does not hold is listed, so that no ear is fitted from the zeros.
+  EXPECT_EQ(a.leftMissing, (QList<int>{500, 1000, 2000, 4000}));
+  EXPECT_EQ(a.rightMissing, (QList<int>{2000}));
+  EXPECT_FALSE(a.Complete(0));
+  EXPECT_EQ(a.unusedRows,
+            (QStringList{"The row at 3000 Hz of the left ear is not used: the file's frequencies are 250, 500, 1000, "
+                         "2000, 4000 and 8000 Hz.",
+                         "The row at 6000 Hz of the right ear is not used: the file's frequencies are 250, 500, 1000, "
+                         "2000, 4000 and 8000 Hz."}));
+  // "Left Ear" straight into "Right Ear": loads, the left ear stays at zero and is missing.
   const EqAudiogram b = Loaded(WriteText("noleft.txt",
                                          "Left Ear\r\nRight Ear\r\n250\t1\r\n500\t2\r\n1000\t3\r\n"
                                          "2000\t4\r\n4000\t5\r\n8000\t6\r\n"));
   EXPECT_EQ(b.left, EqThresholds{});
+  EXPECT_EQ(b.leftMissing.size(), 6);
+  EXPECT_TRUE(b.Complete(1));
+  EXPECT_EQ(EarNotHeldMessage(0, b.leftMissing),
+            "The file holds no levels for the left ear, so no prescription is made for it.");
+  EXPECT_EQ(EarNotHeldMessage(1, {2000, 8000}),
+            "The file holds no levels for the right ear at 2000 and 8000 Hz, so no prescription is made for it.");
 }
 
 // Files that hold no audiogram are refused with the usual words alone; a level that is no

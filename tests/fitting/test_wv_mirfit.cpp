@@ -822,6 +822,73 @@ TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
   EXPECT_FALSE(dlg_->GraphModel().prescriptionShown);
 }
 
+// An ear the file holds no complete audiogram for is never fitted from the zeros in its
+// place: with that ear selected the bands stay and a message names the ear; the other ear is
+// prescribed as usual. Rows that are not used are named once, with the load. Nothing is sent.
+TEST_F(FittingWindowTest, AnEarTheFileDoesNotHoldIsNotPrescribed) {
+  Activate();
+  const QString rightRows = QStringLiteral("250\t45\r\n500\t45\r\n1000\t45\r\n2000\t45\r\n4000\t45\r\n8000\t45\r\n");
+  const QString noLevels = QStringLiteral("The file holds no levels for the %1 ear%2, so no prescription is made for it.");
+  const struct {
+    const char *what;
+    QString text;
+    QString notes;                 // told with the load
+    QString leftWhy, rightWhy;     // empty: the ear is prescribed
+  } cases[] = {
+      {"\"Left Ear\" followed at once by \"Right Ear\"", "Left Ear\r\nRight Ear\r\n" + rightRows, "",
+       noLevels.arg("left", ""), ""},
+      {"the left ear without 2000 Hz, the right with 6000 Hz in place of 2000 Hz",
+       "Left Ear\r\n250\t30\r\n500\t30\r\n1000\t30\r\n4000\t30\r\n8000\t30\r\nRight Ear\r\n250\t45\r\n500\t45\r\n"
+       "1000\t45\r\n6000\t45\r\n4000\t45\r\n8000\t45\r\n",
+       "The row at 6000 Hz of the right ear is not used: the file's frequencies are 250, 500, 1000, 2000, 4000 and "
+       "8000 Hz.",
+       noLevels.arg("left", " at 2000 Hz"), noLevels.arg("right", " at 2000 Hz")},
+      {"the left ear's 500 Hz given twice with different levels",
+       "Left Ear\r\n250\t30\r\n500\t30\r\n500\t35\r\n1000\t30\r\n2000\t30\r\n4000\t30\r\n8000\t30\r\nRight Ear\r\n" +
+           rightRows,
+       "500 Hz of the left ear is given twice with different levels (30, 35); none of them is used.",
+       noLevels.arg("left", " at 500 Hz"), ""},
+      {"both ears whole", "Left Ear\r\n" + rightRows + "Right Ear\r\n" + rightRows, "", "", ""},
+  };
+  const std::array<int, 5> peak = {6, 2, 4, 5, 1};
+  const QStringList flatGains = {"1.2", "3.9", "1.8", "-3.8", "3.2"};  // any flat audiogram
+  for (const auto &c : cases) {
+    for (int first = 0; first < 2; ++first) {
+      SCOPED_TRACE(std::string(c.what) + (first ? ", Right selected" : ", Left selected"));
+      // With `ear` selected: the box shown (none for an empty text) and the bands.
+      const auto expectEar = [&](int ear, const QString &notes) {
+        const QString &why = ear ? c.rightWhy : c.leftWhy;
+        QStringList lines;
+        if (!notes.isEmpty()) lines << notes;
+        if (!why.isEmpty()) lines << why;
+        ASSERT_EQ(boxes_.Count(), lines.isEmpty() ? 0 : 1);
+        if (!lines.isEmpty()) {
+          EXPECT_EQ(boxes_.Last().text, lines.join(QStringLiteral("\r\n")));
+          EXPECT_EQ(boxes_.Last().caption, why.isEmpty() ? kRowsNotUsedCaption : kNoPrescriptionCaption);
+        }
+        for (size_t i = 0; i < peak.size(); ++i)
+          EXPECT_EQ(Gain(peak[i]), why.isEmpty() ? flatGains[static_cast<qsizetype>(i)] : QStringLiteral("1.5")) << i;
+        EXPECT_EQ(dlg_->GraphModel().prescriptionShown, why.isEmpty());
+      };
+      const auto resetGains = [&] {
+        for (int k = 0; k < kEqBands; ++k) SetText(W::kGainIds[static_cast<size_t>(k)], "1.5");
+        boxes_.Clear();
+      };
+      Click(first ? W::IDC_RADIO_RIGHT : W::IDC_RADIO_LEFT);
+      resetGains();
+      WriteRaw(Path("ears.txt"), c.text.toLatin1());
+      files_.Push(Path("ears.txt"));
+      Click(W::IDC_MEASURE_LOAD);
+      ASSERT_TRUE(dlg_->AudiogramLoaded()) << "the file loads";
+      expectEar(first, c.notes);
+      resetGains();
+      Click(first ? W::IDC_RADIO_LEFT : W::IDC_RADIO_RIGHT);
+      expectEar(1 - first, QString());
+      EXPECT_TRUE(recorder_.frames.empty()) << "nothing goes to the aid";
+    }
+  }
+}
+
 TEST_F(FittingWindowTest, AnUnreadableAudiogramIsRefusedAndTheBandsStay) {
   Activate();
   SetText(W::kGainIds[6], "1.5");

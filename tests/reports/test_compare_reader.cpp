@@ -60,47 +60,79 @@ class CompareReaderTest : public ::testing::Test {
 constexpr size_t L(int col) { return static_cast<size_t>(col); }
 constexpr size_t R(int col) { return static_cast<size_t>(7 + col); }
 
+// What the form takes, and what it shows of it: only levels the file holds; rows missing,
+// given twice with different levels or at other frequencies show "-" and are named.
 TEST_F(CompareReaderTest, MeasurementFilesAreTakenByTheFormsOwnRules) {
   const QStringList six = Six({10, 20, 30, 40, 50, 60});
   QStringList leftWithout8k = six;
   leftWithout8k.removeLast();
+  const QString unused6k = QStringLiteral("The row at 6000 Hz of the right ear is not used: the file's frequencies "
+                                          "are 250, 500, 1000, 2000, 4000 and 8000 Hz.");
   struct Case {
     const char *what;
     QStringList lines;
     // Loaded: the texts of the columns 250 .. 8000 Hz of each ear; empty: refused.
     QStringList left, right;
+    // The sentences naming what is not used (loaded), or the refusal's reason.
+    QStringList notes;
   } const cases[] = {
       {"six rows a side, as the 6-band tests write them", File(six, six),
        {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
-       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"}},
-      {"a seventh right-ear row at 6000 Hz", File(six, six + Rows({6000}, {45})), {}, {}},
-      {"6000 Hz instead of 4000 Hz on the right",
-       File(six, Rows({250, 500, 1000, 2000, 6000, 8000}, {11, 21, 31, 41, 51, 61})),
        {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
-       {"11.00", "21.00", "31.00", "41.00", "-", "30.50", "61.00"}},
-      {"3000 Hz before the sixth right-ear row",
-       File(six, Rows({250, 500, 3000, 1000, 2000, 4000, 8000}, {1, 2, 3, 4, 5, 6, 7})), {}, {}},
-      {"3000 Hz after the sixth right-ear row ends the reading",
-       File(six, six + Rows({3000, 500}, {90, 99})),
+       {}},
+      {"a seventh right-ear row at 6000 Hz", File(six, six + Rows({6000}, {45})), {}, {}, {}},
+      {"6000 Hz in place of 8000 Hz on the right: no 8 kHz, no 6 kHz mean, the row named",
+       File(six, Rows({250, 500, 1000, 2000, 4000, 6000}, {11, 21, 31, 41, 51, 61})),
        {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
-       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"}},
-      {"five right-ear rows", File(six, leftWithout8k), {}, {}},
-      {"the left block incomplete", File(leftWithout8k, six),
-       {"10.00", "20.00", "30.00", "40.00", "50.00", "25.00", "-"},
-       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"}},
+       {"11.00", "21.00", "31.00", "41.00", "51.00", "-", "-"},
+       {unused6k}},
+      {"the left block without 2000 and 8000 Hz",
+       File(Rows({250, 500, 1000, 4000}, {10, 20, 30, 50}), six),
+       {"10.00", "20.00", "30.00", "-", "50.00", "-", "-"},
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {}},
+      {"\"Left Ear\" followed at once by \"Right Ear\"",
+       QStringList(kHeader) << QStringLiteral("Left Ear") << QStringLiteral("Right Ear") << six,
+       {"-", "-", "-", "-", "-", "-", "-"},
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {}},
+      {"3000 Hz before the sixth right-ear row: refused, the row named",
+       File(six, Rows({250, 500, 3000, 1000, 2000, 4000, 8000}, {1, 2, 3, 4, 5, 6, 7})), {}, {},
+       {"The row at 3000 Hz of the right ear is not used, nor any row after it: the file's frequencies are 250, 500, "
+        "1000, 2000, 4000 and 8000 Hz."}},
+      {"3000 Hz after the sixth right-ear row ends the reading", File(six, six + Rows({3000, 500}, {90, 99})),
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"The row at 3000 Hz of the right ear is not used, nor any row after it: the file's frequencies are 250, 500, "
+        "1000, 2000, 4000 and 8000 Hz."}},
+      {"five right-ear rows", File(six, leftWithout8k), {}, {}, {}},
       {"\"Right Ear\" without \"Left Ear\": its rows are never read",
-       QStringList(kHeader) << QStringLiteral("Right Ear") << six, {}, {}},
-      {"\"Left Ear\" again after the right block goes back to the left ear",
+       QStringList(kHeader) << QStringLiteral("Right Ear") << six, {}, {}, {}},
+      {"\"Left Ear\" again gives 250 Hz a second, different level: neither is shown",
        File(six, six) << QStringLiteral("Left Ear") << Rows({250}, {77}),
-       {"77.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
-       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"}},
+       {"-", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"250 Hz of the left ear is given twice with different levels (10.00, 77.00); none of them is used."}},
+      {"a frequency given twice with one level is measured",
+       File(Rows({250, 500, 500, 1000, 2000, 4000, 8000}, {10, 20, 20, 30, 40, 50, 60}), six),
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {}},
+      {"doubled in the right block, counted twice: 8000 Hz missing",
+       File(six, Rows({250, 500, 500, 1000, 2000, 4000}, {11, 21, 21, 31, 41, 51})),
+       {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
+       {"11.00", "21.00", "31.00", "41.00", "51.00", "-", "-"},
+       {}},
       {"a row whose frequency is no number ends the reading",
-       File(QStringList(six) << QStringLiteral("Hz\t05.000000"), six), {}, {}},
+       File(QStringList(six) << QStringLiteral("Hz\t05.000000"), six), {}, {},
+       {"The row \"Hz\" of the left ear is not used, nor any row after it: the file's frequencies are 250, 500, 1000, "
+        "2000, 4000 and 8000 Hz."}},
       {"frequencies are truncated, value texts keep five characters",
        File(six, {"250.9\t103.000000", "500\t5", "1000\t12.75", "2000\t40.00", "4000\t7.5", "8000\t+80"}),
        {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
-       {"103.0", "5", "12.75", "40.00", "7.5", "43.75", "+80"}},
-      {"empty file", {}, {}, {}},
+       {"103.0", "5", "12.75", "40.00", "7.5", "43.75", "+80"},
+       {}},
+      {"empty file", {}, {}, {}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,21 +141,25 @@ TEST_F(CompareReaderTest, MeasurementFilesAreTakenByTheFormsOwnRules) {
     const CompareLoadResult r = Load(c.lines, &set);
     if (c.left.isEmpty()) {
       EXPECT_EQ(r.status, CompareLoadStatus::NotSupported);
-      EXPECT_EQ(r.detail, QString());  // the refusal's own words say it
+      EXPECT_EQ(r.detail, c.notes.join(QString()));  // the usual words alone, or the row that stopped it
       EXPECT_EQ(set.name, QStringLiteral("untouched"));
       continue;
     }
     ASSERT_EQ(r.status, CompareLoadStatus::Loaded) << r.detail.toStdString();
+    EXPECT_EQ(r.unusedRows, c.notes);
     EXPECT_EQ(set.kind, LoadedResultSet::kMeasurement);
     for (int col = 0; col < kFormTxtColumns; ++col) {
       EXPECT_EQ(set.txtText[L(col)], c.left[col]) << "left column " << col;
       EXPECT_EQ(set.txtText[R(col)], c.right[col]) << "right column " << col;
-      // The level is the text as a number; "-" (not in the file) is 0.
+      // Measured where the text is a level, and then the level is the text as a number.
       const QString *texts[] = {&c.left[col], &c.right[col]};
       const size_t index[] = {L(col), R(col)};
       for (int ear = 0; ear < 2; ++ear) {
-        const double expected = *texts[ear] == QLatin1String("-") ? 0.0 : texts[ear]->toDouble();
-        EXPECT_DOUBLE_EQ(set.txtLevel[index[ear]], expected) << "ear " << ear << " column " << col;
+        const bool measured = *texts[ear] != QLatin1String("-");
+        EXPECT_EQ(set.txtHeld[index[ear]], measured) << "ear " << ear << " column " << col;
+        if (measured) {
+          EXPECT_DOUBLE_EQ(set.txtLevel[index[ear]], texts[ear]->toDouble()) << "ear " << ear << " column " << col;
+        }
       }
     }
   }
@@ -196,7 +232,8 @@ TEST_F(CompareReaderTest, ValuesThatAreNoLevelAreRefusedWithTheirPlace) {
        {}, "The level \"7 dB\" at 8000 Hz of the right ear"},
       {"a 6000 Hz row is replaced by the mean anyway",
        File(Six({5, 5, 5, 5, 5, 5}), Rows({250, 500, 1000, 2000, 6000, 8000}, {5, 5, 5, 5, 999, 5})), {}, ""},
-      {"a left value given twice keeps the later", File(Six({5, 5, 5, 5, 5, 5}) << QStringLiteral("500\tabc")
+      // Rows that disagree are not used, so neither needs to be a level.
+      {"a left value given twice, once no level", File(Six({5, 5, 5, 5, 5, 5}) << QStringLiteral("500\tabc")
                                                                                   << QStringLiteral("500\t30.0"),
                                                         Six({5, 5, 5, 5, 5, 5})),
        {}, ""},
@@ -244,7 +281,8 @@ TEST_F(CompareReaderTest, ValuesThatAreNoLevelAreRefusedWithTheirPlace) {
                  &set)
                 .status,
             CompareLoadStatus::Loaded);
-  EXPECT_DOUBLE_EQ(set.txtLevel[L(1)], 30);
+  EXPECT_FALSE(set.txtHeld[L(1)]);
+  EXPECT_EQ(set.txtText[L(1)], QStringLiteral("-"));
 }
 
 TEST_F(CompareReaderTest, FilesThatCannotBeReadSayWhy) {
@@ -316,10 +354,15 @@ TEST(CompareReaderForm, RefusalsShowTheirReasonBelowTheUsualWords) {
                                               "ear is not a number from 0 to 103."));
   EXPECT_EQ(boxes.Last().caption, QStringLiteral("Please choose again."));
   EXPECT_FALSE(form.Data().loaded);
+  // Loaded, and the row it does not use is named.
   load(File(Six({5, 5, 5, 5, 5, 5}), Rows({250, 500, 1000, 2000, 6000, 8000}, {5, 5, 5, 5, 5, 25})));
-  EXPECT_EQ(boxes.Count(), 2);
+  ASSERT_EQ(boxes.Count(), 3);
+  EXPECT_EQ(boxes.Last().text, QStringLiteral("The row at 6000 Hz of the right ear is not used: the file's "
+                                              "frequencies are 250, 500, 1000, 2000, 4000 and 8000 Hz."));
+  EXPECT_EQ(boxes.Last().caption, kRowsNotUsedCaption);
   EXPECT_TRUE(form.Data().loaded);
-  EXPECT_EQ(form.Data().result.txtText[R(5)], QStringLiteral("12.50"));
+  EXPECT_EQ(form.Data().result.txtText[R(4)], QStringLiteral("-"));
+  EXPECT_EQ(form.Data().result.txtText[R(5)], QStringLiteral("-"));
   SaveWindowShot(form, QStringLiteral("print_form_right_6k_without_4k.png"));
   form.DestroyWindow();
 }

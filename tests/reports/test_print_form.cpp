@@ -10,8 +10,11 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 
+#include "page_recorder.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "reports/compare_data.h"
@@ -19,6 +22,7 @@
 #include "reports/print_job.h"
 #include "results/analysis_file.h"
 #include "results/band_tables.h"
+#include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
 #include "support/pdf_helpers.h"
@@ -153,6 +157,172 @@ TEST_F(PrintFormTest, MeasurementFileLoadsWithTheMeanAt6kHz) {
   }
 }
 
+// ---- What a measurement file does not hold ----
+
+// The texts drawn with their baseline point inside `cell`.
+QStringList TextsIn(const PageRecorder &page, const QRectF &cell) {
+  QStringList out;
+  for (const PageRecorder::Call &c : page.Calls())
+    if (c.kind == PageRecorder::Kind::Text && cell.contains(c.rect.topLeft())) out << c.text;
+  return out;
+}
+
+// A frequency's x on a chart: the screen's and the page's mappings of the drawing.
+double ChartX(int hz, bool right, bool page) {
+  const double logical = std::trunc(10000 * std::log10(hz)) + (right ? 13000 : -8000);
+  return page ? -1480 + logical * 4750 / 42290 : -200 + logical * 700 / 42290;
+}
+
+// Rows missing, given twice with different levels or at a frequency outside the layout:
+// the table shows "-" there on screen and on paper (so does 6 kHz where it lacks 4 or 8 kHz),
+// no symbol is drawn there, and no line runs across it as if it were measured.
+TEST_F(PrintFormTest, WhatAFileDoesNotHoldIsNeitherShownNorDrawn) {
+  const QStringList full = Rows({10, 20, 30, 40, 50, 60});
+  struct Case {
+    const char *what;
+    QStringList left, right;
+    QList<int> leftMissing, rightMissing;  // of 250 .. 8000 Hz
+  } const cases[] = {
+      {"left without 2000 and 8000 Hz",
+       {"250\t10.000000", "500\t20.000000", "1000\t30.000000", "4000\t50.000000"}, full, {2000, 8000}, {}},
+      {"right with 6000 Hz in place of 8000 Hz", full,
+       {"250\t15.000000", "500\t25.000000", "1000\t35.000000", "2000\t45.000000", "4000\t55.000000", "6000\t65.000000"},
+       {}, {8000}},
+      {"left 500 Hz twice with different levels, right without 250 Hz",
+       QStringList(full) << QStringLiteral("500\t90.000000"),
+       {"500\t25.000000", "1000\t35.000000", "2000\t45.000000", "2000\t45.00", "4000\t55.000000", "8000\t65.000000"},
+       {500}, {250}},
+  };
+  const std::array<int, 7> columnHz = {250, 500, 1000, 2000, 4000, 6000, 8000};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedResultSet set;
+    ASSERT_EQ(LoadResultFile(File("gaps.txt", MeasurementText("Kim", "E", c.left, c.right)), &set).status,
+              CompareLoadStatus::Loaded);
+    CompareFormData d;
+    d.loaded = true;
+    d.result = d.compare = set;  // the page prints measurement compare rows beside measurement results
+    for (int page = 0; page < 2; ++page) {
+      SCOPED_TRACE(page ? "page" : "screen");
+      PageRecorder rec;
+      {
+        QPainter p(&rec);
+        if (page)
+          DrawComparePage(p, d);
+        else
+          DrawComparePicture(p, d);
+      }
+      for (int ear = 0; ear < 2; ++ear) {
+        const QList<int> &missing = ear ? c.rightMissing : c.leftMissing;
+        const auto unmeasured = [&](int hz) {
+          return missing.contains(hz) || (hz == 6000 && (missing.contains(4000) || missing.contains(8000)));
+        };
+        // The cells: seven columns on screen, six (no 6 kHz) and the compare rows on paper.
+        for (int col = 0; col < 7; ++col) {
+          const int hz = columnHz[static_cast<size_t>(col)];
+          std::vector<QRectF> cells;
+          if (!page) {
+            static constexpr int kCellX[] = {73, 127, 181, 235, 289, 342, 396, 450};
+            cells.push_back(QRectF(QPointF(kCellX[col], ear ? 590 : 530), QPointF(kCellX[col + 1], ear ? 620 : 560)));
+          } else if (hz != 6000) {
+            const int i = col < 5 ? col : 5;
+            const double l = 1322 + 513 * i, r = l + 513;
+            cells.push_back(QRectF(QPointF(l, ear ? 4400 : 3500), QPointF(r, ear ? 4700 : 3800)));
+            cells.push_back(QRectF(QPointF(l, ear ? 4700 : 3800), QPointF(r, ear ? 5000 : 4100)));
+          }
+          for (const QRectF &cell : cells) {
+            const QStringList texts = TextsIn(rec, cell);
+            ASSERT_EQ(texts.size(), 1) << hz << " Hz: " << texts.join('|').toStdString();
+            if (unmeasured(hz)) {
+              EXPECT_EQ(texts[0], QStringLiteral("-")) << hz << " Hz, ear " << ear;
+            } else {
+              bool number = false;
+              texts[0].trimmed().toInt(&number);
+              EXPECT_TRUE(number) << hz << " Hz, ear " << ear << ": " << texts[0].toStdString();
+            }
+          }
+        }
+        // Symbols and lines of both sets (the page places the compare set's right ear a
+        // little apart; its own x is what is checked there).
+        const QColor symbolColours[2][2] = {{QColor(0, 0, 240), QColor(102, 102, 102)},
+                                            {QColor(240, 0, 0), QColor(102, 102, 102)}};
+        const QColor lineColours[2] = {ear ? QColor(255, 0, 0) : QColor(0, 0, 255), QColor(219, 65, 10)};
+        for (int set2 = 0; set2 < 2; ++set2) {
+          SCOPED_TRACE(set2 ? "compare set" : "result set");
+          std::vector<double> symbolX;
+          std::vector<QPolygonF> lines;
+          const double mid = page ? 2450 : 380;  // between the two charts
+          for (const PageRecorder::Call &call : rec.Calls()) {
+            const bool onEar = [&] {
+              const QRectF b = call.kind == PageRecorder::Kind::Lines || call.kind == PageRecorder::Kind::Polyline
+                                   ? call.points.boundingRect()
+                                   : call.rect;
+              return (b.center().x() > mid) == (ear == 1);
+            }();
+            if (!onEar) continue;
+            // Crosses have square caps; the page's grid, in the compare set's grey, flat ones.
+            if (ear == 0 && call.kind == PageRecorder::Kind::Lines && call.pen.color() == symbolColours[0][set2] &&
+                call.pen.capStyle() == Qt::SquareCap)
+              for (qsizetype i = 0; i + 1 < call.points.size(); i += 2)
+                symbolX.push_back((call.points[i].x() + call.points[i + 1].x()) / 2);
+            if (ear == 1 && call.kind == PageRecorder::Kind::Ellipse && call.brush.color() == symbolColours[1][set2])
+              symbolX.push_back(call.rect.center().x());
+            if (call.kind == PageRecorder::Kind::Polyline && call.pen.color() == lineColours[set2])
+              lines.push_back(call.points);
+          }
+          const int measured = 6 - static_cast<int>(missing.size());
+          EXPECT_EQ(static_cast<int>(symbolX.size()), ear ? measured : 2 * measured);
+          const bool shifted = page && set2 == 1 && ear == 1;
+          for (int hz : missing) {
+            const double x = ChartX(hz, ear == 1, page != 0) + (shifted ? 200 * 4750.0 / 42290 : 0);
+            const double slack = page ? 40 : 4;  // well below the distance between two frequencies
+            for (double sx : symbolX) EXPECT_GT(std::abs(sx - x), slack) << "a symbol at " << hz << " Hz";
+            for (const QPolygonF &line : lines)
+              EXPECT_FALSE(line.boundingRect().left() < x - slack && line.boundingRect().right() > x + slack)
+                  << "a line across " << hz << " Hz";
+          }
+        }
+      }
+    }
+  }
+}
+
+// The two files of the fault report, as result and compare set: the form names the rows it
+// does not use, once per load, and shows and prints "-" where nothing was measured.
+TEST_F(PrintFormTest, TheFormNamesTheRowsItDoesNotUse) {
+  Load(File("left-gaps.txt",
+            MeasurementText("Kim", "E", {"250\t10.000000", "500\t20.000000", "1000\t30.000000", "4000\t50.000000"},
+                            Rows({15, 25, 35, 45, 55, 65}))));
+  EXPECT_EQ(boxes.Count(), 0);  // nothing left out: only rows the file lacks
+  SetCompare(true);
+  Load(File("right-6k.txt",
+            MeasurementText("Lee", "H", Rows({12, 22, 32, 42, 52, 62}),
+                            {"250\t17.000000", "500\t27.000000", "1000\t37.000000", "2000\t47.000000",
+                             "4000\t57.000000", "6000\t67.000000"})));
+  ASSERT_EQ(boxes.Count(), 1);
+  EXPECT_EQ(boxes.Last().caption, kRowsNotUsedCaption);
+  EXPECT_EQ(boxes.Last().text, QStringLiteral("The row at 6000 Hz of the right ear is not used: the file's frequencies "
+                                              "are 250, 500, 1000, 2000, 4000 and 8000 Hz."));
+  const FormValueTable t = ComputeValueTable(form.Data());
+  EXPECT_EQ(t.leftValue[3], QStringLiteral("-"));
+  EXPECT_EQ(t.leftValue[5], QStringLiteral("-"));
+  EXPECT_EQ(t.leftValue[6], QStringLiteral("-"));
+  EXPECT_EQ(t.compareRight[5], QStringLiteral("-"));
+  EXPECT_EQ(t.compareRight[6], QStringLiteral("-"));
+  SaveWindowShot(form, QStringLiteral("print_form_unmeasured.png"));
+  if (!HavePdfTools()) GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) not installed";
+  form.Button(kPrint)->click();
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+  KeepPdfForLook(printers.Jobs()[0].pdfPath, QStringLiteral("compare_page_unmeasured.pdf"));
+  const auto words = ReadPdfWords(printers.Jobs()[0].pdfPath);
+  // Left 2000 Hz and 8000 Hz, compare right 8000 Hz: "-" in their cells, never "-5".
+  for (const auto &[l, top] : {std::pair{2861, 3500}, std::pair{3887, 3500}, std::pair{3887, 4700}}) {
+    const auto dash = FindPdfPhraseIn(words, QStringLiteral("-"), top, top + 300);
+    ASSERT_TRUE(dash.has_value()) << l << "," << top;
+  }
+  EXPECT_FALSE(FindPdfPhrase(words, QStringLiteral("-5")).has_value());
+}
+
 TEST_F(PrintFormTest, KindComesFromTheContentAndBadFilesAreRefused) {
   const QByteArray good = MeasurementText(QStringLiteral("Lee"), QStringLiteral("E"), Rows({5, 5, 5, 5, 5, 5}),
                                           Rows({5, 5, 5, 5, 5, 5}));
@@ -207,7 +377,7 @@ TEST_F(PrintFormTest, EveryLoadStartsEmptyAndAFailedLoadLeavesTheSetAlone) {
   const LoadedResultSet &r = form.Data().result;
   EXPECT_EQ(r.name, QStringLiteral("Kim"));
   EXPECT_EQ(r.transducerText, QStringLiteral("HEAD PHONES"));
-  EXPECT_EQ(r.contactText, QStringLiteral("BONE"));  // what the file says, not "AIR"
+  EXPECT_EQ(r.contactText, QStringLiteral("AIR"));  // whatever the file's CONTACT says
   EXPECT_EQ(r.level[0], 40);
   EXPECT_EQ(r.mark[0], 2);
 
@@ -300,7 +470,9 @@ TEST_F(PrintFormTest, AnalysisCellsFollowTheFormsOwnOctave) {
   std::map<int, QString> levels = {{0, "5"}, {1, "103"}, {84, "25"}, {24, "45"}, {84 + 24 + 11, "7"}};
   Load(File("a.dgs", AnalysisText({}, levels, {{0, 1}, {1, 2}, {84, 3}, {85, 4}, {86, 5}})));
   g_bandRow = 13;  // the 72-band window's row; the form must not read past its tables with it
-  FormValueTable t = ComputeValueTable(form.Data());
+  CompareFormData shown = form.Data();
+  shown.deviceEdition = 0xA3;  // the letters are shown for this edition only
+  FormValueTable t = ComputeValueTable(shown);
   EXPECT_EQ(t.head[0], g_strFreqLabels[0]);
   EXPECT_EQ(t.leftValue[0], QStringLiteral("0 "));
   EXPECT_EQ(t.leftValue[1], QStringLiteral("98 "));

@@ -19,6 +19,7 @@
 #include "reports/print_job.h"
 #include "reports/questionnaire_page.h"
 #include "reports/report_page.h"
+#include "results/band_tables.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/pdf_helpers.h"
@@ -209,6 +210,121 @@ TEST_F(PrintedPages, ComparisonKeepsNamesAndValuesInsideTheirBoxes) {
   EXPECT_EQ(TextIn(words, QRectF(QPointF(1578, 3500), QPointF(1835, 3800))), QStringLiteral("0"));
 }
 
+// The comparison page's table: every text inside its cell, clear of the table's rules, as
+// the charts' labels are clear of each other ("COMPARE" in its large face once crossed the
+// rule left of it).
+TEST(ComparisonTable, EveryTextStaysInsideItsCell) {
+  CompareFormData analysis;
+  analysis.loaded = true;
+  analysis.result.kind = LoadedResultSet::kAnalysis;
+  analysis.result.level.fill(108);  // "103 " in every value cell
+  analysis.result.mark.fill(4);
+  analysis.deviceEdition = 0xA3;
+  CompareFormData analysisCompare = analysis;
+  analysisCompare.compareMode = true;
+  analysisCompare.compare = analysis.result;
+  analysisCompare.compare.level.fill(7);
+  CompareFormData measurement;
+  measurement.loaded = true;
+  measurement.result.kind = LoadedResultSet::kMeasurement;
+  measurement.result.txtLevel.fill(108);
+  measurement.result.txtHeld.fill(true);
+  measurement.compare = measurement.result;
+  struct Case {
+    const char *what;
+    const CompareFormData &d;
+  } const cases[] = {{"analysis with its letters and RESULT", analysis},
+                     {"analysis with an analysis compare set", analysisCompare},
+                     {"measurement with a measurement compare set", measurement}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageRecorder page;
+    {
+      QPainter p(&page);
+      DrawComparePage(p, c.d);
+    }
+    const QRectF table(QPointF(300, 3300), QPointF(4400, 5000));
+    QList<layout_check::NamedBox> texts, rules;
+    for (const PageRecorder::Call &call : page.Calls()) {
+      if (call.kind == PageRecorder::Kind::Lines && call.pen.color() == QColor(Qt::black) && call.pen.widthF() <= 1)
+        for (qsizetype i = 0; i + 1 < call.points.size(); i += 2) {
+          const QRectF line = QRectF(call.points[i], call.points[i + 1]).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+          if (table.intersects(line)) rules << layout_check::NamedBox{QStringLiteral("rule"), line};
+        }
+      if (call.kind != PageRecorder::Kind::Text) continue;
+      const QFontMetricsF fm(call.font);
+      const QPointF base = call.rect.topLeft();
+      const QRectF cell(base.x(), base.y() - fm.ascent(), fm.horizontalAdvance(call.text), fm.height());
+      if (table.contains(base)) texts << layout_check::NamedBox{call.text, cell};
+    }
+    ASSERT_GT(texts.size(), 20);
+    EXPECT_EQ(layout_check::OverlappingBoxes(texts, rules).join(QLatin1Char('\n')).toStdString(), "");
+  }
+  // For a person to look at: the table with both analysis rows.
+  if (!qEnvironmentVariableIsEmpty("RIDIRI_GRAB_DIR")) {
+    QImage img(4960 / 4, 7016 / 4, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(0.25, 0.25);
+    DrawComparePage(p, analysisCompare);
+    p.end();
+    SaveImageShot(img, QStringLiteral("compare_page_analysis_compare.png"));
+  }
+}
+
+// A class letter is shown only while the audiometer's edition is 0xA3: on any other edition
+// every table of the comparison form and of the 72-band report, on screen and on paper,
+// shows "-" where the letter would be.
+TEST(ClassLetters, OnlyForEditionA3OnEveryScreenAndPage) {
+  std::array<int32_t, kBandTableSize> level{}, compare{};
+  std::array<uint8_t, kBandTableSize> mark{}, opt{};
+  level.fill(30);
+  for (size_t i = 0; i < mark.size(); ++i) mark[i] = static_cast<uint8_t>(1 + i % 5);
+  std::array<QString, kLoadedUserInfoCount> info;
+  CompareFormData d;
+  d.loaded = true;
+  d.result.kind = LoadedResultSet::kAnalysis;
+  d.result.level.fill(30);
+  std::copy(mark.begin(), mark.end(), d.result.mark.begin());
+  const QStringList letters = {"G", "S", "N", "T"};
+  struct Case {
+    const char *what;
+    std::function<void(QPainter &)> draw;
+  } const cases[] = {
+      {"comparison screen", [&](QPainter &p) { DrawComparePicture(p, d); }},
+      {"comparison page", [&](QPainter &p) { DrawComparePage(p, d); }},
+      {"72-band report screen", [](QPainter &p) { PaintReportScreen(p, ComputeReportPaintCache()); }},
+      {"72-band report page", [](QPainter &p) { PaintReportPage(p, ComputeReportPaintCache(), {}); }},
+  };
+  for (const uint8_t edition : {kEditionRudovu, kEditionVador}) {
+    g_nDeviceEdition = edition;
+    d.deviceEdition = edition;
+    FillReportFrom72Band({level, compare, mark, opt, false, false, info});
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (edition == kEditionRudovu ? ", edition 0xA3" : ", edition 0xA2"));
+      PageRecorder page;
+      {
+        QPainter p(&page);
+        c.draw(p);
+      }
+      int shown = 0, dashes = 0;
+      for (const PageRecorder::Call &call : page.Calls()) {
+        if (call.kind != PageRecorder::Kind::Text) continue;
+        shown += letters.contains(call.text);
+        dashes += call.text == QStringLiteral("-");
+      }
+      if (edition == kEditionRudovu) {
+        EXPECT_GE(shown, 24);  // both ears of an octave at least
+      } else {
+        EXPECT_EQ(shown, 0);
+        EXPECT_GE(dashes, 24);
+      }
+    }
+  }
+  g_nDeviceEdition = kEditionVador;
+}
+
 // ---- Chart pens and fonts, by each page's mapping ----
 
 struct ChartSizes {
@@ -242,6 +358,7 @@ TEST(PrintedCharts, CurvesAndLabelsScaleWithThePagesMapping) {
   d.loaded = true;
   d.result.kind = LoadedResultSet::kMeasurement;
   for (size_t i = 0; i < d.result.txtLevel.size(); ++i) d.result.txtLevel[i] = 20 + 5 * static_cast<double>(i);
+  d.result.txtHeld.fill(true);
   const QColor blue(0, 0, 255), printGrid(102, 102, 102), screenGrid(192, 192, 192);
 
   // One logical unit is 4750/690 (report) and 4750/700 (comparison) times larger on paper
