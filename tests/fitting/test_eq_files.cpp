@@ -397,9 +397,6 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) 
       {"gainempty.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND9]\r\nGAIN=\r\n", "The value \"\" of \"GAIN\" in section BAND9"},
       {"fcnan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nFC=nan\r\n", "The value \"nan\" of \"FC\" in section BAND2"},
       {"qexp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nQ=1e0\r\n", "The value \"1e0\" of \"Q\" in section BAND3"},
-      // A band the aid could not run stably; of two, the one further left on the screen.
-      {"unstable.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nGAIN=-2000\r\n[BAND7]\r\nGAIN=-1000\r\n",
-       "The values in section BAND7 (Band2) give a filter that would not be stable in the hearing aid."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,8 +414,11 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) 
   }
 }
 
+// What File save writes loads again as it stands; Apply and Coeff. Trans judge ranges and
+// stability.
 TEST_F(EqFileTest, SettingFileKeepsNumbersOutsideTheApplyLimitsAndBlanksAroundThem) {
   EqSettings s = DefaultSettings();
+  s.bands[1].gain = QStringLiteral("-1000");   // a filter the aid could not run
   s.sampleRate = QStringLiteral("16000.0");
   s.bands[2].fc = QStringLiteral("50");        // under 100 Hz
   s.bands[4].gain = QStringLiteral("40");      // over +10 dB
@@ -433,28 +433,6 @@ TEST_F(EqFileTest, SettingFileKeepsNumbersOutsideTheApplyLimitsAndBlanksAroundTh
     EXPECT_EQ(back.bands[k].fc, s.bands[k].fc) << k;
     EXPECT_EQ(back.bands[k].q, s.bands[k].q) << k;
     EXPECT_EQ(back.bands[k].gain, s.bands[k].gain) << k;
-  }
-}
-
-// Stability is judged as the window would send the band: with its own fixed type, whatever
-// TYPE says, and only for bands below half the rate (the others are never sent).
-TEST_F(EqFileTest, SettingFileJudgesStabilityAsTheWindowWouldSendTheBand) {
-  const struct {
-    const char *name;
-    const char *text;
-    bool loads;
-  } cases[] = {
-      {"hp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND1]\r\nGAIN=-1000\r\nTYPE=Peaking\r\n", true},
-      {"peak.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=-1000\r\nTYPE=High Pass\r\n", false},
-      {"high.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n[BAND2]\r\nGAIN=-1000\r\n", true},
-      {"low.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n[BAND2]\r\nFC=300\r\nGAIN=-1000\r\n",
-       false},
-      {"deep.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=-120\r\nQ=40\r\n", true},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    EqSettings s;
-    EXPECT_EQ(bool(ReadEqSettingFile(WriteText(c.name, QString::fromLatin1(c.text)), &s)), c.loads);
   }
 }
 
