@@ -950,6 +950,9 @@ TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
       {"20 %, no", CutToPercent(whole, 20), IDNO, false},
       {"20 %, yes", CutToPercent(whole, 20), IDYES, true},
       {"only the marker, no", FirstLines(whole, 2), IDNO, false},
+      // Cut inside BAND7's GAIN: -2.5 is never read as -2; after Yes it is the reset "0".
+      {"inside a value, no", CutAfter(whole, "[BAND7]", "GAIN=-2"), IDNO, false},
+      {"inside a value, yes", CutAfter(whole, "[BAND7]", "GAIN=-2"), IDYES, true},
       {"only the marker, yes: the reset values", FirstLines(whole, 2), IDYES, true},
   };
   for (const auto &c : cases) {
@@ -976,6 +979,8 @@ TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
       EXPECT_EQ(boxes_.Last().caption, "Missing values");
       EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("cut.ini: %1 of the 37 values").arg(missing.missing)))
           << boxes_.Last().text.toStdString();
+      EXPECT_EQ(boxes_.Last().text.contains("The file ends inside the value of \"GAIN\" in section BAND7"),
+                !c.file.endsWith('\n'));
     }
     EXPECT_TRUE(recorder_.frames.empty());
     if (!c.loaded) {
