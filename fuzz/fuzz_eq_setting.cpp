@@ -1,6 +1,6 @@
 // The fitting setting-file reader. A file it accepts has a finite sample rate above 0, only
-// whole numbers in every band's FC, Q and GAIN and no band the aid could not run stably, and
-// writing it back and reading it again gives the same texts.
+// whole numbers in every band's FC, Q and GAIN (in range or not, stable or not: Apply and
+// Coeff. Trans judge those), and writing it back and reading it again gives the same texts.
 #include <QString>
 #include <cmath>
 #include <cstdint>
@@ -28,11 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::optional<double> fs = ParseEqNumber(first.sampleRate);
   FUZZ_CHECK(fs && std::isfinite(*fs) && *fs > 0);
   for (const EqBandTexts &b : first.bands) FUZZ_CHECK(CheckEqBandNumbers(b) == EqBandCheck::Ok);
-  for (int k = 0; k < kEqBands; ++k) {
-    EqBandTexts b = first.bands[static_cast<size_t>(k)];
-    b.type = EqDefaultBand(k).type;
-    FUZZ_CHECK(!EqBandUnstable(b, first.sampleRate, k));
-  }
 
   const QString out = WriteFuzzInput(nullptr, 0, QStringLiteral("out.ini"));
   FUZZ_CHECK(WriteEqSettingFile(out, first));

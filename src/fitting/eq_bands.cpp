@@ -59,12 +59,6 @@ bool EqBandDrawable(const EqBandTexts &texts, const QString &sampleRate, int ban
          std::isfinite(bq->a2);
 }
 
-bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex) {
-  if (!EqBandBelowHalfRate(texts, sampleRate)) return false;
-  const std::optional<EqCoeffWords> words = EqBandWords(texts, sampleRate, bandIndex);
-  return words && !EqWordsStable(*words);
-}
-
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate) {
   switch (check) {
     case EqBandCheck::Ok: break;

@@ -51,9 +51,6 @@ bool EqBandBelowHalfRate(const EqBandTexts &texts, const QString &sampleRate);
 // Whether the response graph can draw the band: FC below half the sample rate and finite
 // coefficients (a Q of 0, say, gives none, and the summed curve goes blank).
 bool EqBandDrawable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
-// Whether a band below half the sample rate has words that EqWordsStable refuses, whatever
-// its other ranges: what a setting file must not hold.
-bool EqBandUnstable(const EqBandTexts &texts, const QString &sampleRate, int bandIndex);
 // The message of a failed check ("Please again." is its caption).
 QString EqBandCheckMessage(EqBandCheck check, const QString &sampleRate);
 inline const QString kEqCheckCaption = QStringLiteral("Please again.");

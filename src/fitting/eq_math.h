@@ -101,11 +101,20 @@ std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq);
 // the aid runs: a very deep cut is stable in exact arithmetic, yet its -a2 rounds to exactly
 // 1.0 and puts a pole on the unit circle.
 //
-// The radius 1 - 2^-13 keeps every pole 1024 word steps inside the circle, so that the
-// aid's own rounding of its products cannot carry one out; a pole there still decays by 1/e
-// in 8192 samples (a third of a second at 24 kHz). The sharpest band the Apply ranges admit
-// at 24 kHz (100 Hz, Q 20, +10 dB) has its poles at 0.99963, three times farther in; at that
-// rate peaking cuts down to about -80 dB stay within it at any FC and Q of the ranges.
+// Why 2^-13. A pole near the circle moves by about half of a change in the words, so the
+// margin is about 2000 word steps: far more than the one step the truncation costs each word
+// plus the aid's own rounding of its products, which therefore cannot carry a pole out. A
+// pole on the margin still rings with a time constant of 8192 samples (a third of a second
+// at 24 kHz); nearer the circle the section is a resonator rather than an equaliser band.
+// And the margin is no wider than the Apply ranges allow at the aid's own rate: the sharpest
+// band they admit at 24 kHz (100 Hz, Q 20, +10 dB) has its poles at 0.99963, three margins
+// in; a margin four times as wide would refuse it.
+// The margin is fixed on the circle, and a band of a given FC and Q sits nearer z = 1 the
+// higher the sample rate, so each doubling of the rate costs about 12 dB of cut: peaking cuts
+// pass at any FC and Q of the ranges down to about -80 dB at 24 kHz, -69 dB at 48 kHz,
+// -57 dB at 96 kHz and -45 dB at 192 kHz (the first to fail is 100 Hz, Q 0.5). At 96 kHz
+// +10 dB boosts with a high Q at the lowest FCs are refused too (Q 15.5 and up, below about
+// 130 Hz), and at 192 kHz even flat bands (Q 13.5 and up, below about 150 Hz).
 inline constexpr int kEqPoleMarginShift = 13;
 bool EqWordsStable(const EqCoeffWords &w);
 

@@ -67,23 +67,14 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues
     b.q = ini.GetString(BandSection(k), kQ, def.q);
     b.gain = ini.GetString(BandSection(k), kGain, def.gain);
     b.type = ini.GetString(BandSection(k), kType, def.type);
-    // "GAIN=5abc" would show 5abc and compute 5 dB. Ranges are left to Apply.
+    // "GAIN=5abc" would show 5abc and compute 5 dB. Ranges and stability are left to Apply
+    // and Coeff. Trans, which refuse to send such a band; the window names it on load.
     const EqBandCheck check = CheckEqBandNumbers(b);
     if (check == EqBandCheck::Ok) continue;
     const bool fc = check == EqBandCheck::FrequencyNotNumber;
     const bool gain = check == EqBandCheck::GainNotNumber;
     return refuse(SettingValueProblem(BandSection(k), fc ? kFc : gain ? kGain : kQ, fc ? b.fc : gain ? b.gain : b.q,
                                       QStringLiteral("a number")));
-  }
-  // A band the aid could not run stably is refused here as on Apply, with the window's own
-  // types (TYPE is not applied), leftmost band first.
-  for (int k : kEqScreenOrder) {
-    EqBandTexts b = s.bands[static_cast<size_t>(k)];
-    b.type = EqDefaultBand(k).type;
-    if (EqBandUnstable(b, s.sampleRate, k))
-      return refuse(QStringLiteral("The values in section %1 (%2) give a filter that would not be stable in the "
-                                   "hearing aid.")
-                        .arg(BandSection(k), EqBandLabel(k)));
   }
   *out = s;
   if (missing) {

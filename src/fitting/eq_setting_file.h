@@ -31,9 +31,9 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
 // far too large, not a regular file), one that is not CP949 text (CheckCp949Text), an FS
 // that is not a number above 0, or a band's FC, Q or GAIN that is not wholly a number
-// (ParseEqNumber), in range or not (the line names the key and section), or a band below
-// half the sample rate whose words would not be stable in the aid (EqBandUnstable, with the
-// band's fixed type).
+// (ParseEqNumber), in range or not (the line names the key and section). Values outside
+// the Apply limits, and bands the aid could not run stably, load as they stand: what was
+// saved loads again, and Apply and Coeff. Trans refuse to send such a band.
 // `missing`, when given, names the keys the file lacks of the 37 every saved file holds (FS,
 // then FC, Q, GAIN and TYPE of BAND1 .. BAND9): a file holding only the marker lacks all.
 FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues *missing = nullptr);

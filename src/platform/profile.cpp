@@ -110,6 +110,8 @@ FileStatus IniProfile::Load(const QString &path) {
 void IniProfile::Parse(const QByteArray &bytes) {
   lines_.clear();
   for (const QString &text : DecodeTextLines(bytes)) lines_.push_back(ParseLine(text));
+  // A lone CR at the end is half a line end: cut too.
+  if (!lines_.empty() && !bytes.endsWith('\n')) lines_.back().cut = true;
 }
 
 int IniProfile::FindSection(const QString &section) const {
@@ -138,16 +140,25 @@ int IniProfile::FindKey(int header, const QString &key) const {
 }
 
 
-QString IniProfile::GetString(const QString &section, const QString &key, const QString &def) const {
+int IniProfile::FindWholeKey(const QString &section, const QString &key) const {
   const int header = FindSection(section);
-  if (header < 0) return def;
+  if (header < 0) return -1;
   const int k = FindKey(header, key);
+  return k < 0 || lines_[static_cast<size_t>(k)].cut ? -1 : k;
+}
+
+QString IniProfile::GetString(const QString &section, const QString &key, const QString &def) const {
+  const int k = FindWholeKey(section, key);
   return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
 }
 
-bool IniProfile::HasKey(const QString &section, const QString &key) const {
+bool IniProfile::HasKey(const QString &section, const QString &key) const { return FindWholeKey(section, key) >= 0; }
+
+bool IniProfile::KeyCut(const QString &section, const QString &key) const {
   const int header = FindSection(section);
-  return header >= 0 && FindKey(header, key) >= 0;
+  if (header < 0) return false;
+  const int k = FindKey(header, key);
+  return k >= 0 && lines_[static_cast<size_t>(k)].cut;
 }
 
 void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {

@@ -9,6 +9,10 @@
 // - writing a key updates its line in place (as "key=value") and keeps every other line;
 //   a new key goes after the last non-blank line of its section, a new section at the end;
 // - text is CP949 without a byte-order mark and lines end in CR LF.
+// Our writers end every line, the last one too. A last line without its end (LF, with or
+// without the CR before it) is therefore a file cut short: the value on it may have lost its
+// tail ("OCTAVE=43" cut to "OCTAVE=4"), so reading takes its key as missing. Writing still
+// finds it, so a save over such a file updates that line in place.
 // A file is parsed once by Load() and written once by Save(), atomically.
 #pragma once
 
@@ -31,10 +35,16 @@ class IniProfile {
   const QString &path() const { return path_; }
   void setPath(const QString &path) { path_ = path; }
 
-  // The value, or `def` when the section or key is missing.
+  // The value, or `def` when the section or key is missing or stands on a cut last line.
   QString GetString(const QString &section, const QString &key, const QString &def = QString()) const;
-  // Whether the file holds the key (an empty value counts as held).
+  // Whether the file holds the key (an empty value counts as held; one on a cut last line
+  // does not).
   bool HasKey(const QString &section, const QString &key) const;
+  // Whether the file's last line lacks its line end.
+  bool LastLineCut() const { return !lines_.empty() && lines_.back().cut; }
+  // Whether `key` of `section` is what the cut last line holds: the key reading takes as
+  // missing for that reason.
+  bool KeyCut(const QString &section, const QString &key) const;
 
   void SetString(const QString &section, const QString &key, const QString &value);
 
@@ -50,6 +60,7 @@ class IniProfile {
     QString text;     // the line as it stands in the file, without its end
     QString name;     // section name or key name, trimmed
     QString value;    // key value, trimmed and unquoted
+    bool cut = false; // the file's last line, without its line end
   };
   // Index of the first header line of `section`, or -1.
   int FindSection(const QString &section) const;
@@ -57,6 +68,8 @@ class IniProfile {
   int SectionEnd(int header) const;
   // Index of the first line of key `key` in the section at `header`, or -1.
   int FindKey(int header, const QString &key) const;
+  // FindKey for reading: -1 also for a key on the cut last line.
+  int FindWholeKey(const QString &section, const QString &key) const;
   static Line ParseLine(const QString &text);
 
   QString path_;

@@ -388,6 +388,71 @@ TEST_F(EqFileTest, AudiogramMissingValuesAreThoseOfTheWholeAnalysisFile) {
   EXPECT_EQ(a.right, Audiogram(5, 5, 5, 5, 5, 5));
 }
 
+// A file that ends inside a line was cut there, and the value on that line may have lost its
+// tail: a threshold of 30 cut to 3, a gain of -2.5 cut to -2. Both readers count it as
+// missing and name it as cut; after Yes it takes its default.
+TEST_F(EqFileTest, AValueOnACutLastLineIsMissingAndNamedAsCut) {
+  QString dgs = SavedMeasurement();
+  dgs.replace(QStringLiteral(".txt"), QStringLiteral(".dgs"));
+  const QByteArray analysis = ReadAll(dgs);
+  EqSettings s = DefaultSettings();
+  s.bands[6].gain = QStringLiteral("-2.5");
+  s.bands[8].gain = QStringLiteral("3");
+  ASSERT_TRUE(WriteEqSettingFile(Path("fit.ini"), s));
+  const QByteArray setting = ReadAll(Path("fit.ini"));
+  const QString note = QStringLiteral("The file ends inside the value of \"%1\" in section %2: it was cut short");
+  const auto expectCut = [&](const MissingValues &m, int missing, const char *section, const char *key) {
+    EXPECT_EQ(m.missing, missing);
+    EXPECT_EQ(m.firstKey, QLatin1String(key));
+    EXPECT_TRUE(MissingValuesPrompt(QStringLiteral("cut"), m).contains(note.arg(QLatin1String(key), QLatin1String(section))));
+  };
+
+  // The prescription: right 8 kHz cut from 30 to 3; left 500 Hz cut from 10 to 1.
+  const struct {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;
+    EqThresholds left, right;
+  } audiograms[] = {
+      {"right 8 kHz", CutAfter(analysis, "[RIGHT]", "5 B# OCTAVE=3"), 512 - 8 - 11 * 36 - 35, "RIGHT", "5 B# OCTAVE",
+       Audiogram(5, 10, 20, 30, 40, 60), Audiogram(30, 30, 30, 30, 30, 5)},
+      {"left 500 Hz", CutAfter(analysis, "[LEFT]", "1 B# OCTAVE=1"), 512 - 8 - 35, "LEFT", "1 B# OCTAVE",
+       Audiogram(5, 5, 5, 5, 5, 5), Audiogram(5, 5, 5, 5, 5, 5)},
+  };
+  for (const auto &c : audiograms) {
+    SCOPED_TRACE(c.name);
+    WriteRaw(Path("cut.dgs"), c.file);
+    EqAudiogram a;
+    MissingValues m;
+    ASSERT_TRUE(ReadEqAudiogram(Path("cut.dgs"), &a, &m));
+    expectCut(m, c.missing, c.section, c.key);
+    EXPECT_EQ(a.left, c.left);
+    EXPECT_EQ(a.right, c.right);
+  }
+
+  // The setting file: BAND7's GAIN -2.5 cut to -2, or the last TYPE cut short.
+  const struct {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;
+  } settings[] = {
+      {"a gain", CutAfter(setting, "[BAND7]", "GAIN=-2"), 2 + 4 * 2, "BAND7", "GAIN"},
+      {"the last type", CutAfter(setting, "[BAND9]", "TYPE=Peak"), 1, "BAND9", "TYPE"},
+  };
+  for (const auto &c : settings) {
+    SCOPED_TRACE(c.name);
+    WriteRaw(Path("cut.ini"), c.file);
+    EqSettings read;
+    MissingValues m;
+    ASSERT_TRUE(ReadEqSettingFile(Path("cut.ini"), &read, &m));
+    expectCut(m, c.missing, c.section, c.key);
+    EXPECT_EQ(read.bands[6].gain, c.missing == 1 ? QStringLiteral("-2.5") : QStringLiteral("0"));
+    EXPECT_EQ(read.bands[8].gain, c.missing == 1 ? QStringLiteral("3") : QStringLiteral("0"));
+  }
+}
+
 // Without the marker a file is refused with the usual words alone; a value that is no number
 // is named on a second line.
 TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) {
@@ -412,9 +477,6 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) 
       {"gainempty.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND9]\r\nGAIN=\r\n", "The value \"\" of \"GAIN\" in section BAND9"},
       {"fcnan.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nFC=nan\r\n", "The value \"nan\" of \"FC\" in section BAND2"},
       {"qexp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nQ=1e0\r\n", "The value \"1e0\" of \"Q\" in section BAND3"},
-      // A band the aid could not run stably; of two, the one further left on the screen.
-      {"unstable.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND2]\r\nGAIN=-2000\r\n[BAND7]\r\nGAIN=-1000\r\n",
-       "The values in section BAND7 (Band2) give a filter that would not be stable in the hearing aid."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,8 +494,11 @@ TEST_F(EqFileTest, SettingFilesWithoutTheMarkerOrWithABadNumberAreRefusedWhole) 
   }
 }
 
+// What File save writes loads again as it stands; Apply and Coeff. Trans judge ranges and
+// stability.
 TEST_F(EqFileTest, SettingFileKeepsNumbersOutsideTheApplyLimitsAndBlanksAroundThem) {
   EqSettings s = DefaultSettings();
+  s.bands[1].gain = QStringLiteral("-1000");   // a filter the aid could not run
   s.sampleRate = QStringLiteral("16000.0");
   s.bands[2].fc = QStringLiteral("50");        // under 100 Hz
   s.bands[4].gain = QStringLiteral("40");      // over +10 dB
@@ -448,28 +513,6 @@ TEST_F(EqFileTest, SettingFileKeepsNumbersOutsideTheApplyLimitsAndBlanksAroundTh
     EXPECT_EQ(back.bands[k].fc, s.bands[k].fc) << k;
     EXPECT_EQ(back.bands[k].q, s.bands[k].q) << k;
     EXPECT_EQ(back.bands[k].gain, s.bands[k].gain) << k;
-  }
-}
-
-// Stability is judged as the window would send the band: with its own fixed type, whatever
-// TYPE says, and only for bands below half the rate (the others are never sent).
-TEST_F(EqFileTest, SettingFileJudgesStabilityAsTheWindowWouldSendTheBand) {
-  const struct {
-    const char *name;
-    const char *text;
-    bool loads;
-  } cases[] = {
-      {"hp.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND1]\r\nGAIN=-1000\r\nTYPE=Peaking\r\n", true},
-      {"peak.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=-1000\r\nTYPE=High Pass\r\n", false},
-      {"high.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n[BAND2]\r\nGAIN=-1000\r\n", true},
-      {"low.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=1000\r\n[BAND2]\r\nFC=300\r\nGAIN=-1000\r\n",
-       false},
-      {"deep.ini", "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=-120\r\nQ=40\r\n", true},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    EqSettings s;
-    EXPECT_EQ(bool(ReadEqSettingFile(WriteText(c.name, QString::fromLatin1(c.text)), &s)), c.loads);
   }
 }
 

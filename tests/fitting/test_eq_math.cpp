@@ -203,7 +203,6 @@ TEST(EqBands, TheGainHasNoFixedLowerLimitButTheFilterMustStayStable) {
     const QString fs = QString::fromLatin1(c.fs);
     EXPECT_EQ(CheckEqBand(t, fs, c.band), c.expected)
         << c.band << " " << c.fc << " " << c.q << " " << c.gain << " " << c.fs;
-    EXPECT_EQ(EqBandUnstable(t, fs, c.band), c.expected == EqBandCheck::Unstable) << c.gain;
   }
 }
 

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -324,7 +325,7 @@ TEST_F(FittingWindowTest, TextThatIsNotANumberIsCalledSo) {
 
 // A cut deep enough leaves the aid's filter with a pole at or near the unit circle once its
 // coefficients are rounded into the frame's words: refused on every way to the aid, the band
-// named; every gain short of that goes out.
+// named, though a setting file holding it loads; every gain short of that goes out.
 TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
   Activate();
   const int k = 6;  // screen Band2, 500 Hz
@@ -377,7 +378,7 @@ TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
     }
     for (const Frame &f : recorder_.frames) EXPECT_NE(f, bad);
 
-    // File load: the file is refused whole and the window keeps what it had.
+    // File load: the file loads as it stands, sends nothing, and names a band it cannot send.
     SetText(W::kGainIds[k], "-3");
     const QString name = QStringLiteral("gain%1.ini").arg(QString::fromLatin1(c.gain));
     WriteRaw(dir_.filePath(name), QByteArray("[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND7]\r\nGAIN=") + c.gain +
@@ -387,20 +388,14 @@ TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
     files_.Push(dir_.filePath(name));
     Click(W::IDC_FILE_LOAD);
     EXPECT_TRUE(recorder_.frames.empty());
-    if (c.sent) {
-      // Only the question about the values this short file lacks, answered Yes.
-      ASSERT_EQ(boxes_.Count(), 1);
-      EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
-      EXPECT_EQ(Gain(k), c.gain);
-      EXPECT_EQ(Gain(2), "2");
-    } else {
-      ASSERT_EQ(boxes_.Count(), 1);
-      EXPECT_EQ(boxes_.Last().text, name + " The file is not an environment file.\r\n"
-                                           "The values in section BAND7 (Band2) give a filter that would not be "
-                                           "stable in the hearing aid.");
-      EXPECT_EQ(boxes_.Last().caption, "File error!");
-      EXPECT_EQ(Gain(k), "-3");
-      EXPECT_EQ(Gain(2), "0");
+    EXPECT_EQ(Gain(k), c.gain);
+    EXPECT_EQ(Gain(2), "2");
+    // The question about the values this short file lacks (answered Yes), then the band.
+    ASSERT_EQ(boxes_.Count(), c.sent ? 1 : 2);
+    EXPECT_EQ(boxes_.Records()[0].caption, kMissingValuesCaption);
+    if (!c.sent) {
+      EXPECT_EQ(boxes_.Last().text, unstable + "\r\nThese bands cannot be sent until they are corrected.");
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
     }
     SetText(W::kGainIds[k], "0");
     SetText(W::kGainIds[2], "0");
@@ -477,6 +472,12 @@ TEST_F(FittingWindowTest, ALoadNamesTheBandsCoeffTransWouldRefuse) {
        "(500 Hz).\r\nBand3: Q ranges from 0.5 to 20.\r\n" +
            graphLine,
        false},
+      // Judged as the window would send the band: with its own fixed type, whatever TYPE says.
+      {"unstable", "FS=24000\r\n[BAND1]\r\nGAIN=-1000\r\nTYPE=Peaking\r\n[BAND3]\r\nGAIN=-1000\r\nTYPE=High Pass\r\n",
+       "Band3: These values give a filter that would not be stable in the hearing aid.\r\n"
+       "These bands cannot be sent until they are corrected.",
+       false},
+      {"high pass ignores its gain", "FS=24000\r\n[BAND1]\r\nGAIN=-1000\r\nTYPE=Peaking\r\n", "", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,9 +487,12 @@ TEST_F(FittingWindowTest, ALoadNamesTheBandsCoeffTransWouldRefuse) {
     files_.Push(path);
     Click(W::IDC_FILE_LOAD);
     // The question about the values the short file lacks (answered Yes), then the bands.
-    ASSERT_EQ(boxes_.Count(), 2);
-    EXPECT_EQ(boxes_.Last().text, c.text);
-    EXPECT_EQ(boxes_.Last().caption, "Please again.");
+    ASSERT_EQ(boxes_.Count(), c.text.isEmpty() ? 1 : 2);
+    EXPECT_EQ(boxes_.Records()[0].caption, kMissingValuesCaption);
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(boxes_.Last().text, c.text);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+    }
     const QImage graph = GrabShot(*dlg_->GraphWidget(), QStringLiteral("fitting_graph_load_%1.png").arg(c.name));
     const int curve = CountColour(graph, graph.rect(), QColor(0, 50, 255));
     if (c.curve)
@@ -496,6 +500,59 @@ TEST_F(FittingWindowTest, ALoadNamesTheBandsCoeffTransWouldRefuse) {
     else
       EXPECT_EQ(curve, 0);
   }
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
+// What File save wrote loads again whole, even a band the aid cannot run: the load names it
+// and sends nothing, Apply and Coeff. Trans keep refusing it, and another band goes out as the
+// file holds it.
+TEST_F(FittingWindowTest, ASavedSettingWithAnUnstableBandLoadsAgainWhole) {
+  Activate();
+  std::array<EqBandTexts, kEqBands> saved;
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts d = EqDefaultBand(k);
+    saved[static_cast<size_t>(k)] = {QString::number(d.fc.toInt() + 10 * (k + 1)), "1.5", QString::number(-1 - k),
+                                     d.type};
+  }
+  saved[6].gain = "-1000";  // screen Band2
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts &b = saved[static_cast<size_t>(k)];
+    dlg_->SetDlgItemText(W::kFcIds[static_cast<size_t>(k)], b.fc);
+    dlg_->SetDlgItemText(W::kQIds[static_cast<size_t>(k)], b.q);
+    dlg_->SetDlgItemText(W::kGainIds[static_cast<size_t>(k)], b.gain);
+  }
+  files_.Push(Path("fit"));
+  Click(W::IDC_FILE_SAVE);
+  ASSERT_EQ(boxes_.Count(), 0);
+  Click(W::IDC_GRAPH_CLEAR);  // back to the reset values
+  recorder_.frames.clear();
+
+  files_.Push(Path("fit.ini"));
+  Click(W::IDC_FILE_LOAD);
+  SaveWindowShot(*dlg_, "fitting_window_unstable_loaded.png");
+  for (int k = 0; k < kEqBands; ++k) {
+    const EqBandTexts &b = saved[static_cast<size_t>(k)];
+    EXPECT_EQ(Fc(k), b.fc) << k;
+    EXPECT_EQ(Q(k), b.q) << k;
+    EXPECT_EQ(Gain(k), b.gain) << k;
+  }
+  const QString unstable = "Band2: These values give a filter that would not be stable in the hearing aid.";
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, unstable + "\r\nThese bands cannot be sent until they are corrected.");
+  EXPECT_TRUE(recorder_.frames.empty());
+
+  Apply(2);  // screen Band3
+  clock_->Advance(100);
+  ASSERT_EQ(recorder_.frames.size(), 2u);
+  EXPECT_EQ(recorder_.frames[1], BandFrame(2, saved[2]));
+  recorder_.frames.clear();
+  boxes_.Clear();
+  Apply(6);
+  clock_->Advance(100);
+  Click(W::IDC_COEFF_TRANS);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[0].text, unstable);
+  EXPECT_EQ(boxes_.Records()[1].text, unstable);
   EXPECT_TRUE(recorder_.frames.empty());
 }
 
@@ -960,6 +1017,9 @@ TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
       {"20 %, no", CutToPercent(whole, 20), IDNO, false},
       {"20 %, yes", CutToPercent(whole, 20), IDYES, true},
       {"only the marker, no", FirstLines(whole, 2), IDNO, false},
+      // Cut inside BAND7's GAIN: -2.5 is never read as -2; after Yes it is the reset "0".
+      {"inside a value, no", CutAfter(whole, "[BAND7]", "GAIN=-2"), IDNO, false},
+      {"inside a value, yes", CutAfter(whole, "[BAND7]", "GAIN=-2"), IDYES, true},
       {"only the marker, yes: the reset values", FirstLines(whole, 2), IDYES, true},
   };
   for (const auto &c : cases) {
@@ -986,6 +1046,8 @@ TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
       EXPECT_EQ(boxes_.Last().caption, "Missing values");
       EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("cut.ini: %1 of the 37 values").arg(missing.missing)))
           << boxes_.Last().text.toStdString();
+      EXPECT_EQ(boxes_.Last().text.contains("The file ends inside the value of \"GAIN\" in section BAND7"),
+                !c.file.endsWith('\n'));
     }
     EXPECT_TRUE(recorder_.frames.empty());
     if (!c.loaded) {

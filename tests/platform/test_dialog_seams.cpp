@@ -90,7 +90,9 @@ TEST(MissingValuesQuestion, NamesTheCountAndTheFirstAndOnlyYesGoesOn) {
 
   {
     ScriptedMessageBoxes boxes;
-    EXPECT_TRUE(ConfirmMissingValues(nullptr, "x.dgs", MissingValues{0, 512, {}, {}}));
+    MissingValues none;
+    none.expected = 512;
+    EXPECT_TRUE(ConfirmMissingValues(nullptr, "x.dgs", none));
     EXPECT_EQ(boxes.Count(), 0) << "nothing missing: nothing asked";
     boxes.Push(IDNO);
     EXPECT_FALSE(ConfirmMissingValues(nullptr, "x.dgs", m));
@@ -102,7 +104,44 @@ TEST(MissingValuesQuestion, NamesTheCountAndTheFirstAndOnlyYesGoesOn) {
     EXPECT_TRUE(ConfirmMissingValues(nullptr, "x.dgs", m));
   }
 
-  MissingValues cut{490, 512, QStringLiteral("LEFT"), QStringLiteral("1 D  ANALYSIS")};
+  // A file that ends without its line end was cut: the value on its last line may have lost
+  // its tail, so it counts as missing and the question says which it was. Cut inside a key's
+  // name, the question says only that the file was cut.
+  const struct {
+    const char *file;
+    int missing;
+    const char *cutNote;
+  } cuts[] = {
+      {"[LEFT]\r\nA=1\r\nB=4", 3,
+       "The file ends inside the value of \"B\" in section LEFT: it was cut short there, and that value counts as "
+       "missing.\r\n"},
+      {"[LEFT]\r\nA=1\r\nB=45\r", 3,
+       "The file ends inside the value of \"B\" in section LEFT: it was cut short there, and that value counts as "
+       "missing.\r\n"},
+      {"[LEFT]\r\nA=1\r\nB", 3, "The file ends inside its last line: it was cut short.\r\n"},
+  };
+  for (const auto &c : cuts) {
+    SCOPED_TRACE(c.file);
+    IniProfile cutIni;
+    cutIni.Parse(c.file);
+    MissingValues cm;
+    for (const char *key : {"A", "B", "C", "D"}) cm.Expect(cutIni, QStringLiteral("LEFT"), QString::fromLatin1(key));
+    EXPECT_EQ(cm.missing, c.missing);
+    EXPECT_EQ(cm.firstKey, "B");
+    EXPECT_EQ(MissingValuesPrompt("cut.dgs", cm),
+              "파일의 마지막 줄이 잘렸습니다. 파일에 없는 값이 있습니다. 없는 값은 기본값으로 읽습니다. 그래도 "
+              "불러오시겠습니까?\r\ncut.dgs: 3 of the 4 values a saved file holds are missing (the first: \"B\" in "
+              "section LEFT).\r\n" +
+                  QString::fromLatin1(c.cutNote) +
+                  "Missing values are read as their defaults. Do you want to load the file anyway?");
+  }
+
+  MissingValues cut;
+  cut.missing = 490;
+  cut.expected = 512;
+  cut.firstSection = cut.cutSection = QStringLiteral("LEFT");
+  cut.firstKey = cut.cutKey = QStringLiteral("1 D  ANALYSIS");
+  cut.fileCut = true;
   QImage shot;
   QString shown;
   WhenShown<QMessageBox>([&](QMessageBox *box) {

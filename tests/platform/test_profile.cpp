@@ -69,6 +69,39 @@ TEST(ProfileRead, NamesMatchRegardlessOfCaseAndOuterBlanksFirstDuplicateWins) {
         << c.section << " / " << c.key;
 }
 
+// Every line we write ends in CR LF, so a last line without its end is a file cut short and
+// its value may have lost its tail ("43" cut to "4"): reading takes that key as missing.
+// LF alone is a line end; a CR alone is half of one.
+TEST(ProfileRead, AKeyOnACutLastLineReadsAsMissing) {
+  const struct {
+    const char *bytes;
+    bool lastCut;
+    const char *value;  // of "[R] B", or null when it reads as missing
+  } cases[] = {
+      {"[R]\r\nA=1\r\nB=43\r\n", false, "43"},
+      {"[R]\nA=1\nB=43\n", false, "43"},
+      {"[R]\r\nA=1\r\nB=4", true, nullptr},
+      {"[R]\r\nA=1\r\nB=", true, nullptr},
+      {"[R]\r\nA=1\r\nB=43\r", true, nullptr},
+      {"[R]\r\nA=1\r\nB=43\r\nB=4", true, "43"},  // the first of two is read, as ever
+      {"[R]\r\nA=1\r\nB=43\r\n[S", true, "43"},
+      {"", false, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    IniProfile ini;
+    ini.Parse(c.bytes);
+    EXPECT_EQ(ini.LastLineCut(), c.lastCut);
+    const QString r = QStringLiteral("R"), b = QStringLiteral("b");
+    EXPECT_EQ(ini.HasKey(r, b), c.value != nullptr);
+    EXPECT_EQ(ini.GetString(r, b, QStringLiteral("5")), c.value ? QString::fromLatin1(c.value) : QStringLiteral("5"));
+    EXPECT_EQ(ini.KeyCut(r, b), c.lastCut && !c.value && *c.bytes);
+    if (*c.bytes) {
+      EXPECT_EQ(ini.GetString(r, QStringLiteral("A"), QStringLiteral("-")), QStringLiteral("1"));
+    }
+  }
+}
+
 TEST(ProfileRead, NumbersReadLikeGetPrivateProfileInt) {
   struct Case {
     const char *text;
@@ -141,6 +174,20 @@ TEST(ProfileWrite, UpdateInPlaceKeepsForeignLines) {
   ASSERT_TRUE(again.Load(path));
   EXPECT_EQ(again.GetString(QStringLiteral("USER INFO"), QStringLiteral("name")), kHong);
   EXPECT_EQ(again.GetString(QStringLiteral("tail"), QStringLiteral("LAST")), QStringLiteral("line"));
+}
+
+// A save over a cut file updates the cut key in place: a stale "B=4" left before the new
+// line would be the one read back.
+TEST(ProfileWrite, SavingOverACutFileReplacesTheCutLine) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cut.ini"));
+  WriteRaw(path, "[R]\r\nA=1\r\nB=4");
+  IniProfile ini;
+  ASSERT_TRUE(ini.Load(path));
+  ini.SetString(QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("43"));
+  ini.SetString(QStringLiteral("R"), QStringLiteral("C"), QStringLiteral("7"));
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadAll(path), QByteArray("[R]\r\nA=1\r\nB=43\r\nC=7\r\n"));
 }
 
 // Found by fuzzing: values with blanks at their ends or wholly in quotes came back changed.

@@ -16,6 +16,7 @@
 #include "reports/compare_data.h"
 #include "reports/print_form.h"
 #include "reports/print_job.h"
+#include "results/analysis_file.h"
 #include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "support/file_helpers.h"
@@ -210,6 +211,47 @@ TEST_F(CompareReaderTest, AFileThe6BandTestsWroteReadsBackAsWritten) {
   EXPECT_EQ(set.txtText[L(5)], QStringLiteral("17.50"));
   EXPECT_EQ(set.txtText[R(6)], QStringLiteral("103.0"));
   EXPECT_EQ(set.name, d.name);
+}
+
+// An analysis file that ends inside a line was cut there: the level on the cut line is never
+// read as what is left of it ("OCTAVE=45" as 4, shown as -1 dB HL). It counts as missing, the
+// question names it as cut, and after Yes it shows its default, 0 dB HL.
+TEST_F(CompareReaderTest, AnAnalysisLevelOnACutLastLineIsMissingAndNamedAsCut) {
+  AnalysisTables t;
+  const size_t last = static_cast<size_t>(BandIndexOfRow(13, 11)), middle = static_cast<size_t>(BandIndexOfRow(3, 0));
+  t.level[last] = 43;
+  t.level[middle] = 45;
+  t.level[static_cast<size_t>(BandIndexOfRow(2, 11))] = 60;
+  ASSERT_TRUE(WriteAnalysisFile(dir_.filePath(QStringLiteral("full.dgs")), t));
+  const QByteArray bytes = ReadAll(dir_.filePath(QStringLiteral("full.dgs")));
+  const struct {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;
+    size_t band;
+  } cases[] = {
+      {"inside the last value", CutAfter(bytes, "[RIGHT]", "7 B# OCTAVE=4"), 1, "RIGHT", "7 B# OCTAVE", last},
+      {"between its CR and LF", CutAfter(bytes, "[RIGHT]", "7 B# OCTAVE=43\r"), 1, "RIGHT", "7 B# OCTAVE", last},
+      {"in the middle, inside a value", CutAfter(bytes, "[LEFT]", "4 C  OCTAVE=4"), 372, "LEFT", "4 C  OCTAVE",
+       middle},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedResultSet set;
+    const CompareLoadResult r = LoadResultFile(Write(c.file, QStringLiteral("cut.dgs")), &set);
+    ASSERT_EQ(r.status, CompareLoadStatus::Loaded);
+    EXPECT_EQ(r.missing.missing, c.missing);
+    EXPECT_EQ(r.missing.firstKey, QLatin1String(c.key));
+    EXPECT_EQ(r.missing.cutKey, QLatin1String(c.key));
+    EXPECT_EQ(r.missing.cutSection, QLatin1String(c.section));
+    EXPECT_TRUE(MissingValuesPrompt(QStringLiteral("cut.dgs"), r.missing)
+                    .contains(QStringLiteral("The file ends inside the value of \"%1\" in section %2")
+                                  .arg(QLatin1String(c.key), QLatin1String(c.section))));
+    EXPECT_DOUBLE_EQ(set.level[c.band], 5);
+    EXPECT_EQ(FormValueText(set.level[c.band]), QStringLiteral("0 "));
+    EXPECT_DOUBLE_EQ(set.level[static_cast<size_t>(BandIndexOfRow(2, 11))], 60);
+  }
 }
 
 // A value that is no level is refused by its ear and frequency or its key, never shown as

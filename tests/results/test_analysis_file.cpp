@@ -155,6 +155,61 @@ TEST(AnalysisFile, MissingValuesAreCountedAndTheFirstNamed) {
   EXPECT_EQ(t.level[BandIndexOfRow(6, 8)], 5);
 }
 
+// A file that ends inside a line was cut there: "7 B# OCTAVE=43" cut to "=4" would read as a
+// wrong level. The value on the cut line counts as missing, the question names it as cut, and
+// after Yes it takes its default like any missing value; the lines before it read as written.
+TEST(AnalysisFile, AValueOnACutLastLineIsMissingAndNamedAsCut) {
+  QTemporaryDir dir;
+  AnalysisTables written = Band72Tables();
+  const int last = BandIndexOfRow(13, 11), middle = BandIndexOfRow(3, 0), before = BandIndexOfRow(2, 11);
+  written.level[static_cast<size_t>(last)] = 43;    // RIGHT "7 B# OCTAVE", the last value written
+  written.level[static_cast<size_t>(middle)] = 45;  // LEFT "4 C  OCTAVE"
+  const QString full = dir.filePath(QStringLiteral("full.dgs"));
+  ASSERT_TRUE(WriteAnalysisFile(full, written));
+  const QByteArray bytes = ReadAll(full);
+  const QString cutNote = QStringLiteral("The file ends inside the value of \"%1\" in section %2: it was cut short");
+  const struct {
+    const char *name;
+    QByteArray file;
+    int missing;
+    const char *section, *key;  // the first missing, and the cut one (empty: none named)
+    bool named;
+  } cases[] = {
+      {"inside the last value", CutAfter(bytes, "[RIGHT]", "7 B# OCTAVE=4"), 1, "RIGHT", "7 B# OCTAVE", true},
+      {"right after its '='", CutAfter(bytes, "[RIGHT]", "7 B# OCTAVE="), 1, "RIGHT", "7 B# OCTAVE", true},
+      {"between its CR and LF", CutAfter(bytes, "[RIGHT]", "7 B# OCTAVE=43\r"), 1, "RIGHT", "7 B# OCTAVE", true},
+      {"in the middle, inside a value", CutAfter(bytes, "[LEFT]", "4 C  OCTAVE=4"), 512 - 8 - 3 * 36 - 24, "LEFT",
+       "4 C  OCTAVE", true},
+      {"inside a key's name", CutAfter(bytes, "[RIGHT]", "7 B# OCT"), 1, "RIGHT", "7 B# OCTAVE", false},
+      {"inside the separator: nothing lacks", CutAfter(bytes, "[RIGHT]", "7====="), 0, "", "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("cut.dgs"));
+    WriteRaw(path, c.file);
+    AnalysisTables t;
+    MissingValues m;
+    ASSERT_TRUE(ReadAnalysisFile(path, &t, &m));
+    EXPECT_EQ(m.missing, c.missing);
+    EXPECT_TRUE(m.fileCut);
+    if (c.missing == 0) {
+      EXPECT_EQ(t.level, written.level);
+      continue;
+    }
+    EXPECT_EQ(m.firstSection, QLatin1String(c.section));
+    EXPECT_EQ(m.firstKey, QLatin1String(c.key));
+    const QString prompt = MissingValuesPrompt(path, m);
+    EXPECT_EQ(prompt.contains(cutNote.arg(QLatin1String(c.key), QLatin1String(c.section))), c.named)
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("파일의 마지막 줄이 잘렸습니다."))) << prompt.toStdString();
+    // What Yes loads: the cut value and those after it at their defaults, the rest as written.
+    const int cutAt = QLatin1String(c.section) == QLatin1String("LEFT") ? middle : last;
+    EXPECT_EQ(t.level[static_cast<size_t>(cutAt)], 5);
+    EXPECT_EQ(t.level[static_cast<size_t>(before)], written.level[static_cast<size_t>(before)]);
+    EXPECT_EQ(t.info, written.info);
+  }
+}
+
 // A value outside its range is refused by its key, never narrowed into another value.
 TEST(AnalysisFile, OutOfRangeValuesAreRefusedNamingTheKey) {
   struct Case {

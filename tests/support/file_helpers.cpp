@@ -45,6 +45,16 @@ QByteArray FirstLines(const QByteArray &bytes, int lines) {
   return bytes.left(end);
 }
 
+QByteArray CutAfter(const QByteArray &bytes, const QByteArray &after, const QByteArray &cut) {
+  const qsizetype from = bytes.indexOf(after);
+  const qsizetype at = from < 0 ? -1 : bytes.indexOf(cut, from);
+  if (at < 0) {
+    ADD_FAILURE() << "\"" << cut.toStdString() << "\" after \"" << after.toStdString() << "\" is not in the file";
+    return bytes;
+  }
+  return bytes.left(at + cut.size());
+}
+
 void ExpectSameAsGolden(const QString &written, const char *golden) {
   const QByteArray actual = ReadAll(written);
   const QByteArray expected = ReadAll(DataPath(golden));

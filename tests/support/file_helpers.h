@@ -17,6 +17,9 @@ void WriteRaw(const QString &path, const QByteArray &bytes);
 QByteArray CutToPercent(const QByteArray &bytes, int percent);
 // The first `lines` lines of `bytes`, each with its line end.
 QByteArray FirstLines(const QByteArray &bytes, int lines);
+// `bytes` up to and including the first `cut` that follows `after`: a file that ends inside a
+// line, as a copy broken off in the middle of a value leaves it.
+QByteArray CutAfter(const QByteArray &bytes, const QByteArray &after, const QByteArray &cut);
 // Compares a written file with its golden copy in the test data; on a difference, reports
 // the first differing line and the whole written file.
 void ExpectSameAsGolden(const QString &written, const char *golden);
