@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPoint>
 #include <QSpontaneKeyEvent>
+#include <QStringList>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -32,4 +34,15 @@ inline bool ActivateWindow(QWidget *window) {
   window->activateWindow();
   QCoreApplication::processEvents();
   return window->isActiveWindow();
+}
+
+// Every list of `window`, its entries and its choice: what a stray wheel could change.
+inline QStringList ListStates(const QWidget *window) {
+  QStringList out;
+  for (const QComboBox *c : window->findChildren<QComboBox *>()) {
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    out << QString::number(c->currentIndex()) + QLatin1Char(':') + items.join(QLatin1Char('|'));
+  }
+  return out;
 }
