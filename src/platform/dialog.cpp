@@ -581,8 +581,7 @@ bool CDialogBase::FilterKey(QKeyEvent *event) {
 
 // Qt turns a list or slider under the pointer with the wheel, focused or not, and reports
 // it like any operator's choice: an operator scrolling over a window would change a level or
-// send a setting to a device. So lists and sliders take the wheel only with the focus, as
-// on the system the windows were laid out for.
+// send a setting to a device. So lists and sliders take the wheel only with the focus.
 bool CDialogBase::TakesWheel(const QWidget *receiver) const {
   for (const auto &c : m_controls) {
     const QWidget *w = c.widget;

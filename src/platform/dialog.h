@@ -103,7 +103,7 @@ enum class Notify {
   EditChange,     // text typed into an edit or an editable combo
   SetFocus,       // the control received the focus (by any means: key, click or code)
   KillFocus,
-  Scroll,         // slider moved by mouse, wheel (with the focus) or keys; the new position is already set
+  Scroll,         // slider moved by mouse, wheel (focused) or keys; the new position is already set
   LinkClick,      // link label clicked
 };
 
