@@ -1,8 +1,9 @@
 // Level slider drawn in flat colours with a one-pixel bevel. It behaves as the classic
 // trackbar the level code was written for: position 0 at the top (or left), Up, Left,
 // Page Up and wheel-up lower the position, Down, Right, Page Down and wheel-down raise it,
-// and a selection range can be shown inside the channel. Moves made by the operator are
-// reported through userMoved(); positions set by the program are not.
+// and a selection range can be shown inside the channel. In a window the wheel reaches it
+// only while it has the focus (the dialog layer's rule for every list and slider). Moves made
+// by the operator are reported through userMoved(); positions set by the program are not.
 #pragma once
 
 #include <QBasicTimer>

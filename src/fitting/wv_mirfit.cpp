@@ -24,6 +24,9 @@ const QString kExitCaption = QStringLiteral("EXIT");
 const QString kTxFailText =
     QStringLiteral("The frames could not be sent to the hearing aid.\r\nPlease check the connection.");
 const QString kTxFailCaption = QStringLiteral("Error Occurred");
+// Added to kTxFailText when the failure cut short a Coeff. Trans that had begun to go out.
+const QString kTxUploadCutText = QStringLiteral(
+    "The hearing aid may now hold part of the new setting.\r\nPlease send Coeff. Trans again once connected.");
 const QString kSaveFilter = QStringLiteral("setting file  (*.ini)|*.ini|");
 const QString kLoadFilter = QStringLiteral("Setting file  (*.ini)|*.ini|");
 const QString kModeTexts[3] = {QStringLiteral("Noise Max Removal Mode"), QStringLiteral("Distance Extention Mode"),
@@ -200,10 +203,16 @@ void CWV_MIRFIT::RequestRepaint() { m_pGraph->update(); }
 
 int CWV_MIRFIT::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_RIGHT) ? 1 : 0; }
 
-void CWV_MIRFIT::NoteSent(bool written) {
+void CWV_MIRFIT::NoteSent(bool written, bool uploadBegun) {
   if (written || m_bTxFailShown) return;
   m_bTxFailShown = true;
-  PlatformMessageBox(this, kTxFailText, kTxFailCaption, MbButtons::Ok, MbIcon::Error);
+  const QString text = uploadBegun ? kTxFailText + QStringLiteral("\r\n") + kTxUploadCutText : kTxFailText;
+  PlatformMessageBox(this, text, kTxFailCaption, MbButtons::Ok, MbIcon::Error);
+}
+
+void CWV_MIRFIT::ClearBandLeds() {
+  for (int k = 0; k < kEqBands; ++k)
+    if (CLedButton *led = Led(k)) led->SetState(0);
 }
 
 void CWV_MIRFIT::OnTimer(int id) {
@@ -222,6 +231,8 @@ void CWV_MIRFIT::OnTimer(int id) {
         EnableControls(false);
         m_bControlsOn = false;
         KillTimer(kTimerLinkWatch);
+        // The lamps said what the aid last reported; with the aid gone they no longer hold.
+        ClearBandLeds();
       }
       break;
     case kTimerBandSend:
@@ -288,10 +299,17 @@ void CWV_MIRFIT::OnBnClickedCoeffTrans() {
   EnableControls(false);
   m_bTransLock = true;
   RequestRepaint();
-  NoteSent(SendEqBegin());
+  // Once a frame of the upload has gone out, the begin frame included, a failure may leave
+  // the aid with part of the new setting, and the message says so.
+  bool begun = false;
+  auto note = [&](bool written) {
+    NoteSent(written, begun);
+    begun = begun || written;
+  };
+  note(SendEqBegin());
   PlatformSleep(kTransPauseMs);
   for (int k = 0; k < kEqBands; ++k) {
-    NoteSent(SendBandCoeffs(k, words[static_cast<size_t>(k)]));
+    note(SendBandCoeffs(k, words[static_cast<size_t>(k)]));
     PlatformSleep(kTransPauseMs);
   }
   SetTimer(kTimerTransLock, kTransLockMs);
@@ -498,7 +516,6 @@ void CWV_MIRFIT::OnClose() {
 void CWV_MIRFIT::OnDestroy() {
   KillTimer(kTimerLinkWatch);
   SendEqBegin();
-  for (int k = 0; k < kEqBands; ++k)
-    if (CLedButton *led = Led(k)) led->SetState(0);
+  ClearBandLeds();
   ReturnDeviceToAudiometerMode();
 }

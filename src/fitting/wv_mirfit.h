@@ -76,6 +76,7 @@ class CWV_MIRFIT : public CDialogBase {
   void ResetFitting();
   void EnableControls(bool on);
   void UpdateBandLeds();
+  void ClearBandLeds();
   void RequestRepaint();
   void SetBandTexts(int k, const EqBandTexts &texts);
   int SelectedEar() const;  // 0 left, 1 right
@@ -96,8 +97,9 @@ class CWV_MIRFIT : public CDialogBase {
   void ShowPrescription(const QStringList &notes = {});
 
   // A write failure is told once per operator action: each action starts a new account.
+  // uploadBegun: frames of this Coeff. Trans already reached the aid.
   void BeginAction() { m_bTxFailShown = false; }
-  void NoteSent(bool written);
+  void NoteSent(bool written, bool uploadBegun = false);
 
   CEqGraphWidget *m_pGraph = nullptr;
   QString m_strSampleRate = kEqDefaultSampleRate;

@@ -431,6 +431,8 @@ void CDialogBase::BuildControls() {
       w->setGeometry(r);
       if (t.style & kHidden) w->setVisible(false);
       if (t.style & kDisabled) w->setEnabled(false);
+      // Never Qt::WheelFocus (a list's own default): the wheel would hand the list the focus
+      // and with it the wheel (see TakesWheel).
       if (!TakesFocus(t.kind))
         w->setFocusPolicy(Qt::NoFocus);
       else if (t.style & kNoTabStop)
@@ -533,6 +535,13 @@ bool CDialogBase::eventFilter(QObject *watched, QEvent *event) {
     m_pLastKeyReceiver = w;
     return FilterKey(static_cast<QKeyEvent *>(event));
   }
+  if (type == QEvent::Wheel) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this || !m_bOpen || m_bTearingDown) return false;
+    // Swallowed, not ignored: an ignored wheel would climb to the window and whatever
+    // else lies under the pointer.
+    return !TakesWheel(w);
+  }
   if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
     if (!m_bOpen || m_bTearingDown) return false;
     for (const auto &c : m_controls) {
@@ -568,6 +577,20 @@ bool CDialogBase::FilterKey(QKeyEvent *event) {
     return true;
   }
   return false;
+}
+
+// Qt turns a list or slider under the pointer with the wheel, focused or not, and reports
+// it like any operator's choice: an operator scrolling over a window would change a level or
+// send a setting to a device. So lists and sliders take the wheel only with the focus.
+bool CDialogBase::TakesWheel(const QWidget *receiver) const {
+  for (const auto &c : m_controls) {
+    const QWidget *w = c.widget;
+    if (!w || (w != receiver && !w->isAncestorOf(receiver))) continue;
+    if (!qobject_cast<const QComboBox *>(w) && !qobject_cast<const QAbstractSlider *>(w)) return true;
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
+  }
+  return true;
 }
 
 // Enter is the window's own key, never a button's: a push button that happens to hold the

@@ -51,6 +51,10 @@
 //   CTX_SEMI_CHK dlg(mainWindow);   // lives as long as its owner
 //   int code = dlg.DoModal();       // OnInitDialog ... OnDestroy, controls rebuilt each time
 //
+// Wheel: a drop-down list or a slider takes the wheel only while it has the keyboard focus;
+// over any other list or slider the wheel changes nothing, notifies nothing and goes no
+// further. The wheel never gives the focus.
+//
 // Keys: PreTranslateKey sees every key first. Enter then belongs to the window, never to
 // a push button: it runs the template's default push button's command if there is one
 // (nothing while that button is disabled or hidden), else OnOK (or a handler registered for
@@ -99,7 +103,7 @@ enum class Notify {
   EditChange,     // text typed into an edit or an editable combo
   SetFocus,       // the control received the focus (by any means: key, click or code)
   KillFocus,
-  Scroll,         // slider moved by mouse, wheel or keys; the new position is already set
+  Scroll,         // slider moved by mouse, wheel (focused) or keys; the new position is already set
   LinkClick,      // link label clicked
 };
 
@@ -266,6 +270,7 @@ class CDialogBase : public QDialog {
   void HandleEnter();
   void HideEnded();
   bool FilterKey(QKeyEvent *event);
+  bool TakesWheel(const QWidget *receiver) const;
   void ApplyRadioClick(int id);
   Control *Find(int id);
   const Control *Find(int id) const;

@@ -9,6 +9,7 @@
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
+#include "support/wheel_events.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -410,6 +411,51 @@ TEST_F(SeekerTest, OptionListsClosedFieldIsDrawnAsItsItems) {
     // No trace of the other option's colours.
     if (c.list == 0 && !c.focused) {
       EXPECT_EQ(CountPixels(shot, r, near(red)) + CountPixels(shot, r, near(orange)), 0);
+    }
+  }
+}
+
+// The wheel over the VOL WEIGHT list or a candidate's option list changes it (and sends or
+// marks what a choice does) only while that list has the keyboard focus.
+TEST_F(SeekerTest, TheWheelChangesOnlyTheFocusedList) {
+  Select(0, 0, 2);
+  OpenSeeker();
+  FirstTick();
+  Click(S::IDC_BTN_HIGHER);
+  ASSERT_TRUE(seeker().IsItemVisible(S::OptionListId(1)));
+  ASSERT_TRUE(ActivateWindow(&seeker()));
+  const auto lists = [&] {
+    std::vector<int> sel{seeker().ComboGetCurSel(S::IDC_COMBO_VOL_WEIGHT)};
+    for (int i = 0; i < kSeekMaxCandidates; ++i) sel.push_back(seeker().ComboGetCurSel(S::OptionListId(i)));
+    return sel;
+  };
+  struct Case {
+    const char *what;
+    int over, focus, notches;
+    bool takes;
+  } const cases[] = {
+      {"VOL WEIGHT, focus on a candidate button", S::IDC_COMBO_VOL_WEIGHT, S::CandidateButtonId(0), -2, false},
+      {"option list, focus on VOL WEIGHT", S::OptionListId(1), S::IDC_COMBO_VOL_WEIGHT, -2, false},
+      {"option list, focus on another", S::OptionListId(1), S::OptionListId(0), -1, false},
+      {"focused VOL WEIGHT", S::IDC_COMBO_VOL_WEIGHT, S::IDC_COMBO_VOL_WEIGHT, -2, true},
+      {"focused option list", S::OptionListId(1), S::OptionListId(1), -1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    seeker().SetFocusItem(c.focus);
+    ASSERT_TRUE(seeker().GetDlgItem(c.focus)->hasFocus());
+    const std::vector<int> before = lists();
+    const auto options = g_bandFreqOpt;
+    rec_.frames.clear();
+    WheelOver(seeker().GetDlgItem(c.over), c.notches);
+    if (c.takes) {
+      EXPECT_NE(seeker().ComboGetCurSel(c.over), before[c.over == S::IDC_COMBO_VOL_WEIGHT ? 0 : 2]);
+      if (c.over == S::IDC_COMBO_VOL_WEIGHT) EXPECT_EQ(rec_.frames.size(), static_cast<size_t>(-c.notches));
+      else EXPECT_NE(g_bandFreqOpt, options);
+    } else {
+      EXPECT_EQ(lists(), before);
+      EXPECT_TRUE(rec_.frames.empty());
+      EXPECT_EQ(g_bandFreqOpt, options);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "support/test_frames.h"
 #include "support/input_events.h"
 #include "support/window_shot.h"
+#include "support/wheel_events.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -1136,6 +1137,47 @@ TEST_F(FullWindowTest, GrabDrawsEachEarsClassColoursInItsOwnPane) {
   EXPECT_GT(CountColour(plain, leftPane, compare), 200);
   EXPECT_GT(CountColour(plain, leftPane, Qt::black), CountColour(shown, leftPane, Qt::black) + 300);
   EXPECT_GT(CountColour(plain, rightPane, Qt::black), CountColour(shown, rightPane, Qt::black) + 300);
+}
+
+// The wheel over the level slider moves it, and sends the level, only while the slider has the
+// keyboard focus. (The window's option lists stay hidden, so the wheel never reaches them.)
+TEST_F(FullWindowTest, TheWheelMovesTheLevelOnlyThroughTheFocusedSlider) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  Click(C::BandButtonId(4));
+  struct Case {
+    const char *what;
+    int focus;
+    int notches;
+    bool takes;
+  } const cases[] = {
+      {"focus on a band button", C::BandButtonId(4), -3, false},
+      {"focus on SAVE", C::IDC_BTN_SAVE, 2, false},
+      {"focus on PURE", C::IDC_RADIO_PURE, -1, false},
+      {"focused slider", C::IDC_SLIDER_LEVEL, -1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->SetFocusItem(c.focus);
+    ASSERT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+    const int pos = LevelSlider()->value();
+    const QString level = Text(C::IDC_STATIC_LEVEL);
+    const bool modified = dlg_->Modified();
+    rec_.Clear();
+    WheelOver(LevelSlider(), c.notches);
+    if (c.takes) {
+      EXPECT_GT(LevelSlider()->value(), pos) << "down moves away from 0 at the top";
+      ASSERT_EQ(rec_.Frames().size(), 1u);
+      EXPECT_EQ(rec_.Frames()[0][1], 0xA3);
+      EXPECT_NE(Text(C::IDC_STATIC_LEVEL), level);
+    } else {
+      EXPECT_EQ(LevelSlider()->value(), pos);
+      EXPECT_TRUE(rec_.Frames().empty());
+      EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), level);
+      EXPECT_EQ(dlg_->Modified(), modified);
+    }
+    EXPECT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+  }
 }
 
 }  // namespace

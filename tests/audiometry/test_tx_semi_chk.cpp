@@ -14,6 +14,7 @@
 #include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/window_shot.h"
+#include "support/wheel_events.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -781,6 +782,47 @@ TEST_F(SemiWindowTest, GrabShowsBothAudiogramsInTheirColours) {
   EXPECT_EQ(img.pixelColor(840, 465), QColor(240, 240, 240));  // window background
   EXPECT_EQ(img.pixelColor(45, 190), QColor(235, 235, 235));   // 40 to 70 dB HL band, left pane
   EXPECT_EQ(img.pixelColor(445, 350), QColor(210, 210, 210));  // 90 to 110 dB HL band, right pane
+}
+
+// The wheel over the level slider moves it, and sends the level, only while the slider has the
+// keyboard focus; over an unfocused slider it changes nothing and sends nothing.
+TEST_F(SemiWindowTest, TheWheelMovesTheLevelOnlyThroughTheFocusedSlider) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  Click(C::IDC_BTN_250HZ + 3);  // left 2000 Hz, tone on
+  struct Case {
+    const char *what;
+    int focus;
+    int notches;
+    bool takes;
+  } const cases[] = {
+      {"focus on a band button", C::IDC_BTN_250HZ + 3, -3, false},
+      {"focus on OFF", C::IDC_BTN_OFF, 2, false},
+      {"focus on the ear radio", C::IDC_RADIO_LEFT, -1, false},
+      {"focused slider", C::IDC_SLIDER_LEVEL, -1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->SetFocusItem(c.focus);
+    ASSERT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+    const int pos = LevelSlider()->value();
+    const QString level = Text(C::IDC_STATIC_LEVEL);
+    const int modified = g_bSemiModified;
+    recorder_.frames.clear();
+    WheelOver(LevelSlider(), c.notches);
+    if (c.takes) {
+      EXPECT_GT(LevelSlider()->value(), pos) << "down moves away from 0 at the top";
+      ASSERT_EQ(recorder_.frames.size(), 1u);
+      EXPECT_EQ(recorder_.frames[0][1], 0xA3);
+      EXPECT_NE(Text(C::IDC_STATIC_LEVEL), level);
+    } else {
+      EXPECT_EQ(LevelSlider()->value(), pos);
+      EXPECT_TRUE(recorder_.frames.empty());
+      EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), level);
+      EXPECT_EQ(g_bSemiModified, modified);
+    }
+    EXPECT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
+#include "support/wheel_events.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -169,6 +170,43 @@ TEST_F(CrvManageTest, GrabShowsEveryCaptionInFullAndTheChoices) {
     return v;
   };
   EXPECT_LT(darkest(C::IDC_RADIO_HEARING_LEFT) + 40, darkest(C::IDC_RADIO_HEARING_RIGHT));
+}
+
+// The wheel changes a band or cycle list, and so what the next send carries, only while that
+// list has the keyboard focus.
+TEST_F(CrvManageTest, TheWheelChangesOnlyTheFocusedList) {
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  const auto sendAll = [&] {
+    recorder_.frames.clear();
+    for (int id : {int(C::IDC_BTN_BANDS_LEFT), int(C::IDC_BTN_BANDS_RIGHT), int(C::IDC_BTN_CYCLE_LEFT),
+                   int(C::IDC_BTN_CYCLE_RIGHT)})
+      Click(id);
+    return recorder_.frames;
+  };
+  struct Case {
+    const char *what;
+    int over, focus, notches;
+    bool takes;
+  } const cases[] = {
+      {"band list, focus on Band Send", Band(0, 1), C::IDC_BTN_BANDS_LEFT, -2, false},
+      {"cycle list, focus on a band list", Cycle(1, 3), Band(0, 1), -3, false},
+      {"band list, focus on the other ear's", Band(0, 2), Band(1, 2), -1, false},
+      {"focused cycle list", Cycle(1, 3), Cycle(1, 3), -1, true},
+      {"focused band list", Band(0, 1), Band(0, 1), -2, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->SetFocusItem(c.focus);
+    ASSERT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+    const QStringList lists = ListStates(dlg_.get());
+    const auto frames = sendAll();
+    dlg_->SetFocusItem(c.focus);  // the clicks took it
+    recorder_.frames.clear();
+    WheelOver(dlg_->GetDlgItem(c.over), c.notches);
+    EXPECT_TRUE(recorder_.frames.empty()) << "a choice is sent only by the send buttons";
+    EXPECT_EQ(ListStates(dlg_.get()) != lists, c.takes);
+    EXPECT_EQ(sendAll() != frames, c.takes);
+  }
 }
 
 }  // namespace

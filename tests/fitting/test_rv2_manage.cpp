@@ -10,6 +10,7 @@
 #include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
+#include "support/wheel_events.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -375,6 +376,36 @@ TEST_F(Rv2ManageTest, GrabDrawsEachEarsCurveInItsColourThroughItsOwnLevels) {
   const QRect status = dlg_->ItemRect(R::IDC_STATIC_STATUS);
   EXPECT_GT(CountColour(window, status, QColor(0, 0, 180)), status.width() * status.height() / 2);
   EXPECT_GT(CountPixels(window, status, [](const QColor &c) { return c.green() > 150 && c.red() < 120 && c.blue() < 120; }), 20);
+}
+
+// The wheel changes a frequency or order list only while that list has the keyboard focus;
+// over any other it changes no list and sends nothing.
+TEST_F(Rv2ManageTest, TheWheelChangesOnlyTheFocusedList) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  const R::ColumnIds &first = R::kColumnIds[0], &second = R::kColumnIds[1];
+  struct Case {
+    const char *what;
+    int over, focus, notches;
+    bool takes;
+  } const cases[] = {
+      {"frequency list, focus on USER BAND SEND", first.freq, R::IDC_BTN_SEND, -3, false},
+      {"order list, focus on a frequency list", second.order, first.freq, -1, false},
+      {"frequency list, focus on a volume edit", second.freq, first.volume, -2, false},
+      {"focused frequency list", first.freq, first.freq, -3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->SetFocusItem(c.focus);
+    ASSERT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+    const QStringList lists = ListStates(dlg_.get());
+    const QString status = Text(R::IDC_STATIC_STATUS);
+    writer_.Clear();
+    WheelOver(dlg_->GetDlgItem(c.over), c.notches);
+    EXPECT_TRUE(writer_.Frames().empty());
+    EXPECT_EQ(ListStates(dlg_.get()) != lists, c.takes);
+    EXPECT_EQ(Text(R::IDC_STATIC_STATUS), status);
+  }
 }
 
 }  // namespace

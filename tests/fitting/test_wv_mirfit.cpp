@@ -16,6 +16,7 @@
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
 #include "support/process_state.h"
+#include "support/wheel_events.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -1275,6 +1276,143 @@ TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   const QRect nearClick(QPoint(500, 330) - origin - QPoint(70, 40), QSize(140, 80));
   EXPECT_GT(CountColour(graph, nearClick, cursor), 20);
   EXPECT_EQ(CountColour(graph, plot.adjusted(2, 2, -2, -2), cursor), CountColour(graph, nearClick, cursor));
+}
+
+// A link that dies after `written` frames: those reach the aid, the next write fails (and
+// latches, as a port whose device has gone).
+class CutLink final : public IFrameWriter {
+ public:
+  explicit CutLink(int written) : left_(written) { previous_ = SetFrameWriter(this); }
+  ~CutLink() override { SetFrameWriter(previous_); }
+  CutLink(const CutLink &) = delete;
+  CutLink &operator=(const CutLink &) = delete;
+  int Write(const uint8_t *bytes, int count) override {
+    if (left_ == 0) return 0;
+    --left_;
+    frames.emplace_back(bytes, bytes + count);
+    return count;
+  }
+  std::vector<Frame> frames;
+
+ private:
+  int left_;
+  IFrameWriter *previous_ = nullptr;
+};
+
+// A Coeff. Trans cut short after frames went out says the aid may hold part of the new
+// setting and asks for the upload again; one cut before anything went out, or a single
+// band's Apply, keeps the plain message.
+TEST_F(FittingWindowTest, AnUploadCutShortSaysWhatTheAidMayNowHold) {
+  const QString plain = QStringLiteral("The frames could not be sent to the hearing aid.\r\nPlease check the connection.");
+  const QString partial = plain + QStringLiteral(
+                                      "\r\nThe hearing aid may now hold part of the new setting."
+                                      "\r\nPlease send Coeff. Trans again once connected.");
+  struct Case {
+    const char *what;
+    int written;       // frames the link carries before it dies; -1: already latched
+    bool coeffTrans;   // else Apply of band index 2
+    std::vector<uint8_t> reached;
+    bool partial;
+  } const cases[] = {
+      {"killed 270 ms in: begin and bands 0 to 6", 8, true, {0x5A, 0, 1, 2, 3, 4, 5, 6}, true},
+      {"only the begin frame", 1, true, {0x5A}, true},
+      {"all but the last band", 9, true, {0x5A, 0, 1, 2, 3, 4, 5, 6, 7}, true},
+      {"dead before the begin frame", 0, true, {}, false},
+      {"already latched", -1, true, {}, false},
+      {"Apply: begin out, band lost", 1, false, {0x5A}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_bTxError = 0;
+    Activate();
+    const int before = boxes_.Count();
+    if (c.written < 0) g_bTxError = 1;
+    CutLink link(std::max(c.written, 0));
+    if (c.coeffTrans) {
+      Click(W::IDC_COEFF_TRANS);
+    } else {
+      Apply(2);
+    }
+    clock_->Advance(3300);
+    EXPECT_EQ(Commands(link.frames), c.reached);
+    ASSERT_EQ(boxes_.Count(), before + 1);
+    EXPECT_EQ(boxes_.Last().text, c.partial ? partial : plain);
+    EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  }
+}
+
+// The lamps show what the aid last reported; when the device is lost they go dark (check
+// errors alone leave them: the aid is still there).
+TEST_F(FittingWindowTest, BandLampsGoDarkWhenTheDeviceIsLost) {
+  Activate();
+  const auto lit = [&] {
+    std::vector<unsigned> s;
+    for (int k = 0; k < kEqBands; ++k) s.push_back(dlg_->Led(k)->GetState());
+    return s;
+  };
+  const auto green = [&](const QImage &shot) {
+    int n = 0;
+    for (int id : W::kLedIds)
+      n += CountPixels(shot, dlg_->ItemRect(id), [](const QColor &c) {
+        return c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+      });
+    return n;
+  };
+  g_AidValue = 0x01FF;  // all nine applied
+  g_bAidValueReady = 1;
+  clock_->Advance(1000);
+  EXPECT_EQ(lit(), std::vector<unsigned>(kEqBands, 1u));
+  EXPECT_GT(green(GrabShot(*dlg_, "fitting_lamps_applied.png")), 9 * 20);
+
+  g_bRxCheckError = 1;
+  clock_->Advance(1000);
+  EXPECT_EQ(lit(), std::vector<unsigned>(kEqBands, 1u));
+  g_bRxCheckError = 0;
+
+  g_bDeviceSeen = 0;  // the watchdog gave up: "Invalid connection!"
+  clock_->Advance(1000);
+  EXPECT_EQ(lit(), std::vector<unsigned>(kEqBands, 0u));
+  EXPECT_EQ(green(GrabShot(*dlg_, "fitting_lamps_device_lost.png")), 0);
+  // A report still waiting changes nothing: the link watch has stopped.
+  g_bAidValueReady = 1;
+  clock_->Advance(2000);
+  EXPECT_EQ(lit(), std::vector<unsigned>(kEqBands, 0u));
+}
+
+// The wheel over a list without the focus sends nothing: the Pre Att. box under a resting
+// pointer once sent a settings frame per notch. With the focus it sends as a choice does.
+TEST_F(FittingWindowTest, TheWheelSendsOnlyThroughTheFocusedList) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  struct Case {
+    const char *what;
+    int over, focus, notches;
+    std::vector<uint8_t> preAtt;  // p4 of each settings frame sent
+  } const cases[] = {
+      {"Pre Att., focus on Coeff. Trans", W::IDC_PRE_ATT, W::IDC_COEFF_TRANS, -3, {}},
+      {"Pre Att., focus on a gain edit", W::IDC_PRE_ATT, W::kGainIds[2], -3, {}},
+      {"a band's type list", W::kTypeIds[2], W::kFcIds[2], -2, {}},
+      {"Pre Att. with the focus", W::IDC_PRE_ATT, W::IDC_PRE_ATT, -3, {1, 2, 3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->ComboSetCurSel(W::IDC_PRE_ATT, 0);
+    dlg_->SetFocusItem(c.focus);
+    ASSERT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+    const QString type = Text(W::kTypeIds[2]);
+    recorder_.frames.clear();
+    WheelOver(dlg_->GetDlgItem(c.over), c.notches);
+    std::vector<uint8_t> sent;
+    for (const Frame &f : recorder_.frames) {
+      ASSERT_EQ(f[1], kCmdAidSettings);
+      sent.push_back(f[5]);
+    }
+    EXPECT_EQ(sent, c.preAtt);
+    EXPECT_EQ(dlg_->ComboGetCurSel(W::IDC_PRE_ATT), c.preAtt.empty() ? 0 : c.preAtt.back());
+    EXPECT_EQ(Text(W::kTypeIds[2]), type);
+    EXPECT_TRUE(dlg_->GetDlgItem(c.focus)->hasFocus());
+  }
+  EXPECT_EQ(boxes_.Count(), 0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "support/wheel_events.h"
 
 namespace {
 
@@ -719,4 +720,75 @@ TEST(DialogModal, NestedModalRunsAndOwnerIsRestored) {
   EXPECT_EQ(outer.innerResult, 11);
   EXPECT_EQ(inner.ownerWhileOpen, &outer) << "an ownerless modal is owned by the active modal window";
   EXPECT_EQ(inner.parentWidget(), nullptr) << "and given back its own parent afterwards";
+}
+
+// The wheel turns a list or a slider only while it holds the keyboard focus. Over any other
+// list or slider it changes nothing, notifies nothing, moves no focus and goes no further up
+// (the window does not see it either). Every case turns the wheel through the window system.
+TEST(DialogWheel, OnlyTheFocusedListOrSliderTakesTheWheel) {
+  const DialogTemplate t{
+      901, "Wheel", {9, "MS Shell Dlg"}, 220, 130, kDsNone,
+      {
+          {1001, ControlKind::PushButton, "Go", 7, 7, 50, 14},
+          {1007, ControlKind::ComboDropList, "", 7, 30, 50, 40, kNoStyle, {"0", "-1", "-2", "-3"}},
+          {1008, ControlKind::Slider, "", 180, 7, 20, 100, kVertical},
+          {1006, ControlKind::Edit, "", 70, 30, 50, 14},
+      }};
+  struct Case {
+    const char *what;
+    int over;   // control under the pointer
+    int focus;  // control holding the focus
+    int notches;
+    bool takes;
+  } const cases[] = {
+      {"list, focus on a button", 1007, 1001, -3, false},
+      {"list, focus on the slider", 1007, 1008, -1, false},
+      {"list, focus on an edit", 1007, 1006, -2, false},
+      {"slider, focus on a list", 1008, 1007, 2, false},
+      {"slider, focus on a button", 1008, 1001, -1, false},
+      {"focused list", 1007, 1007, -3, true},
+      {"focused slider", 1008, 1008, -1, true},
+  };
+  struct WheelProbe : QObject {
+    int seen = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Wheel) ++seen;
+      return false;
+    }
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CDialogBase dlg(t);
+    std::vector<std::pair<int, Notify>> events;
+    dlg.OnNotify(1007, Notify::SelChange, [&events] { events.emplace_back(1007, Notify::SelChange); });
+    dlg.OnNotify(1008, Notify::Scroll, [&events] { events.emplace_back(1008, Notify::Scroll); });
+    ASSERT_TRUE(dlg.Open());
+    dlg.ComboSetCurSel(1007, 0);
+    dlg.SliderSetRange(1008, 0, 103);
+    dlg.SliderSetPos(1008, 50);
+    ASSERT_TRUE(ActivateWindow(&dlg));
+    dlg.SetFocusItem(c.focus);
+    QWidget *focused = dlg.GetDlgItem(c.focus);
+    ASSERT_TRUE(focused->hasFocus());
+    WheelProbe probe;
+    dlg.installEventFilter(&probe);
+
+    WheelOver(dlg.GetDlgItem(c.over), c.notches);
+
+    const bool moved = dlg.ComboGetCurSel(1007) != 0 || dlg.SliderGetPos(1008) != 50;
+    EXPECT_EQ(moved, c.takes);
+    if (c.takes) {
+      EXPECT_EQ(events.size(), static_cast<size_t>(std::abs(c.notches)));
+      for (const auto &e : events) EXPECT_EQ(e.first, c.over);
+      // Down moves away from the first entry and from 0 at the top, as the keys do.
+      if (c.over == 1008) EXPECT_GT(dlg.SliderGetPos(1008), 50);
+      else EXPECT_EQ(dlg.ComboGetCurSel(c.over), -c.notches);
+    } else {
+      EXPECT_TRUE(events.empty());
+      EXPECT_EQ(probe.seen, 0);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), focused) << "the wheel never moves the focus";
+    dlg.EndDialog(IDOK);
+    FlushDeletes();
+  }
 }
