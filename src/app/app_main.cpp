@@ -37,7 +37,7 @@ RORIROVOzi::~RORIROVOzi() = default;
 
 bool RORIROVOzi::InitInstance() {
   // One copy at a time; the lock goes with the process, never released by hand.
-  m_pInstanceLock = std::make_unique<CSingleInstanceLock>(QString::fromLatin1(kSingleInstanceName));
+  m_pInstanceLock = std::make_unique<CSingleInstanceLock>(m_strInstanceName);
   if (!m_pInstanceLock->Acquire() && m_pInstanceLock->AlreadyRunning()) {
     m_pInstanceLock.reset();
     PlatformMessageBox(nullptr, kAlreadyRunningText, QString(), MbButtons::Ok, MbIcon::None);

@@ -26,6 +26,9 @@ class RORIROVOzi {
 
   // The splash window to create (this program's picture unless a test sets another).
   CSplashThread::WindowClass m_splashClass = MySplashWindowClass();
+  // The single-instance lock's name (the program's own unless a test sets another, so that
+  // it never meets a copy of the program that runs beside the tests).
+  QString m_strInstanceName = QString::fromLatin1(kSingleInstanceName);
 
  private:
   // Held until the object (and with it the process) ends.

@@ -40,6 +40,10 @@ bool CConnection::Connect(const QString &portName) {
   g_nCheckSeedSel = 0;
   m_bConnecting = true;
   g_bTxError = 0;
+  // A test window that closed after the device was lost asked for its buttons back while
+  // timer 4 was stopped; the request must not enable them before this handshake ends.
+  g_bButtonsDirty = 0;
+  g_bTestDialogOpen = 0;
   m_nHandshakeTick = 0;
   m_bQuerySent = false;
   m_bHandshakeRunning = true;

@@ -70,7 +70,11 @@ void CModelPicture::OnBnClickedOk() {
   SetDlgItemText(kQuestion, QString());
   ShowItem(kOk, false);
   ShowItem(kCancel, false);
-  if (m_onConfirmed) m_onConfirmed();
+  if (m_onConfirmed && !m_onConfirmed()) {
+    // No connection to confirm: no handshake, so no window of any mode may open.
+    EndDialog(IDCANCEL);
+    return;
+  }
   g_bModeConfirmed = 1;
   // Stay up while the handshake runs; the mode's window opens above the picture.
   SetTimer(kPictureCloseTimer, kPictureCloseMs);

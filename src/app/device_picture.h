@@ -4,7 +4,7 @@
 // handshake through the owner's callback.
 //
 //   m_dlgPicture = std::make_unique<CModelPicture>(this);
-//   m_dlgPicture->SetOnConfirmed([this] { StartConfirmedHandshake(); });
+//   m_dlgPicture->SetOnConfirmed([this] { return StartConfirmedHandshake(); });
 //   m_dlgPicture->DoModal();   // result ignored
 #pragma once
 
@@ -45,8 +45,10 @@ class CModelPicture : public CDialogBase {
   explicit CModelPicture(QWidget *parent = nullptr);
 
   // Run by OK in the fitting and manager modes: the owner disables its test buttons and
-  // starts the confirmed handshake (leaving the connecting state).
-  void SetOnConfirmed(std::function<void()> onConfirmed) { m_onConfirmed = std::move(onConfirmed); }
+  // starts the confirmed handshake (leaving the connecting state). It returns false when
+  // no handshake could start (the device was lost while the question was up): the picture
+  // then closes at once and nothing is confirmed.
+  void SetOnConfirmed(std::function<bool()> onConfirmed) { m_onConfirmed = std::move(onConfirmed); }
 
   // The picture path shown for a mode.
   static QString PicturePath(uint8_t mode);
@@ -62,5 +64,5 @@ class CModelPicture : public CDialogBase {
  private:
   QFont m_fontButtons;
   QFont m_fontQuestion;
-  std::function<void()> m_onConfirmed;
+  std::function<bool()> m_onConfirmed;
 };

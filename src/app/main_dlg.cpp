@@ -49,6 +49,17 @@ constexpr int kTestButtons[] = {kBtnGraphView, kBtnCheckTone, kBtn6Band,     kBt
 
 }  // namespace
 
+bool ClientSexFromText(const QString &text, QString *sex) {
+  const QString t = text.trimmed();
+  for (const QString &value : {kSexMale, kSexFemale}) {
+    if (t.compare(value, Qt::CaseInsensitive) == 0) {
+      *sex = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 const DialogTemplate &MainDialogTemplate() {
   using K = ControlKind;
   static const DialogTemplate tpl = {
@@ -131,7 +142,7 @@ CRIDIRIDlg::CRIDIRIDlg(QWidget *parent)
   SwallowEnter(true);
   SwallowEscape(true);
   setWindowIcon(AppIcon());
-  m_dlgPicture->SetOnConfirmed([this] { StartConfirmedHandshake(); });
+  m_dlgPicture->SetOnConfirmed([this] { return StartConfirmedHandshake(); });
   m_dlgDob->SetOnDateChosen([this](const QString &text) { SetDlgItemText(kBtnDob, text); });
 
   OnClicked(kBtnConnect, [this] { OnBnClickedConnect(); });
@@ -319,7 +330,9 @@ void CRIDIRIDlg::ReadIdentityFields() {
   g_strClientId = GetDlgItemText(kEditId);
   g_strClientName = GetDlgItemText(kEditName);
   g_strClientAge = GetDlgItemText(kEditAge);
-  g_strClientSex = GetDlgItemText(kComboSex);
+  // Connect has refused any text that is not one of the two values.
+  QString sex;
+  g_strClientSex = ClientSexFromText(GetDlgItemText(kComboSex), &sex) ? sex : GetDlgItemText(kComboSex);
   g_strBirthDate = GetDlgItemText(kEditBirthDay);
 }
 
@@ -341,13 +354,26 @@ void CRIDIRIDlg::OnBnClickedConnect() {
   // Connect while the port is already open (during the handshake Connect is still enabled)
   // would reopen it and cut the running handshake short.
   if (m_conn.IsPortOpen()) return;
-  // The selection's text is the only source of the name; with nothing selected there is
-  // no port to open.
-  const int sel = ComboGetCurSel(kComboPort);
-  if (sel < 0) return;
-  const QString port = ComboGetText(kComboPort, sel);
+  // The port the box shows, chosen from the list or typed (listed or not): opening the
+  // selected entry instead would leave the box naming a port that is not the open one.
+  const QString port = GetDlgItemText(kComboPort).trimmed();
   if (port.isEmpty()) return;
-  if (m_conn.Connect(port)) ReadIdentityFields();
+  if (GetDlgItemText(kComboPort) != port) SetDlgItemText(kComboPort, port);
+
+  // The files and the reports hold one of the two values; the box shows the one stored.
+  QString sex;
+  if (!ClientSexFromText(GetDlgItemText(kComboSex), &sex)) {
+    PlatformMessageBox(this, kSexChoiceText, kSexChoiceCaption, MbButtons::Ok, MbIcon::Warning);
+    return;
+  }
+  ComboSetCurSel(kComboSex, sex == kSexMale ? 0 : 1);
+
+  if (!m_conn.Connect(port)) return;
+  ReadIdentityFields();
+  // What Connect read stays as read: the port box names the open port, and the identity
+  // boxes, which the identity refresh now overwrites every 500 ms, take no more typing.
+  // The buttons follow at the end of the handshake.
+  for (int id : {kComboPort, kEditId, kEditName, kEditAge, kComboSex, kEditBirthDay}) EnableItem(id, false);
 }
 
 void CRIDIRIDlg::OnBnClickedDisconnect() { m_conn.Disconnect(); }
@@ -397,9 +423,13 @@ void CRIDIRIDlg::OnBnClickedHearingManage() {
 
 void CRIDIRIDlg::RunDevicePicture() { m_dlgPicture->DoModal(); }
 
-void CRIDIRIDlg::StartConfirmedHandshake() {
+bool CRIDIRIDlg::StartConfirmedHandshake() {
+  // The watchdog may have dropped the device while the question was up: a handshake now
+  // would run on a closed port and open the window of whatever mode the drop left.
+  if (!m_conn.IsPortOpen()) return false;
   EnableTestButtons(false);
   m_conn.StartHandshake(true);
+  return true;
 }
 
 void CRIDIRIDlg::ChooseTransducer(uint8_t code, const QString &tag) {
@@ -473,7 +503,13 @@ void CRIDIRIDlg::RefreshIdentity() {
   SetDlgItemText(kEditName, g_strClientName);
   SetDlgItemText(kEditAge, g_strClientAge);
   SetDlgItemText(kEditBirthDay, g_strBirthDate);
-  ComboSetCurSel(kComboSex, g_strClientSex == QLatin1String("MALE") ? 0 : 1);
+  // A loaded file may hold another spelling of the two values, or something else, which
+  // the box shows as it is rather than as either value.
+  QString sex;
+  if (ClientSexFromText(g_strClientSex, &sex))
+    ComboSetCurSel(kComboSex, sex == kSexMale ? 0 : 1);
+  else if (GetDlgItemText(kComboSex) != g_strClientSex)
+    SetDlgItemText(kComboSex, g_strClientSex);
 }
 
 void CRIDIRIDlg::StartConnTimer(int id, int periodMs) { SetTimer(id, periodMs); }

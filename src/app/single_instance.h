@@ -17,8 +17,7 @@ class CSingleInstanceLock {
   bool Acquire();
   // True when the last Acquire found the lock held elsewhere.
   bool AlreadyRunning() const { return m_bHeldElsewhere; }
-  // The lock file: in $XDG_RUNTIME_DIR when set, else in the temporary directory with the
-  // user id in the name (the lock is per user, like a per-session named mutex).
+  // The lock file, SingleInstanceLockPath(name).
   QString Path() const { return m_strPath; }
 
  private:
@@ -29,3 +28,9 @@ class CSingleInstanceLock {
 
 // The lock's name.
 inline constexpr const char *kSingleInstanceName = "mtx_running_test_app";
+
+// The lock file of `name`: /tmp/<name>-<user id>.lock. One per user, in a fixed place, so
+// that no environment variable (runtime or temporary folder) can give a copy a lock of its
+// own. A lock that cannot be taken safely there (another user's file, a link) is an error,
+// not a running copy.
+QString SingleInstanceLockPath(const QString &name);

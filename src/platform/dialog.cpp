@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 
 #include "platform/fonts.h"
+#include "platform/single_line.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -369,8 +370,10 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       }
       auto *e = new QLineEdit(text, this);
       e->setAlignment(TextAlignment(t.style) | Qt::AlignVCenter);
-      if (t.style & kNumber)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+      const QValidator *digits =
+          (t.style & kNumber) ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e)
+                              : nullptr;
+      e->setValidator(new CSingleLineValidator(e, digits));
       return e;
     }
     case ControlKind::ComboDropList:
@@ -379,6 +382,7 @@ QWidget *CDialogBase::CreateControl(const ControlTemplate &t) {
       if (t.kind == ControlKind::ComboDropDown) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        c->setValidator(new CSingleLineValidator(c));
       }
       c->addItems(InitialItems(t));
       c->setCurrentIndex(-1);  // a box starts without a choice

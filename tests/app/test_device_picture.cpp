@@ -105,6 +105,7 @@ TEST_F(DevicePicture, OkConfirmsAndClosesLater) {
   dlg.SetOnConfirmed([&] {
     ++confirmed;
     EXPECT_EQ(g_bModeConfirmed, 0) << "the owner's part runs before the flag is set";
+    return true;
   });
   ASSERT_TRUE(dlg.Open());
   for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) PressKey(&dlg, key);
@@ -133,7 +134,10 @@ TEST_F(DevicePicture, CancelReturnsToSixBandWithoutHandshake) {
   g_bTestDialogOpen = 1;
   int confirmed = 0;
   CModelPicture dlg;
-  dlg.SetOnConfirmed([&] { ++confirmed; });
+  dlg.SetOnConfirmed([&] {
+    ++confirmed;
+    return true;
+  });
   ASSERT_TRUE(dlg.Open());
   dlg.Button(kCancel)->click();
   EXPECT_FALSE(dlg.IsOpen());

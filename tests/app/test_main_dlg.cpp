@@ -12,6 +12,8 @@
 #include "platform/platform_clock.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
+#include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "support/main_window_pty.h"
 #include "support/window_shot.h"
 
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontInfo>
@@ -27,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -677,6 +682,344 @@ TEST_F(MainDlgTest, CheckToneOpensTheExampleInModeSeven) {
   }));
   Run(200);
   EXPECT_TRUE(dlg.IsItemEnabled(kBtnAnalysis));
+}
+
+
+// What the result files written now hold as the client's sex: the measurement file and the
+// analysis file, each read back.
+std::pair<QString, QString> SexInTheFiles(const QString &folder) {
+  SixBandLevels levels;
+  levels.fill(kLevelCodeUntested);
+  const QString txt = folder + QStringLiteral("/result.txt");
+  const QString dgs = folder + QStringLiteral("/result.dgs");
+  EXPECT_TRUE(WriteMeasurementFile(txt, CurrentMeasurementData(levels)));
+  AnalysisTables tables;
+  tables.info = CurrentClientInfo();
+  EXPECT_TRUE(WriteAnalysisFile(dgs, tables));
+  MeasurementData measured;
+  EXPECT_EQ(ReadMeasurementFile(txt, &measured).status, MeasurementReadStatus::Ok);
+  AnalysisTables analysed;
+  EXPECT_TRUE(ReadAnalysisFile(dgs, &analysed));
+  return {measured.gender, analysed.info.gender};
+}
+
+// The SEX box takes free text; what is stored is one of its two values whatever the case
+// and the blanks around it, the box shows what is stored (also after the identity refresh,
+// and after a Disconnect and a Connect that leave the box alone), and the files hold it.
+// Any other text is refused at Connect, and nothing connects.
+TEST_F(MainDlgTest, SexIsStoredAsOneOfItsTwoValuesOrRefused) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char *typed;
+    const char *stored;  // nullptr: refused
+  } cases[] = {
+      {"MALE", "MALE"},      {"FEMALE", "FEMALE"}, {"MALE ", "MALE"}, {"  female", "FEMALE"}, {"Male", "MALE"},
+      {"\tfEmAlE ", "FEMALE"}, {"xyz", nullptr},     {"", nullptr},     {"M", nullptr},          {"MALE FEMALE", nullptr},
+      {"MALES", nullptr},    {"여성", nullptr},
+  };
+  bool shotRefused = false, shotStored = false;
+  for (const Case &c : cases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << "\"");
+    m_boxes.Clear();
+    Settle();
+    device.ClearReceived();
+    g_strClientSex = QStringLiteral("before");
+    dlg.SetDlgItemText(kComboSex, typed);
+    dlg.Button(kBtnConnect)->click();
+
+    if (!c.stored) {
+      ASSERT_EQ(m_boxes.Count(), 1);
+      EXPECT_EQ(m_boxes.Last().text, QStringLiteral("SEX must be MALE or FEMALE."));
+      EXPECT_EQ(m_boxes.Last().caption, QStringLiteral("Please choose again."));
+      EXPECT_EQ(m_boxes.Last().parent, &dlg);
+      EXPECT_FALSE(g_ComPort.IsOpen());
+      EXPECT_EQ(g_bTxError, 0);
+      EXPECT_EQ(g_strClientSex, QStringLiteral("before"));
+      EXPECT_EQ(dlg.GetDlgItemText(kComboSex), typed);  // left for the operator to mend
+      Run(2000);
+      EXPECT_FALSE(ConnectedLayout());
+      EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
+      EXPECT_TRUE(dlg.IsItemEnabled(kComboSex));
+      Settle();
+      EXPECT_EQ(device.ReceivedCount(), 0u);
+      if (!shotRefused && typed == QLatin1String("xyz")) {
+        SaveWindowShot(dlg, QStringLiteral("main_sex_refused.png"));
+        shotRefused = true;
+      }
+      continue;
+    }
+
+    const QString stored = QString::fromUtf8(c.stored);
+    EXPECT_EQ(m_boxes.Count(), 0);
+    ASSERT_TRUE(g_ComPort.IsOpen());
+    EXPECT_EQ(g_strClientSex, stored);
+    EXPECT_EQ(dlg.GetDlgItemText(kComboSex), stored);
+    Run(1800 + 600);  // the connected layout, then the identity refresh
+    EXPECT_TRUE(ConnectedLayout());
+    EXPECT_EQ(dlg.GetDlgItemText(kComboSex), stored);
+    EXPECT_EQ(SexInTheFiles(dir.path()), std::make_pair(stored, stored));
+    if (!shotStored && typed == QLatin1String("  female")) {
+      SaveWindowShot(dlg, QStringLiteral("main_sex_stored.png"));
+      shotStored = true;
+    }
+
+    // Again, with the box as the connection left it.
+    dlg.Button(kBtnDisconnect)->click();
+    dlg.Button(kBtnConnect)->click();
+    EXPECT_EQ(g_strClientSex, stored);
+    Run(1800);
+    EXPECT_EQ(dlg.GetDlgItemText(kComboSex), stored);
+    dlg.Button(kBtnDisconnect)->click();
+  }
+}
+
+// A file loaded while connected may hold the sex in another spelling, or something else:
+// the box shows that as it is, never as the other value, and the next Connect asks for one
+// of the two.
+TEST_F(MainDlgTest, IdentityRefreshShowsALoadedSexAsItIs) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  struct Case {
+    const char *loaded;
+    const char *shown;
+  } cases[] = {{"MALE", "MALE"}, {"female", "FEMALE"}, {"Male ", "MALE"}, {"", ""}, {"unknown", "unknown"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.loaded);
+    g_strClientSex = QString::fromUtf8(c.loaded);
+    Run(500);
+    EXPECT_EQ(dlg.GetDlgItemText(kComboSex), QString::fromUtf8(c.shown));
+    EXPECT_EQ(g_strClientSex, QString::fromUtf8(c.loaded)) << "the refresh only shows";
+  }
+  dlg.Button(kBtnDisconnect)->click();
+  m_boxes.Clear();
+  dlg.Button(kBtnConnect)->click();
+  EXPECT_EQ(m_boxes.Count(), 1);
+  EXPECT_FALSE(g_ComPort.IsOpen());
+}
+
+// The identity boxes are single-line boxes: a pasted line break goes nowhere, the text
+// stops at it, and the identity and the files hold what the boxes show.
+TEST_F(MainDlgTest, PastedLineBreaksStayOutOfTheIdentity) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  struct Case {
+    int id;
+    const char *pasted;
+    const char *shown;
+  } cases[] = {
+      {kEditId, "A-17\r\n", "A-17"},
+      {kEditName, "Hong Gildong\r\nSeoul", "Hong Gildong"},
+      {kEditBirthDay, "01/02/1960\n", "01/02/1960"},
+      {kComboSex, "female\r\n", "female"},
+  };
+  for (const Case &c : cases) {
+    QLineEdit *line = c.id == kComboSex ? dlg.Combo(kComboSex)->lineEdit() : dlg.Edit(c.id);
+    line->setFocus();
+    line->selectAll();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dlg.GetDlgItemText(c.id), QString::fromUtf8(c.shown)) << c.id;
+  }
+  dlg.Button(kBtnConnect)->click();
+  ASSERT_TRUE(g_ComPort.IsOpen());
+  EXPECT_EQ(g_strClientId, QStringLiteral("A-17"));
+  EXPECT_EQ(g_strClientName, QStringLiteral("Hong Gildong"));
+  EXPECT_EQ(g_strBirthDate, QStringLiteral("01/02/1960"));
+  EXPECT_EQ(g_strClientSex, QStringLiteral("FEMALE"));
+  SixBandLevels levels;
+  levels.fill(kLevelCodeUntested);
+  const QStringList lines = MeasurementFileLines(CurrentMeasurementData(levels));
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines.mid(0, 4).join(QLatin1Char('|')).toStdString(),
+            "ID : A-17\t|Name : Hong Gildong\t|Birth : 01/02/1960\t|Gender : FEMALE\t");
+}
+
+// Connect opens the port the box shows: a typed path, listed or not; a typed path that does
+// not open fails like any failed Connect, without falling back on the selected entry. From
+// Connect on, the box cannot be changed while the port is open.
+TEST_F(MainDlgTest, ConnectOpensThePortTheBoxShows) {
+  devsim::SimDevice device;
+  ASSERT_TRUE(device.Start()) << device.LastError();
+  const QString devicePath = QString::fromStdString(device.SlavePath());
+  const QString missing = QStringLiteral("/nonexistent/ttyRIDIRI9");
+  struct Case {
+    const char *what;
+    QString listed;  // RIDIRI_PORTS; its first entry is selected
+    QString typed;
+    bool opens;
+  } cases[] = {
+      {"typed path of a port not listed", QStringLiteral("/nonexistent/ttyRIDIRI0"), devicePath, true},
+      {"typed with blanks around it", QStringLiteral("/nonexistent/ttyRIDIRI0"), QStringLiteral(" ") + devicePath + QStringLiteral(" "), true},
+      {"typed path that does not exist, the device selected", devicePath, missing, false},
+      {"chosen from the list", devicePath, QString(), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("RIDIRI_PORTS", c.listed.toLocal8Bit());
+    m_dlg = std::make_unique<CRIDIRIDlg>();
+    ASSERT_TRUE(m_dlg->Open());
+    CRIDIRIDlg &dlg = *m_dlg;
+    ASSERT_EQ(dlg.GetDlgItemText(kComboPort), c.listed);
+    if (!c.typed.isEmpty()) {
+      QLineEdit *line = dlg.Combo(kComboPort)->lineEdit();
+      line->setFocus();
+      line->selectAll();
+      QTest::keyClicks(line, c.typed);
+    }
+    const QString shown = c.typed.isEmpty() ? c.listed : c.typed.trimmed();
+    Settle();
+    device.ClearReceived();
+    g_bTxError = 0;
+
+    dlg.Button(kBtnConnect)->click();
+    EXPECT_EQ(g_ComPort.IsOpen(), c.opens);
+    EXPECT_EQ(dlg.GetDlgItemText(kComboPort), shown);
+    if (c.opens) {
+      EXPECT_EQ(g_bTxError, 0);
+      EXPECT_FALSE(dlg.IsItemEnabled(kComboPort)) << "the box must keep naming the open port";
+      Run(1800);
+      EXPECT_TRUE(ConnectedLayout());
+      EXPECT_TRUE(WaitUntil([&] { return dlg.Led()->GetState() == 1u; }));
+      EXPECT_TRUE(device.WaitForFrames(4, kWaitMs)) << "the queries went to another port";
+      EXPECT_EQ(dlg.GetDlgItemText(kComboPort), shown);
+      if (c.listed != devicePath) SaveWindowShot(dlg, QStringLiteral("main_typed_port.png"));
+      dlg.Button(kBtnDisconnect)->click();
+    } else {
+      EXPECT_EQ(g_bTxError, 1);
+      EXPECT_EQ(m_boxes.Count(), 0);
+      Run(2000);
+      EXPECT_FALSE(ConnectedLayout());
+      EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
+      EXPECT_TRUE(dlg.IsItemEnabled(kComboPort));
+      EXPECT_EQ(dlg.Led()->GetState(), 0u);
+      Settle();
+      EXPECT_EQ(device.ReceivedCount(), 0u) << "the selected port was opened instead";
+    }
+    m_dlg->DestroyWindow();
+    m_dlg.reset();
+    g_bMainDialogClosed = 0;
+  }
+}
+
+// A test window that closes after the device was lost asks for its buttons back while the
+// button timer is stopped. The next Connect must not hand them out before its handshake
+// ends: until the connected layout the test buttons and Disconnect stay disabled and the
+// identity cannot be typed into; then the connected layout applies whole, and the identity
+// typed before Connect stays.
+TEST_F(MainDlgTest, ButtonsLeftAskedForByALostTestComeOnlyWithTheConnectedLayout) {
+  auto first = std::make_unique<devsim::SimDevice>();
+  CRIDIRIDlg &dlg = OpenWindow(first.get());
+  dlg.Button(kBtnConnect)->click();
+  Run(1800);
+  ASSERT_TRUE(ConnectedLayout());
+  dlg.Button(kBtnEarPhone)->click();
+
+  // 6 Band; the device goes away while the window is open; the watchdog drops it, and the
+  // window is closed after its message.
+  bool pumping = true, lost = false;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    if (dlg.m_dlgSemi->IsOpen() && !lost) {
+      first->Stop();
+      lost = true;
+    }
+    if (lost && m_boxes.Count() > 0 && dlg.m_dlgSemi->IsOpen()) dlg.m_dlgSemi->DestroyWindow();
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(kBtn6Band)->click();
+  pumping = false;
+  Settle(20);
+  ASSERT_TRUE(lost) << "the 6-band window never opened";
+  ASSERT_EQ(m_boxes.Count(), 1);
+  EXPECT_EQ(m_boxes.Last().text, kConnectionLostText);
+  ASSERT_EQ(g_bButtonsDirty, 1) << "the window's request is left over";
+
+  // The device is back, on a terminal of its own, typed into the port box.
+  devsim::SimDevice second;
+  ASSERT_TRUE(second.Start()) << second.LastError();
+  dlg.SetDlgItemText(kComboPort, QString::fromStdString(second.SlavePath()));
+  dlg.SetDlgItemText(kEditName, QStringLiteral("Lee"));
+  dlg.Button(kBtnConnect)->click();
+  ASSERT_TRUE(g_ComPort.IsOpen());
+  for (int t = 0; t < 1700; t += 100) {
+    Run(100);
+    SCOPED_TRACE(testing::Message() << t + 100 << " ms after Connect");
+    for (int id : {kBtn6Band, kBtnAnalysis, kBtnAutoMeasure, kBtnMirFitting, kBtnGraphView, kBtnQuestionnaire,
+                   kBtnEarPhone, kBtnHeadPhone, kBtnDisconnect, kEditName, kEditId, kComboSex, kEditBirthDay,
+                   kComboPort})
+      ASSERT_FALSE(dlg.IsItemEnabled(id)) << id;
+    if (t == 300) SaveWindowShot(dlg, QStringLiteral("main_connecting.png"));
+  }
+  Run(100);
+  EXPECT_TRUE(ConnectedLayout());
+  for (int id : {kEditId, kEditName, kComboSex, kEditBirthDay, kComboPort, kBtnConnect})
+    EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
+  EXPECT_TRUE(WaitUntil([&] { return dlg.Led()->GetState() == 1u; }));
+  Run(1000);
+  EXPECT_EQ(dlg.GetDlgItemText(kEditName), QStringLiteral("Lee"));
+  EXPECT_EQ(g_strClientName, QStringLiteral("Lee"));
+  SaveWindowShot(dlg, QStringLiteral("main_reconnected_after_loss.png"));
+  dlg.Button(kBtnDisconnect)->click();
+}
+
+// The device is lost while the hearing-aid question is up: its OK then opens nothing, no
+// window of any mode and no handshake, and nothing is written.
+TEST_F(MainDlgTest, FittingQuestionAnsweredAfterTheDeviceWasLostOpensNothing) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = OpenWindow(&device);
+  ConnectAndClearQueries(dlg, device);
+  if (HasFatalFailure()) return;
+
+  bool pumping = true, okPressed = false, anyWindow = false, confirmedAfterOk = false;
+  int64_t okAt = -1;
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    m_clock->Advance(20);
+    for (CDialogBase *w : std::initializer_list<CDialogBase *>{dlg.m_dlgSemi.get(), &dlg.m_dlgFitting, &dlg.m_dlgFull,
+                                                              &dlg.m_dlgRv2Manage, &dlg.m_dlgAuto, &dlg.m_dlgCheckTone})
+      if (w->IsOpen()) {
+        anyWindow = true;
+        w->DestroyWindow();
+      }
+    if (!okPressed && m_boxes.Count() > 0 && dlg.m_dlgPicture->IsOpen()) {
+      ASSERT_TRUE(dlg.m_dlgPicture->IsItemVisible(PictureIds::kOk));
+      dlg.m_dlgPicture->Button(PictureIds::kOk)->click();
+      okPressed = true;
+      okAt = m_clock->NowMs();
+      confirmedAfterOk = g_bModeConfirmed != 0;
+    }
+    // Past the picture's three seconds and a whole handshake, should one have started.
+    if (okPressed && m_clock->NowMs() - okAt > 4000 && dlg.m_dlgPicture->IsOpen()) dlg.m_dlgPicture->DestroyWindow();
+  };
+  QTimer::singleShot(1, &dlg, step);
+  device.Stop();
+  dlg.Button(kBtnMirFitting)->click();  // returns when the picture has closed
+  const int64_t closedAt = m_clock->NowMs();
+  pumping = false;
+  Settle(20);
+
+  ASSERT_TRUE(okPressed) << "the watchdog never dropped the device";
+  EXPECT_EQ(m_boxes.Last().text, kConnectionLostText);
+  EXPECT_LE(closedAt - okAt, 20) << "the picture stays up after an OK with nothing to confirm";
+  // Time goes on: still nothing.
+  Run(3000);
+  EXPECT_FALSE(anyWindow);
+  EXPECT_FALSE(confirmedAfterOk);
+  EXPECT_EQ(g_bModeConfirmed, 0);
+  EXPECT_FALSE(dlg.Connection().IsHandshakeRunning());
+  EXPECT_FALSE(g_ComPort.IsOpen());
+  EXPECT_TRUE(dlg.IsItemEnabled(kBtnConnect));
+  EXPECT_FALSE(dlg.IsItemEnabled(kBtn6Band));
 }
 
 }  // namespace

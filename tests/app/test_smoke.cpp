@@ -1,6 +1,7 @@
 // The built program on a virtual X display against the simulated audiometer: it starts,
 // shows no message and stays up.
 #include "devsim/sim_device.h"
+#include "program_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@
 TEST(Smoke, ProgramStartsAndStaysUpOnAVirtualDisplay) {
   const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
   if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  ProgramRunsLock runs;
+  ASSERT_TRUE(runs.Held()) << "other tests' copies of the program did not end";
+  if (ProgramRunsLock::ProgramRunsOutsideTheTests()) GTEST_SKIP() << "a copy of the program runs for this user";
 
   devsim::SimDevice device;
   ASSERT_TRUE(device.Start()) << device.LastError();

@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "shared/globals.h"
 #include "support/window_shot.h"
+#include "program_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,46 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Points the lock at a private directory for the test's lifetime, so tests never meet a
-// copy of the program that a user or another test runs.
-class ScopedRuntimeDir {
+// A lock name of this test alone, so that tests never meet a copy of the program that a
+// user or another test runs; its file goes with the test.
+class ScopedLockName {
  public:
-  ScopedRuntimeDir() : m_old(qgetenv("XDG_RUNTIME_DIR")), m_had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
-  }
-  ~ScopedRuntimeDir() {
-    if (m_had) qputenv("XDG_RUNTIME_DIR", m_old);
-    else qunsetenv("XDG_RUNTIME_DIR");
-  }
-  QString path() const { return m_dir.path(); }
+  ScopedLockName() : m_name(QStringLiteral("ridiri-test-%1-%2").arg(::getpid()).arg(++s_count)) { Remove(); }
+  ~ScopedLockName() { Remove(); }
+  QString name() const { return m_name; }
+  QString path() const { return SingleInstanceLockPath(m_name); }
 
  private:
-  QTemporaryDir m_dir;
-  QByteArray m_old;
+  void Remove() const { ::unlink(QFile::encodeName(path()).constData()); }
+  static inline int s_count = 0;
+  QString m_name;
+};
+
+// Sets or unsets one environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    if (value) qputenv(name, value);
+    else qunsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_had) qputenv(m_name, m_old);
+    else qunsetenv(m_name);
+  }
+
+ private:
+  const char *m_name;
   bool m_had;
+  QByteArray m_old;
 };
 
 // A splash whose picture file does not exist.
@@ -68,19 +89,117 @@ void SendMouse(QWidget *w, QEvent::Type type, QPoint global, Qt::MouseButtons bu
 }
 
 TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo) {
-  ScopedRuntimeDir dir;
-  auto first = std::make_unique<CSingleInstanceLock>(QString::fromLatin1(kSingleInstanceName));
+  ScopedLockName name;
+  auto first = std::make_unique<CSingleInstanceLock>(name.name());
   ASSERT_TRUE(first->Acquire());
-  EXPECT_TRUE(first->Path().startsWith(dir.path()));
-  EXPECT_TRUE(first->Path().endsWith(QStringLiteral("mtx_running_test_app.lock")));
+  EXPECT_EQ(first->Path(), QStringLiteral("/tmp/%1-%2.lock").arg(name.name()).arg(::geteuid()));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(first->Path()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "only its user may open it";
 
-  CSingleInstanceLock second(QString::fromLatin1(kSingleInstanceName));
+  CSingleInstanceLock second(name.name());
   EXPECT_FALSE(second.Acquire());
   EXPECT_TRUE(second.AlreadyRunning());
 
   first.reset();
   EXPECT_TRUE(second.Acquire());
   EXPECT_FALSE(second.AlreadyRunning());
+}
+
+// One lock per user whatever the environment: a copy started without a runtime folder, or
+// with another runtime or temporary folder, meets the lock of the first.
+TEST(SingleInstanceLock, TheEnvironmentDoesNotMoveIt) {
+  ScopedLockName name;
+  QTemporaryDir runtime, temp;
+  ASSERT_TRUE(runtime.isValid() && temp.isValid());
+  const QByteArray runtimePath = runtime.path().toLocal8Bit(), tempPath = temp.path().toLocal8Bit();
+  std::unique_ptr<CSingleInstanceLock> first;
+  {
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtimePath.constData());
+    first = std::make_unique<CSingleInstanceLock>(name.name());
+    ASSERT_TRUE(first->Acquire());
+  }
+  struct Env {
+    const char *what;
+    const char *xdg;  // nullptr: unset
+    const char *tmp;
+  } envs[] = {
+      {"no runtime folder", nullptr, nullptr},
+      {"another runtime folder", "/nonexistent/runtime", nullptr},
+      {"the same runtime folder", runtimePath.constData(), nullptr},
+      {"another temporary folder", nullptr, tempPath.constData()},
+  };
+  for (const Env &e : envs) {
+    SCOPED_TRACE(e.what);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", e.xdg);
+    ScopedEnv tmp("TMPDIR", e.tmp);
+    CSingleInstanceLock other(name.name());
+    EXPECT_EQ(other.Path(), first->Path());
+    EXPECT_FALSE(other.Acquire());
+    EXPECT_TRUE(other.AlreadyRunning());
+  }
+}
+
+// The lock's folder is everybody's. What another user may have put at the lock's name is
+// neither followed nor used, nor taken for a running copy: a link, a folder, a FIFO, a file
+// with a second name, a file of another user.
+TEST(SingleInstanceLock, WhatOthersPutAtItsNameIsNotUsed) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString target = elsewhere.filePath(QStringLiteral("precious"));
+  struct Case {
+    const char *what;
+    std::function<bool(const QByteArray &path)> plant;
+  } cases[] = {
+      {"link to a file of ours",
+       [&](const QByteArray &path) {
+         QFile f(target);
+         if (!f.open(QIODevice::WriteOnly) || f.write("keep") != 4) return false;
+         f.close();
+         return ::symlink(QFile::encodeName(target).constData(), path.constData()) == 0;
+       }},
+      {"link to nothing",
+       [&](const QByteArray &path) {
+         return ::symlink(QFile::encodeName(elsewhere.filePath(QStringLiteral("new"))).constData(), path.constData()) == 0;
+       }},
+      {"folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+      {"FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+      {"file with a second name",
+       [&](const QByteArray &path) {
+         const QByteArray other = QFile::encodeName(elsewhere.filePath(QStringLiteral("second")));
+         const int fd = ::open(other.constData(), O_RDWR | O_CREAT, 0600);
+         if (fd < 0) return false;
+         ::close(fd);
+         return ::link(other.constData(), path.constData()) == 0;
+       }},
+      {"file of another user",
+       [](const QByteArray &path) {
+         const int fd = ::open(path.constData(), O_RDWR | O_CREAT, 0666);
+         if (fd < 0) return false;
+         ::close(fd);
+         // Only the superuser can give a file away; others meet this case in real use only.
+         return ::geteuid() == 0 && ::chown(path.constData(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedLockName name;
+    const QByteArray path = QFile::encodeName(name.path());
+    if (!c.plant(path)) {
+      std::cout << "[ SKIPPED  ] case \"" << c.what << "\": cannot be set up here\n";
+      ::rmdir(path.constData());
+      continue;
+    }
+    CSingleInstanceLock lock(name.name());
+    EXPECT_FALSE(lock.Acquire());
+    EXPECT_FALSE(lock.AlreadyRunning()) << "not a running copy: the program still starts";
+    ::rmdir(path.constData());
+  }
+  // The link's target was neither emptied nor made; nothing was created beside it.
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+  EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("new"))));
 }
 
 TEST(Splash, ComesUpCentredTranslucentOnTopAndIgnoresCloseRequests) {
@@ -130,10 +249,11 @@ TEST(Splash, FailedCreationIsReportedAndClosingItReturnsAtOnce) {
 }
 
 TEST(Application, SplashFailureShowsTheErrorAndNoMainWindow) {
-  ScopedRuntimeDir dir;
+  ScopedLockName name;
   ScriptedMessageBoxes boxes;
   g_bMainDialogClosed = 0;
   RORIROVOzi app;
+  app.m_strInstanceName = name.name();
   app.m_splashClass = MissingPictureClass();
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.LastOutcome(), RORIROVOzi::Outcome::SplashFailed);
@@ -145,11 +265,12 @@ TEST(Application, SplashFailureShowsTheErrorAndNoMainWindow) {
 }
 
 TEST(Application, RefusedWhileAnotherCopyHoldsTheLock) {
-  ScopedRuntimeDir dir;
-  CSingleInstanceLock other(QString::fromLatin1(kSingleInstanceName));
+  ScopedLockName name;
+  CSingleInstanceLock other(name.name());
   ASSERT_TRUE(other.Acquire());
   ScriptedMessageBoxes boxes;
   RORIROVOzi app;
+  app.m_strInstanceName = name.name();
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.LastOutcome(), RORIROVOzi::Outcome::AlreadyRunning);
   ASSERT_EQ(boxes.Count(), 1);
@@ -176,11 +297,15 @@ TEST(Application, MainWindowOnceClosedRefusesToOpenAgain) {
   g_bMainDialogClosed = 0;
 }
 
-// Two copies of the real program: the second is refused and ends; the first runs on, and
-// its lock goes with it even when it is killed.
+// Two copies of the real program: the second is refused and ends, whatever its environment
+// says of runtime and temporary folders; the first runs on, and its lock goes with it even
+// when it is killed.
 TEST(Application, SecondProcessIsRefusedWhileTheFirstRunsOn) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  ProgramRunsLock runs;
+  ASSERT_TRUE(runs.Held()) << "other tests' copies of the program did not end";
+  if (ProgramRunsLock::ProgramRunsOutsideTheTests()) GTEST_SKIP() << "a copy of the program runs for this user";
+  QTemporaryDir dir, otherRuntime, otherTemp;
+  ASSERT_TRUE(dir.isValid() && otherRuntime.isValid() && otherTemp.isValid());
   auto environment = [&](const QString &log) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -190,40 +315,53 @@ TEST(Application, SecondProcessIsRefusedWhileTheFirstRunsOn) {
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return env;
   };
-  auto lockHeldElsewhere = [&] {
-    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
-    CSingleInstanceLock probe(QString::fromLatin1(kSingleInstanceName));
-    const bool held = !probe.Acquire() && probe.AlreadyRunning();
-    qputenv("XDG_RUNTIME_DIR", old);
-    return held;
-  };
 
   QProcess first;
   first.setProcessEnvironment(environment(QStringLiteral("first.log")));
   first.start(QStringLiteral(RIDIRI_APP), {});
   ASSERT_TRUE(first.waitForStarted(5000));
   QDeadlineTimer deadline(10000);
-  while (!lockHeldElsewhere() && !deadline.hasExpired()) QThread::msleep(20);
-  ASSERT_TRUE(lockHeldElsewhere()) << "the first copy never took the lock";
+  while (!ProgramRunsLock::ProgramRunsOutsideTheTests() && !deadline.hasExpired()) QThread::msleep(20);
+  ASSERT_TRUE(ProgramRunsLock::ProgramRunsOutsideTheTests()) << "the first copy never took the lock";
 
-  QProcess second;
-  second.setProcessEnvironment(environment(QStringLiteral("second.log")));
-  second.start(QStringLiteral(RIDIRI_APP), {});
-  ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy did not end";
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  QFile secondLog(dir.filePath(QStringLiteral("second.log")));
-  ASSERT_TRUE(secondLog.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(secondLog.readAll()).trimmed(),
-            QStringLiteral("ridiri|RIDIRI 프로그램이 이미 실행 중입니다.\\nThe RIDIRI program is already running."));
+  struct Second {
+    const char *what;
+    std::function<void(QProcessEnvironment &)> change;
+  } seconds[] = {
+      {"the same environment", [](QProcessEnvironment &) {}},
+      {"no runtime folder", [](QProcessEnvironment &env) { env.remove(QStringLiteral("XDG_RUNTIME_DIR")); }},
+      {"another runtime folder",
+       [&](QProcessEnvironment &env) { env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path()); }},
+      {"another temporary folder, no runtime folder",
+       [&](QProcessEnvironment &env) {
+         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+         env.insert(QStringLiteral("TMPDIR"), otherTemp.path());
+       }},
+  };
+  int n = 0;
+  for (const Second &c : seconds) {
+    SCOPED_TRACE(c.what);
+    const QString log = QStringLiteral("second%1.log").arg(++n);
+    QProcessEnvironment env = environment(log);
+    c.change(env);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(RIDIRI_APP), {});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second copy did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    QFile secondLog(dir.filePath(log));
+    ASSERT_TRUE(secondLog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(secondLog.readAll()).trimmed(),
+              QStringLiteral("ridiri|RIDIRI 프로그램이 이미 실행 중입니다.\\nThe RIDIRI program is already running."));
+  }
 
   EXPECT_EQ(first.state(), QProcess::Running);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("first.log"))));
 
   first.kill();  // no chance to clean up: the lock must go with the process anyway
   ASSERT_TRUE(first.waitForFinished(5000));
-  EXPECT_FALSE(lockHeldElsewhere());
+  EXPECT_FALSE(ProgramRunsLock::ProgramRunsOutsideTheTests());
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Qt keeps state such as the file dialog's last folder in the user's configuration folder,
-  // and sockets and the program's single-instance lock go to the runtime folder: the tests'
-  // go to folders of their own (inherited by the programs they start) that go with the run.
+  // and sockets go to the runtime folder: the tests' go to folders of their own (inherited by
+  // the programs they start) that go with the run.
   QTemporaryDir config, runtime;
   if (config.isValid()) setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   if (runtime.isValid()) setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
