@@ -141,6 +141,9 @@ void CConnection::OnWatchdogTick() {
 void CConnection::ExpireConnection() {
   StopConnectionTimers(m_view);
   StopHandshake();
+  // A device whose replies stopped may still hear: the open windows switch off what plays
+  // and end their runs, as their close would, before the port goes.
+  SilenceDevice();
   g_bModeConfirmed = 0;
   g_nDeviceMode = kModeSixBand;
   m_bConnecting = false;

@@ -14,7 +14,8 @@
 //   //                     m_conn.StartHandshake(false);  then run the device picture
 //   // device picture OK:  m_conn.StartHandshake(true);
 //   // fitting window and hearing-manager screens closing: m_conn.SetConnecting(false);
-//   // timer 1 tick:       m_conn.OnWatchdogTick();
+//   // timer 1 tick:       m_conn.OnWatchdogTick();  (its expiry first runs the open windows'
+//   //                     silencers, SilenceDevice in shared/globals.h, then closes the port)
 //   // timer 2 tick:       m_conn.OnHandshakeTick();
 //   // destruction:        m_conn.Shutdown();  and g_hFrameTarget = nullptr
 //

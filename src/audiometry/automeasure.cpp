@@ -73,7 +73,7 @@ CAUTOMEASURE::CAUTOMEASURE(QWidget *parent) : CDialogBase(kAutoTemplate, parent)
   OnClicked(IDC_BTN_REPORT, [this] { OnBnClickedPrint(); });
 }
 
-CAUTOMEASURE::~CAUTOMEASURE() = default;
+CAUTOMEASURE::~CAUTOMEASURE() { RemoveDeviceSilencer(this); }
 
 CLedButton *CAUTOMEASURE::Lamp() const { return qobject_cast<CLedButton *>(GetDlgItem(IDC_LED_RESPONSE)); }
 
@@ -90,10 +90,12 @@ QWidget *CAUTOMEASURE::CreateControl(const ControlTemplate &t) {
 
 bool CAUTOMEASURE::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
+  m_nTransducer = g_nTransducer;
   m_pChart->setGeometry(rect());
   m_pChart->lower();
   InitMeasurement();
   SetTimer(kTimerLinkWatch, 1000);
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -134,7 +136,7 @@ void CAUTOMEASURE::RefreshChart() {
   st.levels = m_proc.SixBandLevels();
   st.curvesShown = m_bResultsShown;
   st.cursor = m_cursor;
-  st.transducer = g_nTransducer;
+  st.transducer = m_nTransducer;
   st.style = ChartFrameStyle::kAutomatic;
   m_pChart->setState(st);
 }
@@ -168,6 +170,12 @@ void CAUTOMEASURE::ShowStartButton(bool show) {
   StopRunningTest();
   SendStopFrame();
   RefreshChart();
+}
+
+void CAUTOMEASURE::OnDeviceLost() {
+  const bool running = m_proc.Running();
+  ShowStartButton(false);  // a running test ends here, with the stop frame
+  if (!running) SendStopFrame();
 }
 
 void CAUTOMEASURE::OnTimer(int id) {
@@ -365,6 +373,7 @@ void CAUTOMEASURE::OnClose() {
 }
 
 void CAUTOMEASURE::OnDestroy() {
+  RemoveDeviceSilencer(this);
   StopRunningTest();
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerCountdown);

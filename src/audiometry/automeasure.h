@@ -71,6 +71,9 @@ class CAUTOMEASURE : public CDialogBase {
   void InitMeasurement();
   void ShowStartButton(bool show);
   void StopRunningTest();
+  // The connection gives the device up: the buttons go, a running test ends, and the stop
+  // frame goes out while the port is still open, as the close sends it.
+  void OnDeviceLost();
   void PresentTone();
   void SendStopFrame();
   void AbortForWriteFailure();
@@ -92,6 +95,9 @@ class CAUTOMEASURE : public CDialogBase {
   ChartCursor m_cursor;
   std::function<void()> m_openReport;
   bool m_bLinkWatchOn = false;
+  // The transducer the results are measured with, as it was when the window opened: a lost
+  // connection forgets the main window's choice, not this chart's tag.
+  uint32_t m_nTransducer = 0;
   bool m_bUnsaved = false;
   bool m_bResultsShown = false;
   int m_nClockMinutes = 0;

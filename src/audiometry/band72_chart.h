@@ -32,7 +32,7 @@ struct Band72ChartState {
   bool cursorShown = false;    // m_bCursorVisible
   int cursorPaneX = 0;         // 0 left pane, 397 right pane
   int cursorIndex = 0;         // pane index 0..71
-  uint32_t transducer = 0;     // g_nTransducer
+  uint32_t transducer = 0;     // g_nTransducer as the window opened (CurrentBand72Chart: as it is now)
 };
 
 // The state as the process-wide tables hold it now, with the window's own flags.

@@ -84,7 +84,7 @@ CCTINNITUSSEEKER::CCTINNITUSSEEKER(CTX_FULL_CHK *owner) : CDialogBase(kSeekerTem
   OnNotify(IDC_COMBO_VOL_WEIGHT, Notify::SelChange, [this] { OnCbnSelchangeVolWeight(); });
 }
 
-CCTINNITUSSEEKER::~CCTINNITUSSEEKER() = default;
+CCTINNITUSSEEKER::~CCTINNITUSSEEKER() { RemoveDeviceSilencer(this); }
 
 QWidget *CCTINNITUSSEEKER::CreateControl(const ControlTemplate &t) {
   QWidget *w = CDialogBase::CreateControl(t);
@@ -95,6 +95,7 @@ QWidget *CCTINNITUSSEEKER::CreateControl(const ControlTemplate &t) {
 bool CCTINNITUSSEEKER::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + QStringLiteral("COMPLEX SEEKER ") + g_strTitleSuffix);
   StartSeek();
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -176,6 +177,14 @@ void CCTINNITUSSEEKER::OnTimer(int id) {
     case kTimerPulse: OnPulse(); break;
     default: break;
   }
+}
+
+void CCTINNITUSSEEKER::OnDeviceLost() {
+  // As the link watch does for a lost device, only while the tone-off can still go out.
+  DisableAllControls();
+  StopTimers();
+  m_bToneOn = false;
+  SendSeekTone();
 }
 
 void CCTINNITUSSEEKER::StopTimers() {
@@ -298,6 +307,7 @@ void CCTINNITUSSEEKER::OnCbnSelchangeVolWeight() {
 }
 
 void CCTINNITUSSEEKER::OnDestroy() {
+  RemoveDeviceSilencer(this);
   StopTimers();
   m_bToneOn = false;
   SendSeekTone();

@@ -65,6 +65,9 @@ class CCTINNITUSSEEKER : public CDialogBase {
   void StartSeek();
   void DisableAllControls();
   void StopTimers();
+  // The connection gives the device up: the tone off while the port is still open, and
+  // nothing more played or taken from the controls.
+  void OnDeviceLost();
   void SendSeekTone();
   void SendSignalSelect();
   void ShowCandidates();

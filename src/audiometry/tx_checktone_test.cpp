@@ -83,7 +83,7 @@ CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent) : CDialogBase(kCheckTone
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelChanged(); });
 }
 
-CTX_CHECKTONE_TEST::~CTX_CHECKTONE_TEST() = default;
+CTX_CHECKTONE_TEST::~CTX_CHECKTONE_TEST() { RemoveDeviceSilencer(this); }
 
 bool CTX_CHECKTONE_TEST::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
@@ -91,6 +91,7 @@ bool CTX_CHECKTONE_TEST::OnInitDialog() {
   SendExampleFrame();
   SetTimer(kTimerLinkWatch, 1000);
   SetTimer(kTimerAlternate, kAlternateMs);
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -161,6 +162,13 @@ void CTX_CHECKTONE_TEST::OnLinkWatch() {
   }
 }
 
+void CTX_CHECKTONE_TEST::OnDeviceLost() {
+  KillTimer(kTimerAlternate);  // it would switch the tone on again
+  EnableControls(false);
+  m_state.toneOn = false;
+  SendExampleFrame();
+}
+
 void CTX_CHECKTONE_TEST::OnAlternate() {
   // A short silence between the two signals, so the client hears them as two.
   m_state.toneOn = false;
@@ -210,6 +218,7 @@ void CTX_CHECKTONE_TEST::paintEvent(QPaintEvent *event) {
 }
 
 void CTX_CHECKTONE_TEST::OnDestroy() {
+  RemoveDeviceSilencer(this);
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerAlternate);
   m_state = CheckToneDefaults();

@@ -54,6 +54,9 @@ class CTX_CHECKTONE_TEST : public CDialogBase {
   void OnLevelChanged();
   void OnAlternate();
   void OnLinkWatch();
+  // The connection gives the device up: the tone off while the port is still open, and
+  // nothing more played or taken from the controls.
+  void OnDeviceLost();
 
   CheckToneState m_state;
 };

@@ -97,7 +97,7 @@ CTX_FULL_AUTOCHK::CTX_FULL_AUTOCHK(CTX_FULL_CHK *owner)
   OnNotify(IDC_COMBO_VOL_WEIGHT, Notify::SelChange, [this] { OnCbnSelchangeVolWeight(); });
 }
 
-CTX_FULL_AUTOCHK::~CTX_FULL_AUTOCHK() = default;
+CTX_FULL_AUTOCHK::~CTX_FULL_AUTOCHK() { RemoveDeviceSilencer(this); }
 
 bool CTX_FULL_AUTOCHK::AutoMode() const { return g_tdaFromBandTest == 1; }
 
@@ -120,6 +120,7 @@ bool CTX_FULL_AUTOCHK::OnInitDialog() {
     ShowItem(IDC_RADIO_SIGNAL2, true);
   }
   ResetAnswerPanel();
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -212,6 +213,13 @@ void CTX_FULL_AUTOCHK::DisableAnswers() {
   }
 }
 
+void CTX_FULL_AUTOCHK::OnDeviceLost() {
+  KillTimer(kTimerAlternate);
+  DisableAnswers();
+  m_bToneOn = false;
+  SendToneFrame();
+}
+
 void CTX_FULL_AUTOCHK::OnTimer(int id) {
   if (id == kTimerLinkWatch) {
     if (!g_bDeviceSeen) {
@@ -287,6 +295,7 @@ void CTX_FULL_AUTOCHK::OnCbnSelchangeVolWeight() {
 }
 
 void CTX_FULL_AUTOCHK::OnDestroy() {
+  RemoveDeviceSilencer(this);
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerAlternate);
   m_bToneOn = false;

@@ -67,6 +67,9 @@ class CTX_FULL_AUTOCHK : public CDialogBase {
   void RecordAnswer();
   void ResetAnswerPanel();
   void DisableAnswers();
+  // The connection gives the device up: the tone off while the port is still open, and
+  // nothing more played or taken from the controls.
+  void OnDeviceLost();
   void ShowAnswerGroup(bool same);
 
   void OnBnClickedAnswer(int code);

@@ -228,7 +228,7 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
 }
 
-CTX_FULL_CHK::~CTX_FULL_CHK() = default;
+CTX_FULL_CHK::~CTX_FULL_CHK() { RemoveDeviceSilencer(this); }
 
 QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
   if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
@@ -286,7 +286,9 @@ void CTX_FULL_CHK::SetBandFreqOpt(int sel, int semitone) {
 
 void CTX_FULL_CHK::RefreshGraph() {
   if (!m_pGraph) return;
-  m_pGraph->setState(CurrentBand72Chart(m_bCompare, m_bCursorVisible, m_cursorPaneX, m_cursorIndex));
+  Band72ChartState st = CurrentBand72Chart(m_bCompare, m_bCursorVisible, m_cursorPaneX, m_cursorIndex);
+  st.transducer = m_nTransducer;
+  m_pGraph->setState(st);
 }
 
 void CTX_FULL_CHK::ApplyOctaveSelection() {
@@ -396,6 +398,7 @@ int CTX_FULL_CHK::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_LEFT
 
 bool CTX_FULL_CHK::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
+  m_nTransducer = g_nTransducer;
   m_pGraph->setGeometry(rect());
   m_pGraph->lower();  // under every control: it paints the whole client area
   InitTestState();
@@ -403,6 +406,7 @@ bool CTX_FULL_CHK::OnInitDialog() {
   EnableItem(IDC_BTN_AHL, false);
   SendModeFrame();
   SetTimer(kTimerLinkWatch, 1000);
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -474,6 +478,17 @@ void CTX_FULL_CHK::InitTestState() {
 }
 
 // ---- Handlers ---------------------------------------------------------------------------------
+
+void CTX_FULL_CHK::OnDeviceLost() {
+  // First: a run's end would enable the controls again while the link counts as good.
+  m_bLinkOk = false;
+  m_run->Stop();  // a run ends with its tone-off and stop frame
+  EnableTestControls(false);
+  EnableItem(IDC_BTN_AHL, false);
+  m_bToneOn = false;
+  SetDlgItemText(IDC_STATIC_TONE, kOffText);
+  SendToneFrame();
+}
 
 void CTX_FULL_CHK::NoteArrowClick() {
   if (m_bArrowDown) m_bArrowLock = true;
@@ -795,6 +810,7 @@ void CTX_FULL_CHK::OnClose() {
 }
 
 void CTX_FULL_CHK::OnDestroy() {
+  RemoveDeviceSilencer(this);
   for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
     if (inner->IsOpen()) inner->DestroyWindow();
   const bool runWasActive = m_run->Abandon();

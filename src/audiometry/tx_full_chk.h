@@ -160,6 +160,9 @@ class CTX_FULL_CHK : public CDialogBase {
   // The default level of an untested band, for the selected band.
   void ApplyUntestedBandDefault();
   void NoteArrowClick();
+  // The connection gives the device up: a run ended and the tone off, while the port is still
+  // open, and nothing more taken from the controls or Enter.
+  void OnDeviceLost();
 
   void OnOctaveRadio();
   void OnBandButton(int semitone);
@@ -194,6 +197,9 @@ class CTX_FULL_CHK : public CDialogBase {
   int m_cursorIndex = 0;
   int m_cursorPaneX = 0;
   QString m_strToneText;
+  // The transducer the results are measured with, as it was when the window opened: a lost
+  // connection forgets the main window's choice, not this chart's tag.
+  uint32_t m_nTransducer = 0;
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;

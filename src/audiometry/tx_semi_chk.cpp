@@ -155,7 +155,7 @@ CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent)
   OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
 }
 
-CTX_SEMI_CHK::~CTX_SEMI_CHK() = default;
+CTX_SEMI_CHK::~CTX_SEMI_CHK() { RemoveDeviceSilencer(this); }
 
 const SixBandChartState &CTX_SEMI_CHK::ChartState() const { return m_pChart->state(); }
 
@@ -166,12 +166,14 @@ QWidget *CTX_SEMI_CHK::CreateControl(const ControlTemplate &t) {
 
 bool CTX_SEMI_CHK::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
+  m_nTransducer = g_nTransducer;
   m_pChart->setGeometry(rect());
   m_pChart->lower();  // under every control: it paints the whole client area
   ResetTest();
   EnableTestControls(false);
   EnableItem(IDC_BTN_AHL, false);
   SetTimer(kTimerLinkWatch, 1000);
+  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
   return true;
 }
 
@@ -232,8 +234,19 @@ void CTX_SEMI_CHK::SendToneFrame() {
   SliderSetPos(IDC_SLIDER_MIRROR, SemiSliderPos(level));
   SetDlgItemText(IDC_STATIC_LEVEL, LevelCodeText(level));
   SetDlgItemText(IDC_STATIC_MIRROR, LevelCodeText(level));
-  SendSemiToneFrame();
+  // A frame that was not written plays nothing, and the window must not say it does.
+  if (!SendSemiToneFrame()) g_bSemiToneOn = 0;
   SetDlgItemText(IDC_STATIC_TONE, g_bSemiToneOn ? SemiFreqText(g_nSemiFreq) : kOffText);
+}
+
+void CTX_SEMI_CHK::OnDeviceLost() {
+  // First: a run's end would enable the controls again while they count as on.
+  g_bSemiControlsOn = 0;
+  m_run->Stop();  // a run ends with its tone-off and stop frame
+  EnableTestControls(false);
+  EnableItem(IDC_BTN_AHL, false);
+  g_bSemiToneOn = 0;
+  SendToneFrame();
 }
 
 void CTX_SEMI_CHK::RefreshChart() {
@@ -241,7 +254,7 @@ void CTX_SEMI_CHK::RefreshChart() {
   std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), st.levels.begin());
   m_cursor.levelCode = g_nSemiCursorLevel;
   st.cursor = m_cursor;
-  st.transducer = g_nTransducer;
+  st.transducer = m_nTransducer;
   st.style = ChartFrameStyle::kSixBand;
   m_pChart->setState(st);
 }
@@ -318,7 +331,8 @@ void CTX_SEMI_CHK::OnLevelScroll() {
 }
 
 void CTX_SEMI_CHK::OnOK() {
-  if (!g_bSemiControlsOn || m_bEnterLatch) return;
+  // After a failed write nothing reaches the device: a step would show a tone that never plays.
+  if (!g_bSemiControlsOn || m_bEnterLatch || g_bTxError) return;
   if (AhlActive()) {
     // The client's answer: the level in force is the result; the next tick moves on. The run
     // takes it only while a tone is out, and a held key answers once.
@@ -454,6 +468,7 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
+  RemoveDeviceSilencer(this);
   const bool runWasActive = m_run->Abandon();
   g_bSemiToneOn = 0;
   SendToneFrame();

@@ -62,6 +62,9 @@ class CTX_SEMI_CHK : public CDialogBase {
   using SaveOutcome = ResultSaveOutcome;
 
   void ResetTest();
+  // The connection gives the device up: the tone off and a run ended, while the port is
+  // still open, and nothing more taken from the controls or Enter.
+  void OnDeviceLost();
   void SendToneFrame();
   void EnableTestControls(bool enable);
   void RefreshChart();
@@ -87,6 +90,9 @@ class CTX_SEMI_CHK : public CDialogBase {
   ChartCursor m_cursor;
   int m_nSixBandColumn = 0;
   bool m_bEnterLatch = false;
+  // The transducer the results are measured with, as it was when the window opened: a lost
+  // connection forgets the main window's choice, not this chart's tag.
+  uint32_t m_nTransducer = 0;
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;

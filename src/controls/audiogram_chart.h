@@ -10,7 +10,7 @@
 //
 // In short:
 //   SixBandChartState st;                    // twelve LevelCodes (left 250..8000, right 250..8000),
-//                                            // cursor, g_nTransducer, window kind
+//                                            // cursor, transducer, window kind
 //   PaintSixBandChart(painter, st);          // paint on any QPainter in client pixels
 //   QImage img = RenderSixBandChart(size, st);
 //   AudiogramChartWidget w; w.setState(st);  // a double-buffered widget that shows it and
@@ -123,7 +123,7 @@ struct SixBandChartState {
   std::array<uint8_t, 12> levels{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};  // index ear * 6 + band
   bool curvesShown = true;   // the automatic window shows curves and cursor only with results
   ChartCursor cursor;
-  uint32_t transducer = 0;   // g_nTransducer: 1 writes "H/P", anything else "E/P"
+  uint32_t transducer = 0;   // g_nTransducer as the window opened: 1 writes "H/P", else "E/P"
   ChartFrameStyle style = ChartFrameStyle::kSixBand;
 };
 

@@ -1,5 +1,8 @@
 #include "shared/globals.h"
 
+#include <utility>
+#include <vector>
+
 // Construction order matters to nobody here, but it is kept as the program always had it:
 // grid pen, labels, then the strings.
 const QPen g_penGrid(QBrush(QColor(50, 50, 50)), 2, Qt::SolidLine);
@@ -87,6 +90,25 @@ QString TransducerNameOfTag(const QString &tag) {
   return tag;
 }
 
+namespace {
+std::vector<std::pair<const void *, std::function<void()>>> s_silencers;
+}  // namespace
+
+void AddDeviceSilencer(const void *owner, std::function<void()> silence) {
+  RemoveDeviceSilencer(owner);
+  s_silencers.emplace_back(owner, std::move(silence));
+}
+
+void RemoveDeviceSilencer(const void *owner) {
+  std::erase_if(s_silencers, [owner](const auto &entry) { return entry.first == owner; });
+}
+
+void SilenceDevice() {
+  // A copy: a silencer may close its window, and the window then removes its entry.
+  const auto silencers = s_silencers;
+  for (auto it = silencers.rbegin(); it != silencers.rend(); ++it) it->second();
+}
+
 void ResetSharedState() {
   for (QString *s : {&g_strClientId, &g_strClientName, &g_strClientAge, &g_strClientSex, &g_strBirthDate,
                      &g_strTestDateTime, &g_strTransducer, &g_strContact, &g_strTestDate, &g_strDateSuffix,
@@ -111,5 +133,6 @@ void ResetSharedState() {
   g_bMainDialogClosed = 0;
   g_bGraphViewCreated = 0;
   g_bGraphViewOpen = 0;
+  s_silencers.clear();
   FreqLabels{g_strFreqLabels};
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Client identity, written to result files in this order under "USER INFO".
 extern QString g_strClientId;       // ID
@@ -94,6 +95,16 @@ void RebuildFileBase();
 // The transducer as a loaded result file's tag names it: "EAR PHONES" for "E", "HEAD PHONES"
 // for "H", any other value as it stands.
 QString TransducerNameOfTag(const QString &tag);
+
+// Silencers of the open device windows. When the connection gives a lost device up it runs
+// them, the innermost window first, while the port is still open: a device whose replies
+// stopped may still hear, and must not go on playing into the client's ear. Each sends what
+// its window's close sends to switch the tone off and end a run (a set write latch still
+// stops every frame). A window adds its silencer when it opens and removes it when it closes;
+// adding again for the same owner replaces the earlier one.
+void AddDeviceSilencer(const void *owner, std::function<void()> silence);
+void RemoveDeviceSilencer(const void *owner);
+void SilenceDevice();
 
 // Puts every variable of this header back to its value at program start (the band labels
 // rebuilt), so that no test case sees what an earlier one left behind. The folders above

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,6 +248,51 @@ TEST_F(Connection, WatchdogLivesOnValidReplies) {
   EXPECT_EQ(boxes.Count(), 0);
   clock->Advance(1);
   EXPECT_EQ(boxes.Count(), 1);
+}
+
+// The expiry first runs the open windows' silencers, the innermost (last opened) first, while
+// the port is still open; a window that has closed is not asked. The write latch still
+// keeps every frame off the line, theirs included.
+TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
+  const Bytes stop = {0xA5, 0xA1, 0, 0, 0, 0, 0, CheckByte(Bytes{0xA5, 0xA1, 0, 0, 0, 0, 0}.data(), 7, kSeedDefault)};
+  for (bool latched : {false, true}) {
+    SCOPED_TRACE(latched ? "write latch set" : "writes go out");
+    ResetGlobals();
+    g_nTransducer = 2;
+    std::vector<std::string> order;
+    int outer = 0, inner = 0, closed = 0;
+    AddDeviceSilencer(&outer, [&] {
+      order.push_back("outer");
+      SendAutoStopFrame();
+    });
+    AddDeviceSilencer(&closed, [&] { order.push_back("closed"); });
+    AddDeviceSilencer(&inner, [&] {
+      order.push_back("inner");
+      EXPECT_TRUE(g_ComPort.IsOpen());
+      EXPECT_EQ(g_bDeviceSeen, 1) << "run before the connection forgets the device";
+    });
+    RemoveDeviceSilencer(&closed);
+    ASSERT_TRUE(conn.Connect(portPath));
+    g_bDeviceSeen = 1;
+    g_bTxError = latched ? 1 : 0;
+    clock->Advance(4999);  // the handshake's queries are done by then
+    EXPECT_TRUE(order.empty());
+    writer.frames.clear();
+    writer.portOpenAtWrite.clear();
+    clock->Advance(1);
+
+    ASSERT_EQ(boxes.Count(), latched ? 2 : 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
+    if (latched) {
+      EXPECT_TRUE(writer.frames.empty());
+    } else {
+      EXPECT_EQ(writer.frames, (std::vector<Bytes>{stop, kQueryAaEar, kQueryAaEar}));
+      EXPECT_EQ(writer.portOpenAtWrite, (std::vector<bool>{true, true, true}));
+    }
+    EXPECT_FALSE(g_ComPort.IsOpen());
+    RemoveDeviceSilencer(&outer);
+    RemoveDeviceSilencer(&inner);
+  }
 }
 
 // When a write has failed the two queries are not written and the ports are listed again.

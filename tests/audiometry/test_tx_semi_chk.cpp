@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -404,6 +405,78 @@ TEST_F(SemiWindowTest, LinkWatchFollowsCheckErrorsAndDeviceLoss) {
   g_bDeviceSeen = 1;
   clock_->Advance(5000);  // the watch has stopped: nothing comes back by itself
   EXPECT_FALSE(dlg_->IsItemEnabled(1054));
+}
+
+// Once a write has failed, or the connection has given the device up, the window shows no
+// tone as playing and Enter steps nothing. The loss comes from the connection, which runs the
+// open windows' silencers while the port is still open: the tone-off goes out then.
+TEST_F(SemiWindowTest, AfterAFailedWriteOrALostDeviceNoToneShowsAndEnterStepsNothing) {
+  enum class Trouble { WriteFails, DeviceLost };
+  for (Trouble trouble : {Trouble::WriteFails, Trouble::DeviceLost}) {
+    SCOPED_TRACE(trouble == Trouble::WriteFails ? "write fails" : "device lost");
+    TearDown();
+    recorder_.fail = false;
+    SetUp();
+    Activate();
+    Click(C::IDC_BTN_250HZ + 3);  // 2,000Hz plays
+    ASSERT_EQ(Text(C::IDC_STATIC_TONE).toStdString(), "2,000Hz");
+    recorder_.frames.clear();
+
+    if (trouble == Trouble::WriteFails) {
+      recorder_.fail = true;
+      PressEnter();  // the step's tone is not written
+      ReleaseEnter();
+      ASSERT_EQ(g_bTxError, 1);
+      EXPECT_EQ(recorder_.frames, (std::vector<Frame>{Tone(0, 0x4B, 5, true)}));
+    } else {
+      SilenceDevice();
+      EXPECT_EQ(recorder_.frames, (std::vector<Frame>{Tone(0, 0x3B, 5, false)}));
+      EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_250HZ + 4));
+      EXPECT_FALSE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+    }
+    EXPECT_EQ(Text(C::IDC_STATIC_TONE).toStdString(), "OFF");
+    EXPECT_EQ(g_bSemiToneOn, 0);
+
+    const uint8_t freq = g_nSemiFreq;
+    recorder_.frames.clear();
+    PressEnter();
+    ReleaseEnter();
+    EXPECT_EQ(g_nSemiFreq, freq);
+    EXPECT_TRUE(recorder_.frames.empty());
+    EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+
+    // The link watch then finds the device gone: nothing more is sent or said.
+    g_bDeviceSeen = 0;
+    clock_->Advance(3000);
+    EXPECT_TRUE(recorder_.frames.empty());
+    EXPECT_EQ(boxes_.Count(), 0);
+    EXPECT_EQ(Text(C::IDC_STATIC_TONE), "OFF");
+  }
+}
+
+// The chart keeps the tag of the transducer its results are measured with when a lost
+// connection forgets the main window's choice.
+TEST_F(SemiWindowTest, ChartKeepsTheTransducerItOpenedWith) {
+  dlg_->SendClose();
+  g_nTransducer = 1;  // HEAD PHONE
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  g_nTransducer = 0;  // as the watchdog leaves it
+  SilenceDevice();
+  Click(C::IDC_BTN_250HZ + 1);
+  EXPECT_EQ(dlg_->ChartState().transducer, 1u);
+  // On screen too: the tag's pixels are those of "H/P", not of "E/P".
+  auto tagPixels = [](const QImage &image) { return CountColour(image, QRect(390, 5, 80, 70), QColor(200, 60, 60)); };
+  auto paintedTag = [](uint32_t transducer) {
+    QImage image(chart::kSixBandClientSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintTransducerTag(p, transducer);
+    return image;
+  };
+  const int shown = tagPixels(GrabShot(*dlg_, QStringLiteral("semi_lost_headphones.png")));
+  EXPECT_EQ(shown, tagPixels(paintedTag(1)));
+  EXPECT_NE(shown, tagPixels(paintedTag(2)));
 }
 
 TEST_F(SemiWindowTest, ClosingSendsToneOffAndReleasesTheMainButtons) {
