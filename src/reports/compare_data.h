@@ -77,7 +77,8 @@ struct CompareLoadResult {
 // and "Left Ear" goes back to the left. A row of any other frequency ends the reading. The
 // file is taken when exactly six right-ear rows were read; a value the file does not give
 // reads "-" (level 0), and 6000 Hz always shows the mean of 4000 and 8000 Hz ("%.2f").
-// Refused with the reason: content that is not CP949 text (CheckCp949Text), a level given in
+// Refused with the reason: content that is not CP949 text (CheckCp949Text), a measurement
+// file whose last line has no line end (CheckLastLineEnded), a level given in
 // the file that is not a number from 0 to 103, an analysis level outside 0..103 or an answer
 // class outside 0..5. CannotOpen with the reason: a file that cannot be read (ReadFileBytes).
 // A missing name or date reads "-"; the transducer letter E or H gives "EAR PHONES" or
