@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray written = EncodeTextLines(MeasurementFileLines(first));
   MeasurementData second;
   FUZZ_CHECK(ParseMeasurementLines(DecodeTextLines(written), &second));
-  // Bytes outside the code page were decoded to U+FFFD and are written as '?': compare
-  // the second reading with a third instead.
-  if (QString(first.id + first.name + first.birth + first.gender + first.date + first.type).contains(QChar(0xFFFD))) {
+  // Bytes outside the code page were decoded to U+FFFD and are written as '?', and a CR
+  // inside a value is written as a blank: compare the second reading with a third instead.
+  const QString header = first.id + first.name + first.birth + first.gender + first.date + first.type;
+  if (header.contains(QChar(0xFFFD)) || header.contains(QLatin1Char('\r'))) {
     MeasurementData third;
     FUZZ_CHECK(ParseMeasurementLines(DecodeTextLines(EncodeTextLines(MeasurementFileLines(second))), &third));
     FUZZ_CHECK(SameData(second, third));

@@ -50,22 +50,22 @@ long long SaturatedInteger(double v) {
 
 QString FormatOne(const QString &flags, const QString &width, const QString &precision, bool hasPrecision,
                   QChar conv, double value) {
-  // The spec handed to snprintf is rebuilt from the validated parts only.
-  QByteArray spec = "%" + flags.toLatin1() + width.toLatin1();
-  if (hasPrecision) spec += "." + precision.toLatin1();
+  // The format handed to snprintf is rebuilt from the validated parts only.
+  QByteArray format = "%" + flags.toLatin1() + width.toLatin1();
+  if (hasPrecision) format += "." + precision.toLatin1();
   char buf[512];
   if (IsIntConversion(conv)) {
-    spec += "ll";
-    spec += conv.toLatin1();
+    format += "ll";
+    format += conv.toLatin1();
     const long long n = SaturatedInteger(value);
     if (conv == QLatin1Char('d') || conv == QLatin1Char('i'))
-      std::snprintf(buf, sizeof buf, spec.constData(), n);
+      std::snprintf(buf, sizeof buf, format.constData(), n);
     else
-      std::snprintf(buf, sizeof buf, spec.constData(), static_cast<unsigned long long>(n));
+      std::snprintf(buf, sizeof buf, format.constData(), static_cast<unsigned long long>(n));
   } else {
-    spec += conv.toLatin1();
+    format += conv.toLatin1();
     // Huge values in %f would need hundreds of digits; the buffer cuts them, never overruns.
-    std::snprintf(buf, sizeof buf, spec.constData(), value);
+    std::snprintf(buf, sizeof buf, format.constData(), value);
   }
   return QString::fromLatin1(buf);
 }

@@ -93,6 +93,7 @@ FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues 
   EqAudiogram a;
   QString why;
   const bool analysis = ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue;
+  if (FileStatus st = CheckLastLineEnded(path, bytes); !analysis && !st) return refuse(st.error);
   const bool read = analysis ? ReadAnalysis(ini, &a, &why) : ReadMeasurementText(DecodeTextLines(bytes), &a, &why);
   if (!read) return refuse(why);
   Interpolate6kHz(&a);

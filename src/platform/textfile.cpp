@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,10 +84,16 @@ bool ReadRegularFile(const QString &path, QByteArray *bytes, ReadProblem *proble
   if (::fstat(fd, &info) != 0) return fail(SystemProblem("Cannot read"));
   if (QString why = NotRegularReason(info.st_mode); !why.isEmpty()) return fail({QStringLiteral("Cannot read"), why});
   if (info.st_size > kMaxResultFileBytes) return fail({QStringLiteral("Cannot read"), TooLargeReason()});
-  // One byte more than allowed: a file that reports no size (or grows) is caught as well.
-  QByteArray data(kMaxResultFileBytes + 1, Qt::Uninitialized);
+  // Room for the size the file reports and one byte more, so that the end is seen in one
+  // read; a file that grows, or reports no size (as some system files do), gets more room
+  // as it needs it, up to one byte past the limit, which is how it is caught.
+  QByteArray data(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
   qsizetype got = 0;
-  while (got < data.size()) {
+  for (;;) {
+    if (got == data.size()) {
+      if (data.size() > kMaxResultFileBytes) break;
+      data.resize(std::min<qsizetype>(data.size() * 2 + 4096, kMaxResultFileBytes + 1));
+    }
     const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(SystemProblem("Cannot read"));
@@ -123,6 +130,15 @@ QString Cp949TextProblem(const QByteArray &bytes) {
       .arg(bad - lineStart + 1);
 }
 
+// A save's refusal to replace the file at `path`, in two sentences: the refusal, then the
+// reason on a line of its own.
+FileStatus NotReplaceable(const QString &path, QString why) {
+  why[0] = why[0].toUpper();
+  return FileStatus::Failure(RefusalWithReason(
+      Describe(path, QStringLiteral("Cannot write"), QStringLiteral("the file already there cannot be replaced.")),
+      why + QLatin1Char('.')));
+}
+
 }  // namespace
 
 FileStatus ReadFileBytes(const QString &path, QByteArray *bytes) {
@@ -137,6 +153,16 @@ FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes) {
   return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), why));
 }
 
+FileStatus CheckLastLineEnded(const QString &path, const QByteArray &bytes) {
+  if (bytes.isEmpty() || bytes.endsWith('\n')) return FileStatus::Success();
+  const qsizetype line = bytes.count('\n') + 1;  // as DecodeTextLines counts them
+  return FileStatus::Failure(Describe(
+      path, QStringLiteral("Cannot read"),
+      QStringLiteral("it was cut short: its last line (line %1) has no line end, so the value at its end may be "
+                     "incomplete")
+          .arg(line)));
+}
+
 FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes) {
   bytes->clear();
   if (FileStatus st = CheckFileTarget(path); !st) return st;
@@ -148,20 +174,22 @@ FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes) {
     *bytes = std::move(data);
     return FileStatus::Success();
   }
-  // In the save's words, with the reason below: the save keeps the lines of the file it
-  // replaces that the result does not hold, so a file it cannot read it does not replace.
-  QString why = problem.system ? QStringLiteral("It cannot be read: ") + problem.reason : problem.reason;
-  why[0] = why[0].toUpper();
-  return FileStatus::Failure(RefusalWithReason(
-      Describe(path, QStringLiteral("Cannot write"), QStringLiteral("the file already there cannot be replaced")),
-      why + QLatin1Char('.')));
+  // The save keeps the lines of the file it replaces that the result does not hold, so a
+  // file it cannot read it does not replace.
+  return NotReplaceable(path, problem.system ? QStringLiteral("it cannot be read: ") + problem.reason : problem.reason);
 }
 
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes) { return WriteFilesTogether({{path, bytes}}); }
 
 FileStatus CheckFileTarget(const QString &path) {
-  if (QFileInfo(path).isDir())
+  struct stat info {};
+  // stat follows a symbolic link: what counts is what a write would replace.
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return FileStatus::Success();
+  if (S_ISDIR(info.st_mode))
     return FileStatus::Failure(Describe(path, QStringLiteral("Cannot write"), QStringLiteral("a folder has that name")));
+  // A named pipe or a device is never replaced by a regular file (run as root through a
+  // link, that could replace a system device).
+  if (QString why = NotRegularReason(info.st_mode); !why.isEmpty()) return NotReplaceable(path, why);
   return FileStatus::Success();
 }
 
@@ -336,15 +364,6 @@ FileStatus RequireCp949(const QString &path, bool writing) {
   if (Cp949Available()) return FileStatus::Success();
   return FileStatus::Failure(
       Describe(path, writing ? QStringLiteral("Cannot write") : QStringLiteral("Cannot read"), Cp949MissingText()));
-}
-
-FileStatus ReadTextLines(const QString &path, QStringList *lines) {
-  if (FileStatus st = RequireCp949(path, false); !st) return st;
-  QByteArray bytes;
-  if (FileStatus st = ReadFileBytes(path, &bytes); !st) return st;
-  if (FileStatus st = CheckCp949Text(path, bytes); !st) return st;
-  *lines = DecodeTextLines(bytes);
-  return FileStatus::Success();
 }
 
 QStringList DecodeTextLines(const QByteArray &bytes) {

@@ -39,10 +39,16 @@ FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
 // byte-order mark (which CP949 would read as two other characters), and content holding a
 // byte that CP949 cannot decode, naming its line (counted from 1). "Cannot read "<path>": ..."
 FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes);
+// Refuses text whose last line has no line end (LF, or CR LF): every line of our files ends
+// with one, so such a file was cut short, and the value the line ends with may have lost
+// digits ("8000\t85.000000" cut to "8000\t8"). Empty content is not refused here.
+// "Cannot read "<path>": it was cut short: ..."
+FileStatus CheckLastLineEnded(const QString &path, const QByteArray &bytes);
 // Reads the file that a save is about to replace, for the lines of it that the save keeps.
 // No file there: empty bytes and success. A file that ReadFileBytes or CheckCp949Text would
 // refuse is refused in the save's words, "Cannot write "<path>": the file already there
-// cannot be replaced", with the reason on a second line; a folder as CheckFileTarget says.
+// cannot be replaced.", with the reason on a second line; a folder, pipe or device as
+// CheckFileTarget says.
 FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so that a full
@@ -50,20 +56,21 @@ FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes);
 // written through, not replaced.
 FileStatus WriteFileAtomic(const QString &path, const QByteArray &bytes);
 
-// Fails with "Cannot write ...: a folder has that name" when `path` is a folder.
+// Whether a save may put a regular file at `path` (a symbolic link counts as what it
+// names): fails with "Cannot write ...: a folder has that name" for a folder, and in the
+// words of ReadFileToReplace for a named pipe, a device or a socket, which a save never
+// replaces. Nothing there, or a regular file: success.
 FileStatus CheckFileTarget(const QString &path);
 // Writes several files as one result: each goes to a temporary file beside its target
-// first, and only when all are written are the targets replaced. Any failure leaves every
+// first, and only when all are written are the targets replaced. Every target is checked
+// with CheckFileTarget before anything is written. Any failure leaves every
 // target as it was (a replaced one is put back) and says which file could not be written.
 FileStatus WriteFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files);
 // Success when the system can convert CP949; otherwise the refusal to read or write `path`.
 FileStatus RequireCp949(const QString &path, bool writing);
-// Reads a CP949 text file as lines, refusing what ReadFileBytes and CheckCp949Text refuse.
-// Lines end at LF; a CR before the LF is dropped, so files with LF alone read the same. A
-// last line without an end is kept; nothing is added after a final line end.
-FileStatus ReadTextLines(const QString &path, QStringList *lines);
-
-// Splits CP949 file content into lines as ReadTextLines does.
+// Splits CP949 file content into lines. Lines end at LF; a CR before the LF is dropped, so
+// files with LF alone read the same. A last line without an end is kept (CheckLastLineEnded
+// tells a reader that must not take it); nothing is added after a final line end.
 QStringList DecodeTextLines(const QByteArray &bytes);
 
 // Joins `lines` with a CR LF after each one and encodes them in CP949.

@@ -228,6 +228,7 @@ CompareLoadResult LoadResultFile(const QString &path, LoadedResultSet *out) {
   IniProfile ini;
   ini.Parse(bytes);
   if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue) return LoadAnalysis(ini, out);
+  if (FileStatus st = CheckLastLineEnded(path, bytes); !st) return Refused(st.error);
   return LoadFormMeasurement(DecodeTextLines(bytes), out);
 }
 

@@ -91,7 +91,8 @@ QString FileNameSafe(const QString &base);
 QString AnalysisSavePath(const QString &chosen);
 
 // Writes `tables` to `path`, keeping lines of an existing file that the layout does not
-// name; a file that did not exist gets exactly the 531 lines of the layout.
+// name; a file that did not exist gets exactly the 531 lines of the layout. Each identity
+// value stays on its key's line: a line break in it is written as a blank (a tab is kept).
 FileStatus WriteAnalysisFile(const QString &path, const AnalysisTables &tables);
 // The bytes WriteAnalysisFile would write to `path` (the file's other lines kept), for a
 // caller that writes it together with another file. Fails on a folder, and in the save's

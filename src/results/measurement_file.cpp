@@ -45,6 +45,13 @@ MeasurementReadResult NotSupported(const QString &why = QString()) {
   return {MeasurementReadStatus::NotSupported, RefusalWithReason(kNotSupportedMessage, why)};
 }
 
+// An identity value as its header line holds it: on that one line, and whole up to the tab
+// that ends it, so line breaks and tabs become blanks.
+QString HeaderText(QString value) {
+  for (const char c : {'\r', '\n', '\t'}) value.replace(QLatin1Char(c), QLatin1Char(' '));
+  return value;
+}
+
 bool StripSuffix(QString *path, const QString &ext) {
   const QString dotted = QLatin1Char('.') + ext;
   if (!path->endsWith(dotted, Qt::CaseInsensitive)) return false;
@@ -72,10 +79,11 @@ MeasurementData CurrentMeasurementData(const SixBandLevels &levels, int elapsedS
 
 QStringList MeasurementFileLines(const MeasurementData &data) {
   QStringList lines;
-  const QString tab = QStringLiteral("\t");
-  lines << QStringLiteral("ID : ") + data.id + tab << QStringLiteral("Name : ") + data.name + tab
-        << QStringLiteral("Birth : ") + data.birth + tab << QStringLiteral("Gender : ") + data.gender + tab
-        << QStringLiteral("Date : ") + data.date + tab << QStringLiteral("Type : ") + data.type + tab
+  const auto field = [](const char *key, const QString &value) {
+    return QLatin1String(key) + HeaderText(value) + QLatin1Char('\t');
+  };
+  lines << field("ID : ", data.id) << field("Name : ", data.name) << field("Birth : ", data.birth)
+        << field("Gender : ", data.gender) << field("Date : ", data.date) << field("Type : ", data.type)
         // asprintf formats %d without grouping or locale, so the file never changes with it.
         << QString::asprintf("ElapsedTime : %03d\t", data.elapsedSeconds) << QString();
   const char *const earNames[2] = {"Left Ear", "Right Ear"};
@@ -170,6 +178,7 @@ MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return {MeasurementReadStatus::CannotOpen, st.error};
   // Read, but not text in the files' code page: refused like any file that is not ours.
   if (FileStatus st = CheckCp949Text(path, bytes); !st) return NotSupported(st.error);
+  if (FileStatus st = CheckLastLineEnded(path, bytes); !st) return NotSupported(st.error);
   return ParseMeasurementLines(DecodeTextLines(bytes), data);
 }
 

@@ -618,7 +618,7 @@ TEST_F(FullWindowFileTest, SaveOverAFileItCannotReplaceSaysWhy) {
   Click(C::IDC_BTN_SAVE);
   ASSERT_EQ(boxes_.Count(), 2);
   EXPECT_EQ(boxes_.Last().text, "Cannot write \"" + QDir::toNativeSeparators(huge) +
-                                    "\": the file already there cannot be replaced\r\n"
+                                    "\": the file already there cannot be replaced.\r\n"
                                     "It is larger than 1048576 bytes, far larger than any result file.");
   EXPECT_EQ(boxes_.Last().caption, "File error!");
   EXPECT_TRUE(dlg_->Modified());

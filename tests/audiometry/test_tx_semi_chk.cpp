@@ -9,6 +9,7 @@
 #include "link/frame.h"
 #include "results/report_handover.h"
 #include "shared/globals.h"
+#include "support/file_helpers.h"
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
 #include "support/process_state.h"
@@ -20,6 +21,7 @@
 #include <QAbstractSlider>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -628,6 +631,31 @@ TEST_F(SemiSaveTest, FolderUnderATargetNameIsAnErrorAndWritesNothing) {
   EXPECT_FALSE(QFile::exists(Base() + ".txt"));
   EXPECT_EQ(g_bSemiModified, 1);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// A link to a named pipe under the text file's name (a device would be the same): Save
+// replaces neither it nor what it names, writes no analysis file either, says why, and the
+// results stay unsaved.
+TEST_F(SemiSaveTest, PipeUnderTheTextFilesNameIsAnErrorAndWritesNothing) {
+  Activate();
+  const QString fifo = dir_.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const PipeDeadline deadline(fifo);
+  ASSERT_TRUE(QFile::link(fifo, Base() + ".txt"));
+  g_bSemiModified = 1;
+  files_.Push(Base());
+  Click(C::IDC_BTN_SAVE);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kFileErrorCaption);
+  EXPECT_EQ(boxes_.Last().text, "Cannot write \"" + QDir::toNativeSeparators(Base() + ".txt") +
+                                    "\": the file already there cannot be replaced.\r\n"
+                                    "It is a named pipe, not a regular file.");
+  EXPECT_EQ(g_bSemiModified, 1);
+  EXPECT_FALSE(QFile::exists(Base() + ".dgs"));
+  EXPECT_TRUE(QFileInfo(Base() + ".txt").isSymLink());
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A name the files' code page cannot hold is not turned into '?' without a word: the operator

@@ -527,7 +527,7 @@ TEST_F(EqFileTest, SettingFileSaveReportsAFailure) {
   WriteRaw(Path("huge.ini"), huge);
   const QStringList lines = Lines(WriteEqSettingFile(Path("huge.ini"), DefaultSettings()));
   EXPECT_EQ(lines, (QStringList{"Cannot write \"" + QDir::toNativeSeparators(Path("huge.ini")) +
-                                    "\": the file already there cannot be replaced",
+                                    "\": the file already there cannot be replaced.",
                                 "It is larger than 1048576 bytes, far larger than any result file."}));
   EXPECT_EQ(ReadAll(Path("huge.ini")), huge);
 }

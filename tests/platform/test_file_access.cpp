@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
@@ -129,6 +131,47 @@ TEST(FileModes, ALinkedResultIsWrittenThroughAndStaysALink) {
   }
 }
 
+// No writer puts a regular file where a named pipe or a device stands, nor where a link to
+// one points: it says why, and the pipe, the device and the link stay as they were. (A
+// device node of our own, made where the test may: never a system one.)
+TEST(FileModes, NoWriterReplacesAPipeOrADevice) {
+  for (const Writer &w : kWriters) {
+    SCOPED_TRACE(w.name);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const PipeDeadline deadline(fifo);
+    const QString device = dir.filePath(QStringLiteral("null"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const QString toFifo = dir.filePath(QStringLiteral("to_fifo.dgs"));
+    const QString toDevice = dir.filePath(QStringLiteral("to_null.dgs"));
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    ASSERT_TRUE(QFile::link(device, toDevice));
+    const QString pipeReason = QStringLiteral("It is a named pipe, not a regular file.");
+    const QString deviceReason = QStringLiteral("It is a device, not a regular file.");
+    std::vector<std::pair<QString, QString>> targets = {{fifo, pipeReason}, {toFifo, pipeReason}};
+    if (haveDevice) {
+      targets.insert(targets.end(), {{device, deviceReason}, {toDevice, deviceReason}});
+    } else {
+      std::printf("note: no device node could be made here; pipes only\n");
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const auto &[target, reason] : targets) {
+      SCOPED_TRACE(target.toStdString());
+      const FileStatus st = w.write(target);
+      EXPECT_EQ(st.error, QStringLiteral("Cannot write \"%1\": the file already there cannot be replaced.\r\n")
+                                  .arg(QDir::toNativeSeparators(target)) +
+                              reason);
+      struct stat info {};
+      ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+      EXPECT_TRUE(reason == pipeReason ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+    EXPECT_TRUE(QFileInfo(toFifo).isSymLink());
+    EXPECT_TRUE(QFileInfo(toDevice).isSymLink());
+  }
+}
+
 // ---- Readers ----------------------------------------------------------------------------
 
 // The error ReadFileBytes gives `path` to the account "nobody"; "<no error>" when it could
@@ -204,11 +247,6 @@ TEST(FileRead, EveryRefusalSaysWhy) {
     EXPECT_FALSE(st);
     EXPECT_TRUE(st.error.contains(reason)) << st.error.toStdString();
     EXPECT_TRUE(st.error.contains(QDir::toNativeSeparators(c.path))) << st.error.toStdString();
-    // The line reader passes the same reason on.
-    QStringList lines;
-    const FileStatus text = ReadTextLines(c.path, &lines);
-    EXPECT_FALSE(text);
-    EXPECT_EQ(text.error, st.error);
     // The INI profile reads the file a save replaces: a missing file is an empty profile,
     // where a save starts; any other refusal comes in the save's words, the reason below.
     if (QFileInfo::exists(c.path)) {
@@ -222,11 +260,24 @@ TEST(FileRead, EveryRefusalSaysWhy) {
         continue;
       }
       ASSERT_EQ(shown.size(), 2) << profile.error.toStdString();
-      EXPECT_EQ(shown[0], target + QStringLiteral("the file already there cannot be replaced"));
+      EXPECT_EQ(shown[0], target + QStringLiteral("the file already there cannot be replaced."));
       EXPECT_TRUE(shown[1].contains(reason, Qt::CaseInsensitive)) << shown[1].toStdString();
       EXPECT_TRUE(shown[1].front().isUpper() && shown[1].endsWith(QLatin1Char('.'))) << shown[1].toStdString();
     }
   }
+}
+
+// The read buffer is sized from the size the file reports; a regular file that reports none
+// (as the kernel's own files do) is still read whole.
+TEST(FileRead, AFileThatReportsNoSizeIsReadWhole) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  ASSERT_EQ(QFileInfo(status.fileName()).size(), 0) << "it reports a size here";
+  QByteArray bytes;
+  const FileStatus st = ReadFileBytes(status.fileName(), &bytes);
+  ASSERT_TRUE(st) << st.error.toStdString();
+  EXPECT_TRUE(bytes.startsWith("Name:")) << bytes.left(40).toStdString();
+  EXPECT_TRUE(bytes.contains("\nPid:")) << "read only in part";
 }
 
 // Text not in the code page of the result files is named before anything is used: a UTF-8
@@ -263,19 +314,13 @@ TEST(FileRead, TextNotInTheCodePageIsRefusedNamingTheLine) {
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     WriteRaw(path, c.bytes);
     const FileStatus st = CheckCp949Text(path, c.bytes);
-    QStringList lines{QStringLiteral("untouched")};
-    const FileStatus read = ReadTextLines(path, &lines);
     if (*c.reason == 0) {
       EXPECT_TRUE(st) << st.error.toStdString();
-      EXPECT_TRUE(read) << read.error.toStdString();
       continue;
     }
     EXPECT_TRUE(st.error.startsWith(QStringLiteral("Cannot read \"%1\": ").arg(QDir::toNativeSeparators(path)) +
                                     QString::fromUtf8(c.reason)))
         << st.error.toStdString();
-    EXPECT_FALSE(read);
-    EXPECT_EQ(read.error, st.error);
-    EXPECT_EQ(lines, QStringList{QStringLiteral("untouched")});
     // A save does not replace such a file: the lines it would keep would come back garbled.
     IniProfile ini;
     const FileStatus load = ini.Load(path);

@@ -275,16 +275,41 @@ TEST(TextFile, FilesWrittenTogetherAreAllReplacedOrNoneChanges) {
 TEST(TextFile, LinesReadWithCrLfOrLfAndWrittenWithCrLfInCp949) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("t.txt"));
-  WriteRaw(path, "Name : " + kHongCp949 + "\t\r\nsecond\n\r\nlast");
-  QStringList lines;
-  ASSERT_TRUE(ReadTextLines(path, &lines));
-  EXPECT_EQ(lines, (QStringList{QStringLiteral("Name : ") + kHong + QStringLiteral("\t"), QStringLiteral("second"),
-                                QString(), QStringLiteral("last")}));
+  const QByteArray bytes = "Name : " + kHongCp949 + "\t\r\nsecond\n\r\nlast";
+  EXPECT_EQ(DecodeTextLines(bytes), (QStringList{QStringLiteral("Name : ") + kHong + QStringLiteral("\t"),
+                                                 QStringLiteral("second"), QString(), QStringLiteral("last")}));
 
   ASSERT_TRUE(WriteTextLines(path, {kHong, QString(), QStringLiteral("x")}));
   EXPECT_EQ(ReadAll(path), kHongCp949 + "\r\n\r\nx\r\n");
+  EXPECT_EQ(DecodeTextLines(ReadAll(path)), (QStringList{kHong, QString(), QStringLiteral("x")}));
+}
 
-  EXPECT_FALSE(ReadTextLines(dir.filePath(QStringLiteral("missing.txt")), &lines));
+// Every line our writers write ends with a line end, so content whose last line has none was
+// cut short; the refusal names the line. Empty content and either line end are taken.
+TEST(TextFile, ALastLineWithoutItsEndIsCut) {
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    int cutLine;  // 0: taken
+  } const cases[] = {
+      {"empty", "", 0},
+      {"CR LF", "a\r\n8000\t85.000000\r\n", 0},
+      {"LF alone", "a\n8000\t85.000000\n", 0},
+      {"no end at all", "8000\t8", 1},
+      {"cut inside the value", "a\r\n8000\t8", 2},
+      {"cut between CR and LF", "a\r\n8000\t85.000000\r", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileStatus st = CheckLastLineEnded(QStringLiteral("/d/m.txt"), c.bytes);
+    EXPECT_EQ(st.ok, c.cutLine == 0);
+    if (c.cutLine) {
+      EXPECT_EQ(st.error, QStringLiteral("Cannot read \"%1\": it was cut short: its last line (line %2) has no line "
+                                         "end, so the value at its end may be incomplete")
+                              .arg(QDir::toNativeSeparators(QStringLiteral("/d/m.txt")))
+                              .arg(c.cutLine));
+    }
+  }
 }
 
 TEST(CodePage, UnmappableAndInvalidTextIsSubstituted) {
@@ -313,8 +338,7 @@ TEST(CodePage, MissingConverterRefusesEveryFileOperation) {
 
   SetCp949NameForTests("NO-SUCH-CODEPAGE");
   EXPECT_FALSE(Cp949Available());
-  QStringList lines;
-  const FileStatus read = ReadTextLines(txt, &lines);
+  const FileStatus read = RequireCp949(txt, false);
   EXPECT_FALSE(read.ok);
   EXPECT_TRUE(read.error.contains(QStringLiteral("CP949"))) << read.error.toStdString();
   EXPECT_FALSE(WriteTextLines(dir.filePath(QStringLiteral("b.txt")), {QStringLiteral("x")}).ok);

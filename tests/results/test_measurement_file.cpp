@@ -324,7 +324,7 @@ TEST(MeasurementFile, ASaveThatCannotReadTheFileItReplacesSaysWhy) {
     for (const FileStatus &st : saves) {
       const QStringList shown = st.error.split(QStringLiteral("\r\n"));
       ASSERT_EQ(shown.size(), 2) << st.error.toStdString();
-      EXPECT_EQ(shown[0], QStringLiteral("Cannot write \"%1\": the file already there cannot be replaced")
+      EXPECT_EQ(shown[0], QStringLiteral("Cannot write \"%1\": the file already there cannot be replaced.")
                               .arg(QDir::toNativeSeparators(path)));
       EXPECT_TRUE(shown[1].startsWith(QString::fromLatin1(reason))) << shown[1].toStdString();
     }
