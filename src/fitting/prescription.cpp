@@ -60,7 +60,9 @@ bool ReadMeasurementText(const QStringList &lines, EqAudiogram *a, QString *why)
       }
       if (state == 2) ++rightRows;
     }
-    if (line.contains(marker)) state = state == 1 ? 2 : 1;
+    // A client whose ID or name holds "Left Ear" or "Right Ear" must not move the reading
+    // into the levels from the header.
+    if (line.contains(marker) && !(state == 0 && IsMeasurementHeaderLine(line))) state = state == 1 ? 2 : 1;
   }
   why->clear();
   if (rightRows != 6) return false;

@@ -141,11 +141,6 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
   int rightRows = 0;
   QString name, date, type;
   HeldLevels held;
-  // The keys of the header lines that the 6-band tests write.
-  static const QStringList kHeaderKeys = {QStringLiteral("ID "),     QStringLiteral("Name "), QStringLiteral("Age "),
-                                          QStringLiteral("Birth "),  QStringLiteral("Gender "),
-                                          QStringLiteral("Date "),   QStringLiteral("Type "),
-                                          QStringLiteral("ElapsedTime ")};
 
   for (const QString &line : lines) {
     bool heading = line.contains(state == kLeft ? QLatin1String("Right Ear") : QLatin1String("Left Ear"));
@@ -157,7 +152,7 @@ CompareLoadResult LoadFormMeasurement(const QStringList &lines, LoadedResultSet 
       else if (key == QLatin1String("Type ")) type = FormHeaderValue(line, colon, 5);
       // A client named "Left Ear ..." must not start the levels in the header: the file
       // the program wrote could not be read back.
-      if (kHeaderKeys.contains(key)) heading = false;
+      if (IsMeasurementHeaderLine(line)) heading = false;
     } else if (const qsizetype tab = line.indexOf(QLatin1Char('\t')); tab >= 0) {
       double hz = 0;
       const bool number = LeadingNumber(line.left(tab), &hz);

@@ -102,6 +102,15 @@ FileStatus WriteMeasurementFile(const QString &path, const MeasurementData &data
   return WriteTextLines(path, MeasurementFileLines(data));
 }
 
+bool IsMeasurementHeaderLine(const QString &line) {
+  static const QStringList kHeaderKeys = {QStringLiteral("ID "),    QStringLiteral("Name "), QStringLiteral("Age "),
+                                          QStringLiteral("Birth "), QStringLiteral("Gender "),
+                                          QStringLiteral("Date "),  QStringLiteral("Type "),
+                                          QStringLiteral("ElapsedTime ")};
+  const qsizetype colon = line.indexOf(QLatin1Char(':'));
+  return colon >= 0 && kHeaderKeys.contains(line.left(colon));
+}
+
 MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data) {
   MeasurementData d;
   d.levels.fill(0);
@@ -128,7 +137,7 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
       long long elapsed = 0;
       if (key == QLatin1String("ElapsedTime ") && ParseTruncated(HeaderValue(line, colon), &elapsed))
         d.elapsedSeconds = static_cast<int>(elapsed);
-      headerField = field != nullptr || key == QLatin1String("ElapsedTime ");
+      headerField = IsMeasurementHeaderLine(line);
     } else {
       const qsizetype tab = line.indexOf(QLatin1Char('\t'));
       if (tab >= 0) {

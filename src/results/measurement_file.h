@@ -77,6 +77,11 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
 // "The level "104.000000" at 8000 Hz of the right ear is not a number from 0 to 103."
 QString MeasurementLevelProblem(int ear, int hz, const QString &value);
 
+// Whether `line` is one of the header lines our writers put before "Left Ear" ("ID : ...",
+// "Name : ..." and the others, "Age : ..." of older files too). Such a line is never an ear's
+// heading or a row of levels, whatever the client's identity holds.
+bool IsMeasurementHeaderLine(const QString &line);
+
 // Puts a loaded file's identity into the process-wide strings as the 6-band window's Load
 // does: ID, name, age, sex, birth; the transducer "EAR PHONES" for "E", "HEAD PHONES" for
 // "H", else the type as read; the contact "AIR". (The levels are the window's to store.)

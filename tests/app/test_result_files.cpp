@@ -115,6 +115,7 @@ TEST(ResultFileReaders, AnIdentityNeverBreaksAFileAndEveryReaderGetsTheSameLevel
   struct Case {
     const char *what;
     QString name, inTxt, inDgs;
+    QString id = QStringLiteral("A-017");
   } const cases[] = {
       {"CR LF", QStringLiteral("LEE\r\nLeft Ear"), QStringLiteral("LEE  Left Ear"), QStringLiteral("LEE  Left Ear")},
       {"LF alone", QStringLiteral("LEE\nRight Ear"), QStringLiteral("LEE Right Ear"), QStringLiteral("LEE Right Ear")},
@@ -126,12 +127,14 @@ TEST(ResultFileReaders, AnIdentityNeverBreaksAFileAndEveryReaderGetsTheSameLevel
        QStringLiteral("[USER INFO] NAME=KIM")},
       {"a section on a line of its own", QStringLiteral("KIM\r\n[LEFT]\r\n1 C  OCTAVE=99"),
        QStringLiteral("KIM  [LEFT]  1 C  OCTAVE=99"), QStringLiteral("KIM  [LEFT]  1 C  OCTAVE=99")},
+      {"one ear's name in the ID, the other's in the name", QStringLiteral("Right Ear"), QStringLiteral("Right Ear"),
+       QStringLiteral("Right Ear"), QStringLiteral("Left Ear")},
   };
   const SixBandLevels levels = {5, 15, 30, 45, 60, 103, 0, 10, 25, 40, 55, 85};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
-    g_strClientId = QStringLiteral("A-017");
+    g_strClientId = c.id;
     g_strClientName = c.name;
     g_strClientAge.clear();
     g_strBirthDate = QStringLiteral("05/03/1961");
@@ -158,7 +161,10 @@ TEST(ResultFileReaders, AnIdentityNeverBreaksAFileAndEveryReaderGetsTheSameLevel
     const TxtReads r = ReadTxtEveryWay(txt);
     ExpectLevels(r, levels);
     EXPECT_EQ(r.sixBandData.name, c.inTxt);
-    EXPECT_EQ(r.sixBandData.id, QStringLiteral("A-017"));
+    EXPECT_EQ(r.sixBandData.id, c.id);
+    // No header line is taken for a row of levels.
+    EXPECT_TRUE(r.graphView.unusedRows.isEmpty()) << r.graphView.unusedRows.join(u'|').toStdString();
+    EXPECT_TRUE(r.audiogram.unusedRows.isEmpty()) << r.audiogram.unusedRows.join(u'|').toStdString();
     EXPECT_EQ(r.sixBandData.birth, QStringLiteral("05/03/1961"));
     EXPECT_EQ(r.graphViewSet.name, c.inTxt);
 
@@ -168,7 +174,7 @@ TEST(ResultFileReaders, AnIdentityNeverBreaksAFileAndEveryReaderGetsTheSameLevel
       const FileStatus st = ReadAnalysisFile(dgs, &tables);
       ASSERT_TRUE(st) << st.error.toStdString();
       EXPECT_EQ(tables.info.name, c.inDgs);
-      EXPECT_EQ(tables.info.id, QStringLiteral("A-017"));
+      EXPECT_EQ(tables.info.id, c.id);
       EXPECT_EQ(tables.info.gender, QStringLiteral("FEMALE"));
       LoadedResultSet set;
       ASSERT_EQ(LoadResultFile(dgs, &set).status, CompareLoadStatus::Loaded);
