@@ -49,17 +49,6 @@ constexpr int kTestButtons[] = {kBtnGraphView, kBtnCheckTone, kBtn6Band,     kBt
 
 }  // namespace
 
-bool ClientSexFromText(const QString &text, QString *sex) {
-  const QString t = text.trimmed();
-  for (const QString &value : {kSexMale, kSexFemale}) {
-    if (t.compare(value, Qt::CaseInsensitive) == 0) {
-      *sex = value;
-      return true;
-    }
-  }
-  return false;
-}
-
 const DialogTemplate &MainDialogTemplate() {
   using K = ControlKind;
   static const DialogTemplate tpl = {

@@ -67,16 +67,9 @@ inline const QString kSelectTransducerText =
     QStringLiteral("이어폰과 헤드폰중 선택을 하세요.\nSelect EARPHONE or HEADPHONE.");
 inline const QString kMakerWebPage = QStringLiteral("https://example.com/ridiri");
 
-// The two values of the client's sex, the entries 0 and 1 of the SEX box.
-inline const QString kSexMale = QStringLiteral("MALE");
-inline const QString kSexFemale = QStringLiteral("FEMALE");
 // Connect refuses any other text in the SEX box.
 inline const QString kSexChoiceText = QStringLiteral("SEX must be MALE or FEMALE.");
 inline const QString kSexChoiceCaption = QStringLiteral("Please choose again.");
-
-// The value of the SEX box's text: MALE or FEMALE whatever the case and the surrounding
-// blanks; false for any other text.
-bool ClientSexFromText(const QString &text, QString *sex);
 
 const DialogTemplate &MainDialogTemplate();
 

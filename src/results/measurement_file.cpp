@@ -195,7 +195,7 @@ void ApplyMeasurementToClient(const MeasurementData &data) {
   g_strClientId = data.id;
   g_strClientName = data.name;
   g_strClientAge = data.age;
-  g_strClientSex = data.gender;
+  g_strClientSex = LoadedClientSex(data.gender);
   g_strBirthDate = data.birth;
   g_strTransducer = TransducerNameOfTag(data.type);
   g_strContact = QStringLiteral("AIR");

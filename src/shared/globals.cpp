@@ -136,3 +136,19 @@ void ResetSharedState() {
   s_silencers.clear();
   FreqLabels{g_strFreqLabels};
 }
+
+bool ClientSexFromText(const QString &text, QString *sex) {
+  const QString t = text.trimmed();
+  for (const QString &value : {kSexMale, kSexFemale}) {
+    if (t.compare(value, Qt::CaseInsensitive) == 0) {
+      *sex = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+QString LoadedClientSex(const QString &text) {
+  QString sex;
+  return ClientSexFromText(text, &sex) ? sex : text;
+}

@@ -111,3 +111,15 @@ void SilenceDevice();
 // reset their own state; tests call all that they can see through ResetProcessState
 // (tests/support/process_state.h).
 void ResetSharedState();
+
+// The two values of the client's sex, the entries 0 and 1 of the main window's SEX box.
+inline const QString kSexMale = QStringLiteral("MALE");
+inline const QString kSexFemale = QStringLiteral("FEMALE");
+
+// MALE or FEMALE for a text that names one of them whatever its case and surrounding blanks
+// (typed into the SEX box, or read from a result file); false for any other text.
+bool ClientSexFromText(const QString &text, QString *sex);
+
+// The client's sex as a loaded file gives it: one of the two values where the text names one,
+// so that the screen and the next save agree; any other text as it stands.
+QString LoadedClientSex(const QString &text);

@@ -241,6 +241,25 @@ TEST(MeasurementFile, LoadSetsTheIdentity) {
   EXPECT_EQ(CurrentMeasurementData(kLevels).type, QStringLiteral("H"));
 }
 
+// A loaded sex that names one of the two values is stored as that value, so that the SEX box
+// and the next save agree; any other text is kept as the file gives it (Connect then asks).
+TEST(MeasurementFile, ALoadedSexIsStoredAsOneOfItsTwoValuesWhereItNamesOne) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"FEMALE", "FEMALE"}, {"female", "FEMALE"}, {" Male ", "MALE"}, {"mALE", "MALE"},
+      {"unknown", "unknown"}, {"", ""}, {"FE MALE", "FE MALE"}};
+  for (auto [loaded, stored] : cases) {
+    MeasurementData d;
+    d.gender = QString::fromLatin1(loaded);
+    ApplyMeasurementToClient(d);
+    EXPECT_EQ(g_strClientSex, QString::fromLatin1(stored)) << "measurement file: " << loaded;
+    AnalysisTables t;
+    t.info.gender = QString::fromLatin1(loaded);
+    g_strClientSex.clear();
+    ApplyAnalysisToBandTables(t, false);
+    EXPECT_EQ(g_strClientSex, QString::fromLatin1(stored)) << "analysis file: " << loaded;
+  }
+}
+
 TEST(MeasurementFile, SaveTargetsAndExistingFiles) {
   struct Case {
     const char *chosen, *text, *analysis;
