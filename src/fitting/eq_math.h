@@ -113,8 +113,8 @@ std::optional<EqCoeffWords> ToFixedPoint(const EqBiquad &bq);
 // higher the sample rate, so each doubling of the rate costs about 12 dB of cut: peaking cuts
 // pass at any FC and Q of the ranges down to about -80 dB at 24 kHz, -69 dB at 48 kHz,
 // -57 dB at 96 kHz and -45 dB at 192 kHz (the first to fail is 100 Hz, Q 0.5). At 96 kHz
-// +10 dB boosts with a high Q at the lowest FCs are refused too (Q 15.5 and up, below about
-// 130 Hz), and at 192 kHz even flat bands (Q 13.5 and up, below about 150 Hz).
+// +10 dB boosts with a high Q at the lowest FCs are refused too (from Q 15 at 100 Hz, below
+// about 130 Hz), and at 192 kHz even flat bands (Q 13.5 and up, below about 150 Hz).
 inline constexpr int kEqPoleMarginShift = 13;
 bool EqWordsStable(const EqCoeffWords &w);
 

@@ -48,8 +48,9 @@ inline const QString kEqAudiogramFilter =
 // whole file as every reader of it counts them (MissingAnalysisValues); a text file has none.
 FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues *missing = nullptr);
 
-// Why an ear is not prescribed: "The file holds no levels for the left ear." when it has none
-// of the six, else naming the frequencies it lacks.
+// Why an ear is not prescribed: "The file holds no levels for the left ear, so no
+// prescription is made for it." when it has none of the six, else naming the frequencies it
+// lacks; and that the bands keep what they hold (perhaps the other ear's prescription).
 QString EarNotHeldMessage(int ear, const QList<int> &missingHz);
 inline const QString kNoPrescriptionCaption = QStringLiteral("No prescription");
 

@@ -144,9 +144,11 @@ TEST_F(EqFileTest, TextReadingKeepsItsOwnTolerances) {
   EXPECT_EQ(b.leftMissing.size(), 6);
   EXPECT_TRUE(b.Complete(1));
   EXPECT_EQ(EarNotHeldMessage(0, b.leftMissing),
-            "The file holds no levels for the left ear, so no prescription is made for it.");
+            "The file holds no levels for the left ear, so no prescription is made for it. "
+            "The bands keep the values they hold.");
   EXPECT_EQ(EarNotHeldMessage(1, {2000, 8000}),
-            "The file holds no levels for the right ear at 2000 and 8000 Hz, so no prescription is made for it.");
+            "The file holds no levels for the right ear at 2000 and 8000 Hz, so no prescription is made for it. "
+            "The bands keep the values they hold.");
 }
 
 // Files that hold no audiogram are refused with the usual words alone; a level that is no

@@ -886,7 +886,8 @@ TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
 TEST_F(FittingWindowTest, AnEarTheFileDoesNotHoldIsNotPrescribed) {
   Activate();
   const QString rightRows = QStringLiteral("250\t45\r\n500\t45\r\n1000\t45\r\n2000\t45\r\n4000\t45\r\n8000\t45\r\n");
-  const QString noLevels = QStringLiteral("The file holds no levels for the %1 ear%2, so no prescription is made for it.");
+  const QString noLevels = QStringLiteral("The file holds no levels for the %1 ear%2, so no prescription is made for it. "
+                                          "The bands keep the values they hold.");
   const struct {
     const char *what;
     QString text;
