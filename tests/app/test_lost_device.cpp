@@ -16,8 +16,10 @@
 #include "devsim/sim_device.h"
 #include "platform/message_box.h"
 #include "shared/globals.h"
+#include "support/input_events.h"
 #include "support/main_window_pty.h"
 #include "support/test_frames.h"
+#include "support/transducer_tag.h"
 #include "support/window_shot.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,21 @@ std::optional<uint32_t> SemiChart(CRIDIRIDlg &d) { return d.m_dlgSemi->ChartStat
 std::optional<uint32_t> FullChart(CRIDIRIDlg &d) { return d.m_dlgFull.Graph()->state().transducer; }
 std::optional<uint32_t> AutoChart(CRIDIRIDlg &d) { return d.m_dlgAuto.ChartWidget()->state().transducer; }
 
+// The chart of a mode window that a click redraws after the loss (clicks still read results
+// with the device gone), and where the click goes; null for the automatic test, whose chart
+// takes clicks only after a finished test, and its test ended with the loss.
+QWidget *ClickableChart(CRIDIRIDlg &d, int modeButton, QPoint *at) {
+  if (modeButton == kBtn6Band) {
+    *at = QPoint(165 + 397, 123);  // the right ear's 1,000 Hz
+    return d.m_dlgSemi->ChartWidget();
+  }
+  if (modeButton == kBtnAnalysis) {
+    *at = QPoint(kBandClickX[30] + 397 + 1, 200);  // the right ear's third octave
+    return d.m_dlgFull.Graph();
+  }
+  return nullptr;
+}
+
 const LossCase kCases[] = {
     {"SixBandManual", kBtn6Band, [](CRIDIRIDlg &d) { return d.m_dlgSemi->IsItemEnabled(S::IDC_BTN_250HZ + 4); },
      [](CRIDIRIDlg &d) { d.m_dlgSemi->Button(S::IDC_BTN_250HZ + 4)->click(); }, false, SemiChart},
@@ -137,7 +154,9 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
   size_t lostFrom = 0;
   bool wasSounding = false;
   QString toneTextAfterLoss;
-  std::optional<uint32_t> tagAfterLoss;
+  std::optional<uint32_t> tagAfterLoss, tagAfterRedraw;
+  QImage chartAfterRedraw;
+  bool chartClicked = false;
   bool pumping = true;
   const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   // Each step arms the next before it acts, so that steps go on inside the windows' loops.
@@ -184,6 +203,17 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
       case Phase::Closing:
         // Innermost first; each close returns to the loop of the window below.
         if (CDialogBase *w = InnermostWindow()) {
+          // Once the mode window is uppermost again, the operator reads a result off its
+          // chart: the click redraws it after the loss has reset the transducer.
+          QPoint at;
+          QWidget *chart = ClickableChart(dlg, c.modeButton, &at);
+          if (!chartClicked && chart && chart->window() == w) {
+            chartClicked = true;
+            MouseClick(chart, at);
+            tagAfterRedraw = c.chartTransducer(dlg);
+            chartAfterRedraw =
+                GrabShot(*chart, QStringLiteral("lost_%1_chart_clicked.png").arg(QString::fromStdString(c.name)));
+          }
           w->DestroyWindow();
           return;
         }
@@ -231,6 +261,13 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
   // The results were measured with headphones, whatever the lost connection forgot.
   if (tagAfterLoss) {
     EXPECT_EQ(*tagAfterLoss, 1u);
+  }
+  // And after a redraw that came after the reset, on screen too.
+  QPoint unused;
+  if (ClickableChart(dlg, c.modeButton, &unused)) {
+    ASSERT_TRUE(tagAfterRedraw) << "the chart was never clicked after the loss";
+    EXPECT_EQ(*tagAfterRedraw, 1u);
+    EXPECT_TRUE(ShowsTransducerTag(chartAfterRedraw, 1));
   }
   EXPECT_EQ(g_nTransducer, 0u);
 }

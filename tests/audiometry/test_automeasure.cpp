@@ -11,7 +11,9 @@
 #include "results/report_handover.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/input_events.h"
 #include "support/process_state.h"
+#include "support/transducer_tag.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -330,6 +332,44 @@ TEST_F(AutoWindowTest, LinkTroubleStopsARunningTestWithAStopFrameButKeepsAFinish
   Click(C::IDC_BTN_SAVE);
   EXPECT_FALSE(dlg_->Unsaved());
   EXPECT_TRUE(QFile::exists(dir.filePath("kept.txt")));
+}
+
+// The chart keeps the tag of the transducer the test ran with when a lost device resets the
+// process's transducer, through the redraws that can follow the reset: a click that reads a
+// finished test's point, and the link watch ending a test it finds still running with the
+// device gone. Each shows "H/P", not the reset's "E/P".
+TEST_F(AutoWindowTest, ChartKeepsTheTransducerItOpenedWith) {
+  for (const bool finished : {true, false}) {
+    SCOPED_TRACE(finished ? "finished test, chart click" : "running test, link watch");
+    TearDown();
+    SetUp();
+    dlg_->SendClose();
+    g_nTransducer = 1;  // HEAD PHONE
+    ASSERT_TRUE(dlg_->Open());
+    Activate();
+    if (finished) {
+      RunTest([](const Tone &t) { return t.level >= 30; });
+      ASSERT_TRUE(dlg_->ChartState().curvesShown);
+      // As the connection gives the device up: the windows are silenced, then the link dropped.
+      SilenceDevice();
+    } else {
+      Click(C::IDC_BTN_START);
+      clock_->Advance(5000);
+      ASSERT_TRUE(dlg_->Procedure().Running());
+    }
+    g_nTransducer = 0;
+    g_bDeviceSeen = 0;
+    clock_->Advance(1000);  // the link watch finds the device gone
+    ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+    EXPECT_FALSE(dlg_->Procedure().Running());
+    if (finished) {
+      MouseClick(dlg_->ChartWidget(), QPoint(200, 150));
+      ASSERT_TRUE(dlg_->ChartState().cursor.shown) << "the click did not redraw the chart";
+    }
+    EXPECT_EQ(dlg_->ChartState().transducer, 1u);
+    const QString shot = finished ? QStringLiteral("automeasure_lost_finished.png") : QStringLiteral("automeasure_lost_running.png");
+    EXPECT_TRUE(ShowsTransducerTag(GrabShot(*dlg_->ChartWidget(), shot), 1));
+  }
 }
 
 TEST_F(AutoWindowTest, ClockCountsMinutesAndSeconds) {

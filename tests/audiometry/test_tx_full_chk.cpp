@@ -15,6 +15,7 @@
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
+#include "support/transducer_tag.h"
 #include "support/input_events.h"
 #include "support/window_shot.h"
 #include "support/wheel_events.h"
@@ -426,6 +427,28 @@ TEST_F(FullWindowTest, GraphClicksSelectWithoutAGoodLinkAndSendOnlyToADeviceThat
   EXPECT_EQ(g_bandLevel[BandIndexOfRow(4, 4)], 50);
   EXPECT_EQ(Text(C::IDC_STATIC_LEVEL), "45");
   EXPECT_TRUE(rec_.sent.empty());
+}
+
+// The graph keeps the tag of the transducer its results are measured with when a lost device
+// resets the process's transducer (the graph's state is filled from it, then overridden): a
+// graph click, which reads results after the loss too, redraws with "H/P", not with "E/P".
+TEST_F(FullWindowTest, GraphKeepsTheTransducerItOpenedWith) {
+  dlg_->SendClose();
+  g_nTransducer = 1;  // HEAD PHONE
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  Click(C::BandButtonId(1));
+  // As the connection gives the device up: the windows are silenced, then the link is dropped.
+  SilenceDevice();
+  g_nTransducer = 0;
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);  // the link watch finds the device gone
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  const int column = 30;
+  ClickGraph(kBandClickX[column] + 397 + 1, 200);
+  ASSERT_EQ(dlg_->Graph()->state().cursorIndex, column) << "the click did not redraw the graph";
+  EXPECT_EQ(dlg_->Graph()->state().transducer, 1u);
+  EXPECT_TRUE(ShowsTransducerTag(GrabShot(*dlg_->Graph(), QStringLiteral("band72_lost_headphones.png")), 1));
 }
 
 TEST_F(FullWindowTest, FileLevelsAreClampedWhereTheyFeedFramesAndTheSlider) {

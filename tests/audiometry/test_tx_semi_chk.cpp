@@ -14,6 +14,7 @@
 #include "support/input_events.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
+#include "support/transducer_tag.h"
 #include "support/window_shot.h"
 #include "support/wheel_events.h"
 
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -458,28 +458,25 @@ TEST_F(SemiWindowTest, AfterAFailedWriteOrALostDeviceNoToneShowsAndEnterStepsNot
 }
 
 // The chart keeps the tag of the transducer its results are measured with when a lost
-// connection forgets the main window's choice.
+// device resets the process's transducer: a chart click, which still reads results after the
+// loss, redraws the chart with "H/P", not with the reset's "E/P".
 TEST_F(SemiWindowTest, ChartKeepsTheTransducerItOpenedWith) {
   dlg_->SendClose();
   g_nTransducer = 1;  // HEAD PHONE
   ASSERT_TRUE(dlg_->Open());
   Activate();
-  g_nTransducer = 0;  // as the watchdog leaves it
-  SilenceDevice();
   Click(C::IDC_BTN_250HZ + 1);
+  // As the connection gives the device up: the windows are silenced, then the link is dropped.
+  SilenceDevice();
+  g_nTransducer = 0;
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);  // the link watch finds the device gone
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  ASSERT_EQ(dlg_->ChartState().cursor.paneOffset, 0);  // on the left ear's 500 Hz
+  ClickChart(165 + 397, 123);
+  ASSERT_EQ(dlg_->ChartState().cursor.paneOffset, 397) << "the click did not redraw the chart";
   EXPECT_EQ(dlg_->ChartState().transducer, 1u);
-  // On screen too: the tag's pixels are those of "H/P", not of "E/P".
-  auto tagPixels = [](const QImage &image) { return CountColour(image, QRect(390, 5, 80, 70), QColor(200, 60, 60)); };
-  auto paintedTag = [](uint32_t transducer) {
-    QImage image(chart::kSixBandClientSize, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    PaintTransducerTag(p, transducer);
-    return image;
-  };
-  const int shown = tagPixels(GrabShot(*dlg_, QStringLiteral("semi_lost_headphones.png")));
-  EXPECT_EQ(shown, tagPixels(paintedTag(1)));
-  EXPECT_NE(shown, tagPixels(paintedTag(2)));
+  EXPECT_TRUE(ShowsTransducerTag(GrabShot(*dlg_, QStringLiteral("semi_lost_headphones.png")), 1));
 }
 
 TEST_F(SemiWindowTest, ClosingSendsToneOffAndReleasesTheMainButtons) {
