@@ -320,8 +320,7 @@ void CRIDIRIDlg::ReadIdentityFields() {
   g_strClientName = GetDlgItemText(kEditName);
   g_strClientAge = GetDlgItemText(kEditAge);
   // Connect has refused any text that is not one of the two values.
-  QString sex;
-  g_strClientSex = ClientSexFromText(GetDlgItemText(kComboSex), &sex) ? sex : GetDlgItemText(kComboSex);
+  g_strClientSex = StoredClientSex(GetDlgItemText(kComboSex));
   g_strBirthDate = GetDlgItemText(kEditBirthDay);
 }
 

@@ -106,10 +106,10 @@ FileStatus ReadEqAudiogram(const QString &path, EqAudiogram *out, MissingValues 
 
 QString EarNotHeldMessage(int ear, const QList<int> &missingHz) {
   const QString earName = EarName(ear);
-  if (missingHz.size() >= kSemiBands)
-    return QStringLiteral("The file holds no levels for %1, so no prescription is made for it. The bands keep the values they hold.").arg(earName);
-  return QStringLiteral("The file holds no levels for %1 at %2, so no prescription is made for it. The bands keep the values they hold.")
-      .arg(earName, HzList(missingHz));
+  const QString where = missingHz.size() >= kSemiBands ? earName : earName + QStringLiteral(" at ") + HzList(missingHz);
+  return QStringLiteral("The file holds no levels for %1, so no prescription is made for it. The bands keep the values "
+                        "they hold.")
+      .arg(where);
 }
 
 void Interpolate6kHz(EqAudiogram *a) {

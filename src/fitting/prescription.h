@@ -37,10 +37,11 @@ inline const QString kEqAudiogramFilter =
 // Reads a file of either kind; the "ZOLK" tag of section "Roduziza" decides which. The 6 kHz
 // thresholds are interpolated. A text file gives a threshold only where it holds one
 // (HeldLevels): rows at other frequencies, 6000 Hz among them, are not used but named, and a
-// frequency without a row, or whose rows disagree, stays 0 and is listed as missing. Refused with "Not a supported file." (kNotSupportedMessage),
-// `out` left alone: a text file without exactly six right-ear rows; and, with the reason on a
-// second line, a file that cannot be read (no such file, a folder, no permission, an I/O
-// error, no CP949 converter, far too large, not a regular file), one that is not CP949 text
+// frequency without a row, or whose rows disagree, stays 0 and is listed as missing.
+// Refused with "Not a supported file." (kNotSupportedMessage), `out` left alone: a text file
+// without exactly six right-ear rows; and, with the reason on a second line, a file that
+// cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
+// far too large, not a regular file), one that is not CP949 text
 // (CheckCp949Text), a text file whose last line has no line end (CheckLastLineEnded), an
 // analysis level that is not a whole number from 0 to 103, or a text level that is not wholly
 // a number from 0 to 103.

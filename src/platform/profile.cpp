@@ -140,25 +140,25 @@ int IniProfile::FindKey(int header, const QString &key) const {
 }
 
 
-int IniProfile::FindWholeKey(const QString &section, const QString &key) const {
+const IniProfile::Line *IniProfile::FindKeyLine(const QString &section, const QString &key) const {
   const int header = FindSection(section);
-  if (header < 0) return -1;
-  const int k = FindKey(header, key);
-  return k < 0 || lines_[static_cast<size_t>(k)].cut ? -1 : k;
+  const int k = header < 0 ? -1 : FindKey(header, key);
+  return k < 0 ? nullptr : &lines_[static_cast<size_t>(k)];
 }
 
 QString IniProfile::GetString(const QString &section, const QString &key, const QString &def) const {
-  const int k = FindWholeKey(section, key);
-  return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
+  const Line *line = FindKeyLine(section, key);
+  return line && !line->cut ? line->value : def;
 }
 
-bool IniProfile::HasKey(const QString &section, const QString &key) const { return FindWholeKey(section, key) >= 0; }
+bool IniProfile::HasKey(const QString &section, const QString &key) const {
+  const Line *line = FindKeyLine(section, key);
+  return line && !line->cut;
+}
 
 bool IniProfile::KeyCut(const QString &section, const QString &key) const {
-  const int header = FindSection(section);
-  if (header < 0) return false;
-  const int k = FindKey(header, key);
-  return k >= 0 && lines_[static_cast<size_t>(k)].cut;
+  const Line *line = FindKeyLine(section, key);
+  return line && line->cut;
 }
 
 void IniProfile::SetString(const QString &section, const QString &key, const QString &value) {

@@ -68,8 +68,8 @@ class IniProfile {
   int SectionEnd(int header) const;
   // Index of the first line of key `key` in the section at `header`, or -1.
   int FindKey(int header, const QString &key) const;
-  // FindKey for reading: -1 also for a key on the cut last line.
-  int FindWholeKey(const QString &section, const QString &key) const;
+  // The line of `key` in `section` (the first), or null; reading skips it when it is cut.
+  const Line *FindKeyLine(const QString &section, const QString &key) const;
   static Line ParseLine(const QString &text);
 
   QString path_;

@@ -466,12 +466,14 @@ void DrawCurves(QPainter &p, const ChartMap &m, const CompareFormData &d, const 
   auto txtLine = [&](const std::vector<std::optional<QPointF>> &pts, const QPen &pen) {
     std::vector<QPointF> run;
     for (const auto &q : pts) {
-      if (q) run.push_back(*q);
-      if (!q || &q == &pts.back()) {
+      if (q) {
+        run.push_back(*q);
+      } else {
         polyline(run, pen);
         run.clear();
       }
     }
+    polyline(run, pen);
   };
   auto measured = [](const std::vector<std::optional<QPointF>> &pts) {
     std::vector<QPointF> out;

@@ -220,7 +220,7 @@ void ApplyAnalysisToBandTables(const AnalysisTables &tables, bool compare) {
     g_strClientId = tables.info.id;
     g_strClientName = tables.info.name;
     g_strClientAge = tables.info.age;
-    g_strClientSex = LoadedClientSex(tables.info.gender);
+    g_strClientSex = StoredClientSex(tables.info.gender);
     g_strBirthDate = tables.info.birth;
     g_strTransducer = tables.info.transducer;
     g_strContact = tables.info.contact;

@@ -143,9 +143,7 @@ MeasurementReadResult ParseMeasurementLines(const QStringList &lines, Measuremen
       if (tab >= 0) {
         long long hz = 0;
         ParseTruncated(line.left(tab), &hz);
-        int freq = -1;
-        for (int f = 0; f < kSemiBands; ++f)
-          if (kSemiFreqHz[static_cast<size_t>(f)] == hz) freq = f;
+        const int freq = HeldLevels::LayoutColumn(static_cast<double>(hz));
         if (freq < 0) break;  // an unknown frequency ends the reading
         const int ear = state == ReadState::Left ? kEarLeft : kEarRight;
         long long level = 0;
@@ -195,7 +193,7 @@ void ApplyMeasurementToClient(const MeasurementData &data) {
   g_strClientId = data.id;
   g_strClientName = data.name;
   g_strClientAge = data.age;
-  g_strClientSex = LoadedClientSex(data.gender);
+  g_strClientSex = StoredClientSex(data.gender);
   g_strBirthDate = data.birth;
   g_strTransducer = TransducerNameOfTag(data.type);
   g_strContact = QStringLiteral("AIR");

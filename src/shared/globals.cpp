@@ -148,7 +148,7 @@ bool ClientSexFromText(const QString &text, QString *sex) {
   return false;
 }
 
-QString LoadedClientSex(const QString &text) {
+QString StoredClientSex(const QString &text) {
   QString sex;
   return ClientSexFromText(text, &sex) ? sex : text;
 }

@@ -120,6 +120,6 @@ inline const QString kSexFemale = QStringLiteral("FEMALE");
 // (typed into the SEX box, or read from a result file); false for any other text.
 bool ClientSexFromText(const QString &text, QString *sex);
 
-// The client's sex as a loaded file gives it: one of the two values where the text names one,
-// so that the screen and the next save agree; any other text as it stands.
-QString LoadedClientSex(const QString &text);
+// The client's sex as it is stored from a typed or loaded text: one of the two values where
+// the text names one, so that the screen and the next save agree; any other text as it stands.
+QString StoredClientSex(const QString &text);
