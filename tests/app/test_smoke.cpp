@@ -58,6 +58,11 @@ TEST(Smoke, ProgramStartsAndStaysUpOnAVirtualDisplay) {
       app.waitForFinished(5000);
     }
   }
+  // xvfb-run has ended, but the program in its group may still be going down; the next test
+  // that starts the program must not meet its lock (it would take it for a user's copy).
+  QDeadlineTimer lockFreed(10000);
+  while (ProgramRunsLock::ProgramRunsOutsideTheTests() && !lockFreed.hasExpired()) QThread::msleep(20);
+  EXPECT_FALSE(ProgramRunsLock::ProgramRunsOutsideTheTests()) << "the program outlived its display";
   EXPECT_TRUE(stillRunning) << "the program ended early (exit code " << app.exitCode() << "):\n"
                             << output.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boxes.log")))) << "a message box was shown";
