@@ -86,14 +86,18 @@ bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
 }
 
 bool ThresholdRun::Answer() {
+  if (AnswerJustTaken()) return false;
   switch (m_state) {
     case State::Presenting:
+      if (m_host.NowMs() - m_bandToneAt < kAnswerReactionMs) return false;
+      m_lastAnswerAt = m_host.NowMs();
       Settle();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
     case State::SectionPause:
       if (!m_rules.answerCutsPause) return false;
+      m_lastAnswerAt = m_host.NowMs();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
@@ -107,6 +111,10 @@ bool ThresholdRun::Answer() {
       return false;
   }
   return false;
+}
+
+bool ThresholdRun::AnswerJustTaken() const {
+  return m_lastAnswerAt && m_host.NowMs() - *m_lastAnswerAt < kAnswerReactionMs;
 }
 
 void ThresholdRun::Stop() {
@@ -127,6 +135,7 @@ void ThresholdRun::LinkDamaged() {
 bool ThresholdRun::Abandon() {
   const bool wasActive = Active();
   Reset();
+  m_lastAnswerAt.reset();
   return wasActive;
 }
 
@@ -180,7 +189,7 @@ void ThresholdRun::StartSection() {
   // START already kept the first band's level from before its lowering.
   if (!(m_rules.startLowering > 0 && m_section == 0 && m_note == 0)) Remember(band);
   SetLevel(band, RunStartLevel(reference, section.drop));
-  Present(band);
+  Present(band, true);
 }
 
 void ThresholdRun::Climb() {
@@ -196,7 +205,7 @@ void ThresholdRun::Climb() {
     return;
   }
   SetLevel(band, raised);
-  Present(band);
+  Present(band, false);
 }
 
 void ThresholdRun::NextBand() {
@@ -210,7 +219,7 @@ void ThresholdRun::NextBand() {
   Remember(next);
   const int32_t reference = m_rules.nextBandFromPrevious ? m_host.Level(answered) : m_host.Level(next);
   SetLevel(next, RunStartLevel(reference, m_sections[static_cast<size_t>(m_section)].drop));
-  Present(next);
+  Present(next, true);
 }
 
 void ThresholdRun::EndSection() {
@@ -238,8 +247,9 @@ bool ThresholdRun::TakeNextSection() {
   return true;
 }
 
-void ThresholdRun::Present(RunBand band) {
+void ThresholdRun::Present(RunBand band, bool firstOfBand) {
   m_state = State::Presenting;
+  if (firstOfBand) m_bandToneAt = m_host.NowMs();
   if (m_rules.signalTypeWithTone) m_host.SendSignalType();
   m_host.SendTone(band, true);
   m_host.ShowPlaying(band, true);

@@ -21,7 +21,9 @@
 //
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
-// let it cut the pause between sections short.)
+// let it cut the pause between sections short.) It is taken only once the band's first tone
+// has sounded for kAnswerReactionMs, and no answer is taken within kAnswerReactionMs of the
+// last one; the window asks AnswerJustTaken before it lets Enter step after a run.
 //
 // The window owns the controls, the tables and the frames' bytes; the run tells it, through
 // ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
@@ -35,6 +37,12 @@
 #include <vector>
 
 #include "results/band_tables.h"
+
+// Nobody reacts to a tone faster than this. An Enter sooner after a band's first tone answers
+// the tone before (the run has moved on meanwhile), and one sooner after a taken answer is that
+// answer again: a double tap or a bouncing key. Either would record a threshold the client did
+// not give.
+inline constexpr int kAnswerReactionMs = 250;
 
 // A band of the run: `row` is the 6-band run's ear or the 72-band run's band-table row,
 // `note` the frequency (0..5) or the semitone (0..11).
@@ -123,6 +131,7 @@ class ThresholdRunHost {
   // Whether a write has failed: the latch stops every later write.
   virtual bool WriteLatched() const = 0;
   virtual void Pause(int ms) = 0;  // a blocking pause between frames
+  virtual int64_t NowMs() const = 0;  // the clock the timers run on
   virtual void SetTimer(RunTimer timer, int ms) = 0;
   virtual void KillTimer(RunTimer timer) = 0;
   // Display: the run has moved to a section whose first band is `first`; the band `band`
@@ -160,8 +169,12 @@ class ThresholdRun {
   // Returns whether a run is under way afterwards.
   bool Start(std::vector<RunSection> sections, RunBand selection);
   // The client's answer: taken only while a tone is out (or, by the rules, cutting the pause
-  // between sections short). Returns whether it did anything.
+  // between sections short), and not within kAnswerReactionMs of the band's first tone or of
+  // the last answer taken. Returns whether it did anything.
   bool Answer();
+  // An answer was taken less than kAnswerReactionMs ago: a press now is the same answer again,
+  // even once the run has ended, and must do nothing.
+  bool AnswerJustTaken() const;
   // STOP, a lost device, closing: ends an active run (cancels it during the start delay with
   // silentCancelWhileStarting).
   void Stop();
@@ -189,7 +202,8 @@ class ThresholdRun {
   void EndSection();
   // The next section becomes the current one; false when there is none.
   bool TakeNextSection();
-  void Present(RunBand band);
+  // `firstOfBand`: the band's first tone, from which an answer's reaction time counts.
+  void Present(RunBand band, bool firstOfBand);
   // The band's level is its threshold: Answered, and STOP keeps it.
   void Settle();
   // The end of a run: Finish (the last section done) returns to the selection; Stop as the
@@ -213,6 +227,9 @@ class ThresholdRun {
   // The band being climbed and its level before the run touched it, for STOP.
   std::optional<RunBand> m_remembered;
   int32_t m_rememberedLevel = 0;
+  // When the band's first tone went out, and when the last answer was taken.
+  int64_t m_bandToneAt = 0;
+  std::optional<int64_t> m_lastAnswerAt;
   // What START's lowering changed, for a cancel.
   int32_t m_startLevel = 0;
   bool m_startModified = false;

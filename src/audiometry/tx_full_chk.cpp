@@ -121,6 +121,7 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
   void SendStopFrame() override { w_.SendAhlFrame(); }
   bool WriteLatched() const override { return g_bTxError != 0; }
   void Pause(int ms) override { PlatformSleep(ms); }
+  int64_t NowMs() const override { return PlatformTickMs(); }
   void SetTimer(RunTimer t, int ms) override { w_.SetTimer(Id(t), ms); }
   void KillTimer(RunTimer t) override { w_.KillTimer(Id(t)); }
   void ShowSection(RunBand first) override {
@@ -563,6 +564,8 @@ void CTX_FULL_CHK::OnOK() {
     return;
   }
   if (!m_bLinkOk || m_bEnterLatch) return;
+  // A second press of the run's last answer is no step: it would play a tone nobody asked for.
+  if (m_run->AnswerJustTaken()) return;
   m_bEnterLatch = true;  // until Enter comes up: a held key steps once
   const Band72EnterStep step = Band72EnterTarget(g_bandRow, g_bandNote);
   using K = Band72EnterStep::Kind;

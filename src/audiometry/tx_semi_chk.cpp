@@ -100,6 +100,7 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
   void SendStopFrame() override { SendAutoStopFrame(); }
   bool WriteLatched() const override { return g_bTxError != 0; }
   void Pause(int ms) override { PlatformSleep(ms); }
+  int64_t NowMs() const override { return PlatformTickMs(); }
   void SetTimer(RunTimer t, int ms) override { w_.SetTimer(Id(t), ms); }
   void KillTimer(RunTimer t) override { w_.KillTimer(Id(t)); }
   void ShowSection(RunBand first) override { Select(first); }
@@ -339,6 +340,9 @@ void CTX_SEMI_CHK::OnOK() {
     if (m_run->Answer()) m_bEnterLatch = true;
     return;
   }
+  // A second press of the run's last answer is no step of the manual test: it would play a tone
+  // nobody asked for.
+  if (m_run->AnswerJustTaken()) return;
   m_bEnterLatch = true;  // until Enter comes up: a held key steps once
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
   if (!next) return;

@@ -2,12 +2,14 @@
 // pseudo-terminal: every frame the windows write crosses the line unchanged and in order,
 // and the device's log holds each one.
 #include "audiometry/semi_test.h"
+#include "audiometry/threshold_run.h"
 #include "audiometry/tx_full_chk.h"
 #include "audiometry/tx_semi_chk.h"
 #include "link/comport.h"
 #include "link/frame.h"
 #include "platform/file_dialog.h"
 #include "results/analysis_file.h"
+#include "results/measurement_file.h"
 #include "shared/globals.h"
 #include "devsim/sim_device.h"
 #include "support/devsim_port.h"
@@ -38,7 +40,7 @@ void Enter(QWidget *window) {
   QApplication::sendEvent(to, &release);
 }
 
-// Answers every tone as soon as it is played until `answers` answers were given, then lets
+// Answers every tone as soon as a person can until `answers` answers were given, then lets
 // the run end.
 void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *window, int answers) {
   size_t seen = tee.frames.size();
@@ -46,12 +48,42 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
     clock.Advance(10);
     for (; seen < tee.frames.size(); ++seen) {
       if (IsToneOn(tee.frames[seen]) && answers > 0) {
+        clock.Advance(kAnswerReactionMs);
         Enter(window);
         --answers;
       }
     }
   }
   clock.Advance(5000);
+}
+
+// The level byte of a tone frame, left pair or right pair.
+int ToneLevel(const Bytes &f) { return f[2] != 0 ? f[3] : f[5]; }
+
+// A client who hears from `hearsFrom` and answers every tone heard 300 ms after it starts with
+// a double press: Enter, and Enter again 80 ms later. Runs until the window's run is over and
+// a second more has passed. Returns the level of every tone answered.
+template <typename Window>
+std::vector<int> DoublePressingClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom) {
+  std::vector<int> answered;
+  size_t seen = tee.frames.size();
+  bool started = false;
+  for (int guard = 0; guard < 100000 && (!started || window.AhlRunning()); ++guard) {
+    clock.Advance(10);
+    started = started || window.AhlRunning();
+    for (; seen < tee.frames.size(); ++seen) {
+      const Bytes &f = tee.frames[seen];
+      if (!IsToneOn(f) || ToneLevel(f) < hearsFrom) continue;
+      answered.push_back(ToneLevel(f));
+      clock.Advance(300);
+      Enter(&window);
+      clock.Advance(80);
+      Enter(&window);
+      seen = tee.frames.size() - 1;  // the tones that started meanwhile were not heard yet
+    }
+  }
+  clock.Advance(1000);
+  return answered;
 }
 
 TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
@@ -106,6 +138,77 @@ TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
     for (size_t i = 0; i < tee.frames.size(); ++i)
       EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(), devsim::HexLine(tee.frames[i])) << i;
   }
+  g_bTxError = 0;
+}
+
+// A client who hears from code 30 and answers each tone with a double press (a double tap, a
+// bouncing key): the second press answers nothing, neither the next band's first tone nor,
+// after the run's last answer, a manual step. Every band is recorded at the level that the
+// client answered, the files say so, and no tone plays after the run.
+TEST(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  devsim::Options o;
+  o.edition = kEditionRudovu;
+  o.periodMs = 60000;
+  devsim::SimDevice device(o);
+  ASSERT_TRUE(StartAndOpenPort(device));
+  {
+    ScopedVirtualClock clock;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs files;
+    TeeFrameRecorder tee;
+    {
+      CTX_SEMI_CHK semi;
+      ASSERT_TRUE(semi.Open());
+      clock->Advance(1000);
+      semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
+      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, semi, 30);
+      ASSERT_FALSE(semi.AhlRunning());
+      ASSERT_EQ(answered.size(), 12u);  // both passes, one answer per frequency
+      // The fine pass's answers are the results: each the first level of 30 or more played.
+      for (int b = 0; b < kSemiBands; ++b) {
+        EXPECT_EQ(SemiLevelAt(0, b), answered[static_cast<size_t>(kSemiBands + b)]) << b;
+        EXPECT_GE(SemiLevelAt(0, b), 30) << b;
+      }
+      // The run's last frame is its stop frame: no manual step played a tone after it.
+      EXPECT_EQ(tee.frames.back(), test_frames::Ahl());
+      files.Push(dir.filePath("semi.txt"));
+      semi.Button(CTX_SEMI_CHK::IDC_BTN_SAVE)->click();
+      MeasurementData saved;
+      ASSERT_TRUE(ReadMeasurementFile(dir.filePath("semi.txt"), &saved));
+      for (int b = 0; b < kSemiBands; ++b)
+        EXPECT_EQ(saved.levels[static_cast<size_t>(SemiLevelIndex(0, b))], SemiLevelAt(0, b)) << b;
+      semi.SendClose();
+    }
+    {
+      CTX_FULL_CHK full;
+      ASSERT_TRUE(full.Open());
+      clock->Advance(1000);
+      full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
+      full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+      const size_t runStart = tee.frames.size();
+      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, full, 30);
+      ASSERT_FALSE(full.AhlRunning());
+      ASSERT_EQ(answered.size(), 12u);
+      for (int k = 0; k < kBandSemitones; ++k) {
+        EXPECT_EQ(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], answered[static_cast<size_t>(k)]) << k;
+        EXPECT_GE(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], 30) << k;
+      }
+      // The second press after the octave's last answer did not cut the pause short either.
+      size_t stop = tee.frames.size();
+      for (size_t i = runStart + 1; i < tee.frames.size(); ++i)
+        if (tee.frames[i] == test_frames::Ahl()) stop = i;
+      ASSERT_LT(stop, tee.frames.size());
+      for (size_t i = stop; i < tee.frames.size(); ++i) EXPECT_FALSE(IsToneOn(tee.frames[i])) << i;
+      full.SetModified(false);
+      full.SendClose();
+    }
+    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
+    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+  }
+  g_ComPort.ClosePort();
+  device.Stop();
   g_bTxError = 0;
 }
 

@@ -33,6 +33,7 @@ class FakeHost final : public ThresholdRunHost {
     Log("pause " + std::to_string(ms));
     now += ms;
   }
+  int64_t NowMs() const override { return now; }
   void SetTimer(RunTimer t, int ms) override { deadline[Slot(t)] = now + ms; }
   void KillTimer(RunTimer t) override { deadline[Slot(t)].reset(); }
   void ShowSection(RunBand first) override { shown = first; }
@@ -106,8 +107,8 @@ class RunTest : public ::testing::Test {
     }
     host_.AdvanceTo(until, *run_);
   }
-  // Answers at the n-th tone of every band (n[0] for the first band, n[1] for the rest) until
-  // the run ends.
+  // Answers at the n-th tone of every band (n[0] for the first band, n[1] for the rest), as
+  // quickly as a person can, until the run ends.
   void AnswerEveryBandAt(int first, int rest) {
     int tones = 0;
     int bands = 0;
@@ -120,13 +121,14 @@ class RunTest : public ::testing::Test {
         if (host_.out[i].ends_with(" on")) ++tones;
       if (run_->state() == ThresholdRun::State::Presenting && tones > 0 &&
           tones == (bands == 0 ? first : rest) && host_.out.back().ends_with(" on")) {
+        host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
         run_->Answer();
         tones = 0;
         ++bands;
       }
     }
   }
-  // Answers one band at its n-th tone.
+  // Answers one band at its n-th tone, as quickly as a person can.
   void AnswerBandAt(int n) {
     int tones = 0;
     for (int guard = 0; guard < 1000 && tones < n; ++guard) {
@@ -137,6 +139,7 @@ class RunTest : public ::testing::Test {
       for (size_t i = before; i < host_.out.size(); ++i)
         if (host_.out[i].ends_with(" on")) ++tones;
     }
+    host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
     ASSERT_TRUE(run_->Answer());
   }
   // Answers the twelve bands of an octave at their n-th tone; stands at the octave's end.
@@ -193,21 +196,21 @@ TEST_F(RunTest, SixBandRunEndsAndCancels) {
       // STOP keeps the answer and gives the climbing band its level back; tone-off, 100 ms,
       // the stop frame; the selection stays where the run was.
       {"stop",
-       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {4000, Ev::Stop}},
+       {{0, Ev::Start, ear0}, {1850, Ev::Answer}, {4000, Ev::Stop}},
        {"4000 tone 0/1 50 off", "4000 return 0/1", "4000 pause 100", "4100 stop", "4100 idle"},
        {15, 50},
        true},
       // Damaged replies end it as STOP does, and say so; in the delay as a cancel does.
       {"link running",
-       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {2000, Ev::LinkDamaged}},
+       {{0, Ev::Start, ear0}, {1850, Ev::Answer}, {2000, Ev::LinkDamaged}},
        {"2000 tone 0/1 50 off", "2000 return 0/1", "2000 pause 100", "2100 stop", "2100 idle", "2100 fail link"},
        {15, 50},
        true},
       {"link starting", {{0, Ev::Start, ear0}, {800, Ev::LinkDamaged}}, {"800 idle", "800 fail link"}, {60, 50}, false},
       // A failed write latches: the run ends at once, nothing more goes out.
       {"write",
-       {{0, Ev::Start, ear0}, {1600, Ev::Answer}, {1615, Ev::FailWrites}},
-       {"2610 tone 0/1 26 on", "2610 return 0/1", "2610 pause 100", "2710 idle", "2710 fail write"},
+       {{0, Ev::Start, ear0}, {1850, Ev::Answer}, {1865, Ev::FailWrites}},
+       {"2860 tone 0/1 26 on", "2860 return 0/1", "2860 pause 100", "2960 idle", "2960 fail write"},
        {15, 50},
        true},
   };
@@ -242,10 +245,10 @@ TEST_F(RunTest, SixBandTwoPassesWithAPauseBetween) {
   run_->Start(SixBandRunSections(1), {1, 0});
   AnswerEveryBandAt(1, 1);
   // Coarse: 15, 0 (20 - 30), 10, 20, 40, 50; the fine pass a second later, 12 below each.
-  EXPECT_EQ(Since(1650), (Lines{"1650 tone 1/5 50 on", "1660 tone 1/5 50 off", "2660 tone 1/0 3 on",
-                                "2670 tone 1/1 0 on", "2680 tone 1/2 0 on", "2690 tone 1/3 8 on",
-                                "2700 tone 1/4 28 on", "2710 tone 1/5 38 on", "2720 tone 1/5 38 off",
-                                "2720 return 1/0", "2720 pause 100", "2820 stop", "2820 idle"}));
+  EXPECT_EQ(Since(2900), (Lines{"2900 tone 1/5 50 on", "3160 tone 1/5 50 off", "4160 tone 1/0 3 on",
+                                "4420 tone 1/1 0 on", "4680 tone 1/2 0 on", "4940 tone 1/3 8 on",
+                                "5200 tone 1/4 28 on", "5460 tone 1/5 38 on", "5720 tone 1/5 38 off",
+                                "5720 return 1/0", "5720 pause 100", "5820 stop", "5820 idle"}));
   const std::vector<int32_t> fine = {3, 0, 0, 8, 28, 38};
   for (int b = 0; b < 6; ++b) {
     EXPECT_EQ(Level(1, b), fine[static_cast<size_t>(b)]) << b;
@@ -317,8 +320,8 @@ TEST_F(RunTest, Band72EndsAfterThePauseAndReturnsToTheSelection) {
   run_->Start(Band72RunSections({false, false, true, false, false, false}, false), {7, 4});
   AnswerEveryBandAt(1, 1);
   // Right ear, third octave: row 9. The pause follows the last octave too.
-  EXPECT_EQ(Since(1710), (Lines{"1710 signal", "1710 tone 9/11 0 on", "1710 tone 9/11 0 off", "1720 tone 9/11 0 off",
-                                "3220 return 7/4", "3220 stop", "3220 idle"}));
+  EXPECT_EQ(Since(4460), (Lines{"4460 signal", "4460 tone 9/11 0 on", "4710 tone 9/11 0 off", "4720 tone 9/11 0 off",
+                                "6220 return 7/4", "6220 stop", "6220 idle"}));
 }
 
 TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
@@ -371,10 +374,114 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
   EXPECT_TRUE(host_.out.empty());
 }
 
+// ---- One press, one answer ----------------------------------------------------------------------
+
+// A press counts from the band's first tone, not from its last rise: both runs play their first
+// band from 1600 ms and rise at 2600 ms.
+TEST_F(RunTest, AnEnterIsAnAnswerOnlyOnceTheBandsFirstToneHasSounded250Ms) {
+  struct Case {
+    int64_t after;  // ms after the band's first tone
+    bool taken;
+    int32_t sixBand, band72;  // the level recorded (or still climbing)
+  };
+  const Case cases[] = {
+      {0, false, 15, 25}, {100, false, 15, 25}, {249, false, 15, 25}, {250, true, 15, 25},
+      {400, true, 15, 25}, {1100, true, 21, 28},  // 100 ms after the first rise
+  };
+  for (const bool sixBand : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(sixBand ? "6-band " : "72-band ") + std::to_string(c.after));
+      host_ = FakeHost{};
+      if (sixBand) {
+        Use(SixBandRunRules());
+        SetLevels(0, {60, 50});
+        run_->Start(SixBandRunSections(0), {0, 0});
+      } else {
+        Use(Band72RunRules());
+        SetLevels(0, {37, 50});
+        run_->Start({{0, 3, 12}}, {0, 0});
+      }
+      host_.AdvanceTo(1600, *run_);
+      ASSERT_EQ(run_->state(), ThresholdRun::State::Presenting);
+      host_.AdvanceTo(1600 + c.after, *run_);
+      EXPECT_EQ(run_->Answer(), c.taken);
+      EXPECT_EQ(run_->state(), c.taken ? ThresholdRun::State::Answered : ThresholdRun::State::Presenting);
+      EXPECT_EQ(Level(0, 0), sixBand ? c.sixBand : c.band72);
+      if (!c.taken) {
+        // The early press changed nothing: the band climbs on and a later press answers it.
+        host_.AdvanceTo(2700, *run_);
+        EXPECT_EQ(Level(0, 0), sixBand ? 21 : 28);
+        EXPECT_TRUE(run_->Answer());
+      }
+    }
+  }
+}
+
+// A double tap: the second press 80 ms after a taken answer does nothing, wherever the run is.
+TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
+  // Mid-run: the next band's first tone is already out (10 ms after the answer).
+  for (const bool sixBand : {true, false}) {
+    SCOPED_TRACE(sixBand ? "6-band mid-run" : "72-band mid-run");
+    host_ = FakeHost{};
+    Use(sixBand ? SixBandRunRules() : Band72RunRules());
+    SetLevels(0, {60, 50});
+    run_->Start(sixBand ? SixBandRunSections(0) : std::vector<RunSection>{{0, 3, 12}}, {0, 0});
+    host_.AdvanceTo(2000, *run_);
+    ASSERT_TRUE(run_->Answer());
+    host_.AdvanceTo(2080, *run_);
+    ASSERT_EQ(run_->Band(), (RunBand{0, 1}));
+    const size_t before = host_.out.size();
+    EXPECT_FALSE(run_->Answer());
+    EXPECT_TRUE(run_->AnswerJustTaken());
+    EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
+    EXPECT_EQ(host_.out.size(), before);
+    // The band climbs on from where it started: 500 Hz 30 below its own 50, or semitone 1 12
+    // below the threshold of 48 just taken.
+    host_.AdvanceTo(3010, *run_);
+    EXPECT_EQ(Level(0, 1), sixBand ? 26 : 39);
+    EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
+    EXPECT_FALSE(run_->AnswerJustTaken());
+  }
+
+  // In the pause between sections (both rules) and after the run's last answer (6-band: the run
+  // has ended 10 ms after it; 72-band: its last octave's pause).
+  struct Case {
+    const char *name;
+    bool sixBand;
+    std::vector<RunSection> sections;
+    ThresholdRun::State at80;  // where the run stands 80 ms after the answer
+  };
+  const Case cases[] = {
+      {"6-band pause between the passes", true, SixBandRunSections(0), ThresholdRun::State::SectionStart},
+      {"6-band after the last answer", true, {SixBandRunSections(0).front()}, ThresholdRun::State::Idle},
+      {"72-band pause between octaves", false, {{0, 3, 12}, {1, 3, 12}}, ThresholdRun::State::SectionPause},
+      {"72-band after the last answer", false, {{0, 3, 12}}, ThresholdRun::State::SectionPause},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host_ = FakeHost{};
+    Use(c.sixBand ? SixBandRunRules() : Band72RunRules());
+    run_->Start(c.sections, {0, 0});
+    const int bands = c.sixBand ? 6 : 12;
+    for (int k = 0; k < bands; ++k) AnswerBandAt(1);
+    const int64_t answered = host_.now;
+    host_.AdvanceTo(answered + 80, *run_);
+    ASSERT_EQ(run_->state(), c.at80);
+    const size_t before = host_.out.size();
+    EXPECT_FALSE(run_->Answer());
+    EXPECT_TRUE(run_->AnswerJustTaken());
+    EXPECT_EQ(host_.out.size(), before);
+    EXPECT_EQ(run_->state(), c.at80);
+    // A press from 250 ms on is the client's again: after the run the window may step.
+    host_.AdvanceTo(answered + kAnswerReactionMs, *run_);
+    EXPECT_FALSE(run_->AnswerJustTaken());
+  }
+}
+
 // ---- The run's table: (state, event) -> frames and levels ------------------------------------
 
-// Each row drives a run to its state in its section (the timers in order, every tone answered
-// at once), gives it one event, and lets the run's next tick follow. The lines are the outputs
+// Each row drives a run to its state in its section (the timers in order, every band answered
+// as quickly as a person can), gives it one event, and lets the run's next tick follow. The lines are the outputs
 // of both, timed from the moment the run stood in the state; an answer is taken only while a
 // tone is out, and an answer once taken is kept by whatever ends the run.
 TEST_F(RunTest, StateTable) {
@@ -393,6 +500,7 @@ TEST_F(RunTest, StateTable) {
     Lines lines;
     std::vector<BandLevel> levels;  // after the next tick
     int section = 0;                // where the run stands in `from`
+    int after = 0;                  // ms from reaching `from` to the event
   };
   // 6-band: ear 0 with 250 Hz at 60 and 500 Hz at 50, so 250 Hz starts at 60 - 15 - 30 = 15.
   // 72-band: the first and second octave of the left ear, semitone 0 at 37 and 1 at 50; START
@@ -403,7 +511,8 @@ TEST_F(RunTest, StateTable) {
        true, S::SectionStart, In::Answer, S::SectionStart,
        {"10 tone 0/0 15 on"},
        {{0, 0, 15}, {0, 1, 50}}},
-      {"6: Enter on a tone", true, S::Presenting, In::Answer, S::Answered, {"10 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}}},
+      {"6: Enter on a tone", true, S::Presenting, In::Answer, S::Answered, {"260 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}},
+       0, kAnswerReactionMs},
       {"6: a step without answer", true, S::Presenting, In::Tick, S::Presenting,
        {"1000 tone 0/0 21 on", "2000 tone 0/0 27 on"}, {{0, 0, 27}}},
       {"6: a second Enter", true, S::Answered, In::Answer, S::Answered, {"10 tone 0/1 20 on"}, {{0, 0, 15}, {0, 1, 20}}},
@@ -441,8 +550,8 @@ TEST_F(RunTest, StateTable) {
        {"10 signal", "10 tone 0/0 25 on"},
        {{0, 0, 25}, {0, 1, 50}}},
       {"72: Enter on a tone", false, S::Presenting, In::Answer, S::Answered,
-       {"0 tone 0/0 25 off", "10 signal", "10 tone 0/1 13 on"},
-       {{0, 0, 25}, {0, 1, 13}}},
+       {"250 tone 0/0 25 off", "260 signal", "260 tone 0/1 13 on"},
+       {{0, 0, 25}, {0, 1, 13}}, 0, kAnswerReactionMs},
       {"72: a step without answer", false, S::Presenting, In::Tick, S::Presenting,
        {"1000 signal", "1000 tone 0/0 28 on", "2000 signal", "2000 tone 0/0 31 on"}, {{0, 0, 31}}},
       {"72: a second Enter", false, S::Answered, In::Answer, S::Answered, {"10 signal", "10 tone 0/1 13 on"},
@@ -452,8 +561,8 @@ TEST_F(RunTest, StateTable) {
       // The first octave's results are 25, 13, 1, then 0; the second octave follows it, so its
       // first band starts 12 below the B just found.
       {"72: Enter in the pause between octaves cuts it short", false, S::SectionPause, In::Answer, S::SectionPause,
-       {"0 tone 0/11 0 off", "10 signal", "10 tone 1/0 0 on"},
-       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}},
+       {"250 tone 0/11 0 off", "260 signal", "260 tone 1/0 0 on"},
+       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}, 0, kAnswerReactionMs},
       {"72: the pause between octaves", false, S::SectionPause, In::Tick, S::Presenting,
        {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
       // Semitone 11 was untested (5) before the run.
@@ -486,6 +595,7 @@ TEST_F(RunTest, StateTable) {
     run_->Start(sections, selection);
     for (int guard = 0; guard < 1000 && (run_->state() != r.from || run_->Section() != r.section); ++guard) {
       if (run_->state() == S::Presenting) {
+        host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
         run_->Answer();
         continue;
       }
@@ -497,6 +607,7 @@ TEST_F(RunTest, StateTable) {
     ASSERT_EQ(run_->Section(), r.section);
     const int64_t t0 = host_.now;
     const size_t before = host_.out.size();
+    host_.AdvanceTo(t0 + r.after, *run_);
     switch (r.event) {
       case In::Answer: run_->Answer(); break;
       case In::Tick: host_.AdvanceTo(*host_.NextDue(), *run_); break;

@@ -2,6 +2,7 @@
 // pause, STOP, what ends a run early (a lost device, a failed write, closing) and what does
 // not (damaged replies).
 #include "audiometry/band72_chart.h"
+#include "audiometry/threshold_run.h"
 #include "audiometry/tx_full_chk.h"
 #include "link/frame.h"
 #include "platform/file_dialog.h"
@@ -74,9 +75,10 @@ class FullRunTest : public ::testing::Test {
     for (int guard = 0; guard < 2000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
   }
-  // The same, then answers with Enter.
+  // The same, then answers with Enter as soon as a person can.
   void AnswerAtPresentation(int n) {
     WaitForPresentations(n);
+    clock_->Advance(kAnswerReactionMs);
     Enter();
   }
   // Starts the run and waits for its first tone.

@@ -1,6 +1,7 @@
 // The 6-band window's automatic threshold run: the start sequence, both passes, the answer,
 // the level cap, cancel and STOP, and what ends a run early.
 #include "audiometry/semi_test.h"
+#include "audiometry/threshold_run.h"
 #include "audiometry/tx_semi_chk.h"
 #include "link/frame.h"
 #include "platform/file_dialog.h"
@@ -66,6 +67,7 @@ class SemiRunTest : public ::testing::Test {
     const int target = ToneOnCount() + n;
     for (int guard = 0; guard < 3000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
+    clock_->Advance(kAnswerReactionMs);  // as soon as a person can
     Enter();
   }
   void SetLevels(int ear, std::array<uint8_t, kSemiBands> levels) {
