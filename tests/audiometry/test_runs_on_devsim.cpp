@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -86,16 +87,39 @@ std::vector<int> DoublePressingClient(VirtualClock &clock, const TeeFrameRecorde
   return answered;
 }
 
-TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  devsim::Options o;
-  o.edition = kEditionRudovu;
-  o.periodMs = 60000;  // no unasked replies: the windows send, the device listens
-  o.logPath = dir.filePath("device.log").toStdString();
-  devsim::SimDevice device(o);
-  ASSERT_TRUE(StartAndOpenPort(device));
+// An audiometer of edition 0xA3 on a pseudo-terminal with the port open to it.
+class RunsOnSimulatedAudiometer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void TearDown() override {
+    g_ComPort.ClosePort();
+    if (device_) device_->Stop();
+    g_bTxError = 0;
+    g_bRxCheckError = 0;
+  }
+  // `logPath`: where the device writes every frame it receives, when given.
+  void StartDevice(const QString &logPath = {}) {
+    devsim::Options o;
+    o.edition = kEditionRudovu;
+    o.periodMs = 60000;  // no unasked replies: the windows send, the device listens
+    o.logPath = logPath.toStdString();
+    device_.emplace(o);
+    ASSERT_TRUE(StartAndOpenPort(*device_));
+  }
+  // Every frame the windows wrote reached the device unchanged and in order.
+  void ExpectTheDeviceReceived(const std::vector<Bytes> &frames) {
+    ASSERT_TRUE(device_->WaitForFrames(frames.size(), 10000));
+    EXPECT_EQ(device_->ReceivedFrames(), frames);
+  }
 
+  QTemporaryDir dir_;
+  std::optional<devsim::SimDevice> device_;
+};
+
+TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
+  QTemporaryDir &dir = dir_;
+  ASSERT_NO_FATAL_FAILURE(StartDevice(dir.filePath("device.log")));
+  devsim::SimDevice &device = *device_;
   {
     ScopedVirtualClock clock;
     ScriptedMessageBoxes boxes;
@@ -122,8 +146,7 @@ TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
       semi.SendClose();
     }
     ASSERT_GT(tee.frames.size(), 60u);
-    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
-    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+    ExpectTheDeviceReceived(tee.frames);
     EXPECT_EQ(device.BadCheckCount(), 0u);
     size_t stops = 0;
     for (const Bytes &f : tee.frames) stops += f[1] == kCmdAutoTone;
@@ -138,21 +161,14 @@ TEST(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
     for (size_t i = 0; i < tee.frames.size(); ++i)
       EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(), devsim::HexLine(tee.frames[i])) << i;
   }
-  g_bTxError = 0;
 }
 
 // A client who hears from code 30 and answers each tone with a double press (a double tap, a
 // bouncing key): the second press answers nothing, neither the next band's first tone nor,
 // after the run's last answer, a manual step. Every band is recorded at the level that the
 // client answered, the files say so, and no tone plays after the run.
-TEST(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  devsim::Options o;
-  o.edition = kEditionRudovu;
-  o.periodMs = 60000;
-  devsim::SimDevice device(o);
-  ASSERT_TRUE(StartAndOpenPort(device));
+TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
   {
     ScopedVirtualClock clock;
     ScriptedMessageBoxes boxes;
@@ -173,10 +189,10 @@ TEST(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       }
       // The run's last frame is its stop frame: no manual step played a tone after it.
       EXPECT_EQ(tee.frames.back(), test_frames::Ahl());
-      files.Push(dir.filePath("semi.txt"));
+      files.Push(dir_.filePath("semi.txt"));
       semi.Button(CTX_SEMI_CHK::IDC_BTN_SAVE)->click();
       MeasurementData saved;
-      ASSERT_TRUE(ReadMeasurementFile(dir.filePath("semi.txt"), &saved));
+      ASSERT_TRUE(ReadMeasurementFile(dir_.filePath("semi.txt"), &saved));
       for (int b = 0; b < kSemiBands; ++b)
         EXPECT_EQ(saved.levels[static_cast<size_t>(SemiLevelIndex(0, b))], SemiLevelAt(0, b)) << b;
       semi.SendClose();
@@ -204,26 +220,16 @@ TEST(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       full.SetModified(false);
       full.SendClose();
     }
-    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
-    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+    ExpectTheDeviceReceived(tee.frames);
   }
-  g_ComPort.ClosePort();
-  device.Stop();
-  g_bTxError = 0;
 }
 
 // The 72-band window's two ways of silencing a tone, as the device receives them: STOP
 // pressed while replies arrive damaged (the flag the frame handler sets after six bad check
 // bytes) ends the run with its end frames and nothing plays after it; a load then silences a
 // right-ear tone with the tone-off of that band on the right pair.
-TEST(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTone) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  devsim::Options o;
-  o.edition = kEditionRudovu;
-  o.periodMs = 60000;
-  devsim::SimDevice device(o);
-  ASSERT_TRUE(StartAndOpenPort(device));
+TEST_F(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTone) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
   {
     ScopedVirtualClock clock;
     ScriptedMessageBoxes boxes;
@@ -231,7 +237,7 @@ TEST(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTone)
     TeeFrameRecorder tee;
     AnalysisTables file;
     file.level.fill(30);
-    ASSERT_TRUE(WriteAnalysisFile(dir.filePath("r.dgs"), file));
+    ASSERT_TRUE(WriteAnalysisFile(dir_.filePath("r.dgs"), file));
 
     CTX_FULL_CHK full;
     ASSERT_TRUE(full.Open());
@@ -258,19 +264,13 @@ TEST(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTone)
     ASSERT_TRUE(IsToneOn(tee.frames.back()));
     const uint8_t level = tee.frames.back()[5];
     boxes.Push(IDNO);  // the run's levels are not saved first
-    files.Push(dir.filePath("r.dgs"));
+    files.Push(dir_.filePath("r.dgs"));
     full.Button(CTX_FULL_CHK::IDC_BTN_LOAD)->click();
     EXPECT_EQ(tee.frames.back(), test_frames::Tone(1, 0x13, level, false));
     full.SetModified(false);
     full.SendClose();
-
-    ASSERT_TRUE(device.WaitForFrames(tee.frames.size(), 10000));
-    EXPECT_EQ(device.ReceivedFrames(), tee.frames);
+    ExpectTheDeviceReceived(tee.frames);
   }
-  g_ComPort.ClosePort();
-  device.Stop();
-  g_bTxError = 0;
-  g_bRxCheckError = 0;
 }
 
 }  // namespace
