@@ -26,9 +26,11 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -1505,6 +1507,59 @@ TEST_F(FittingWindowTest, TheCloseQuestionNamesBandsThatAreNotSaved) {
     ASSERT_FALSE(dlg_->IsOpen());
     ASSERT_TRUE(dlg_->Open());
   }
+}
+
+// The new questions and the cut-short upload's message as the real boxes show them, over
+// the window with its typed band: grabbed, and answered No (the message: OK).
+TEST_F(FittingWindowTest, GrabShowsTheQuestionsAboutBandsNotSaved) {
+  Activate();
+  SetText(W::kGainIds[2], "2");
+  Apply(2);
+  clock_->Advance(100);
+  SaveWindowShot(*dlg_, "fitting_window_typed.png");
+  SetMessageBoxPresenter(nullptr);
+  struct Shown {
+    QString title, text;
+    bool noButton = false;
+    QImage image;
+  };
+  const auto showAndGrab = [&](const QString &fileName, const std::function<void()> &act) {
+    Shown shown;
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || !box->isVisible()) continue;
+        poll->stop();
+        poll->deleteLater();
+        shown = {box->windowTitle(), box->text(), box->button(QMessageBox::No) != nullptr,
+                 GrabShot(*box, fileName)};
+        (shown.noButton ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok))->click();
+        return;
+      }
+    });
+    poll->start();
+    act();
+    return shown;
+  };
+  const Shown replace = showAndGrab("fitting_question_replace.png", [&] { Click(W::IDC_FILE_LOAD); });
+  EXPECT_EQ(replace.title, "File load");
+  EXPECT_EQ(replace.text, "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\n"
+                          "The bands hold values that are not saved. Do you want to replace them?");
+  EXPECT_TRUE(replace.noButton);
+  EXPECT_EQ(files_.Count(), 0);
+  const Shown close = showAndGrab("fitting_question_close.png", [&] { dlg_->SendClose(); });
+  EXPECT_EQ(close.title, "EXIT");
+  EXPECT_TRUE(close.text.startsWith("저장하지 않은 밴드 값이 있습니다."));
+  EXPECT_TRUE(dlg_->IsOpen());
+  SetText(W::kGainIds[2], "0");
+  CutLink link(2);
+  const Shown cut = showAndGrab("fitting_message_upload_cut.png", [&] { Click(W::IDC_COEFF_TRANS); });
+  EXPECT_EQ(cut.title, "Error Occurred");
+  EXPECT_TRUE(cut.text.endsWith("File save before you close this window: it opens again with the default bands."));
+  SetMessageBoxPresenter(&boxes_);
+  for (const Shown *s : {&replace, &close, &cut}) EXPECT_GT(s->image.width(), 200);
 }
 
 TEST_F(FittingWindowTest, ClosingAsksAndSendsTheClosingFrames) {
