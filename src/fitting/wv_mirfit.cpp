@@ -21,16 +21,27 @@ using W = CWV_MIRFIT;
 const QString kTitle = QStringLiteral("RoduZiza");
 const QString kExitPrompt = QStringLiteral("종료 하시겠습니까?\r\nAre you sure you want to quit?");
 const QString kExitCaption = QStringLiteral("EXIT");
+const QString kExitUnsavedPrompt = QStringLiteral(
+    "저장하지 않은 밴드 값이 있습니다. 종료 하시겠습니까?\r\n"
+    "The bands hold values that are not saved. Are you sure you want to quit?");
+// Asked before File load, Measure file load, a radio's new prescription or Graph Clear
+// replaces bands that hold unsaved work; the caption names the action.
+const QString kReplacePrompt = QStringLiteral(
+    "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\r\n"
+    "The bands hold values that are not saved. Do you want to replace them?");
 const QString kTxFailText =
     QStringLiteral("The frames could not be sent to the hearing aid.\r\nPlease check the connection.");
 const QString kTxFailCaption = QStringLiteral("Error Occurred");
 // Added to kTxFailText when the failure cut short a Coeff. Trans that had begun to go out.
 const QString kTxUploadCutText = QStringLiteral(
-    "The hearing aid may now hold part of the new setting.\r\nPlease send Coeff. Trans again once connected.");
+    "The hearing aid may now hold part of the new setting.\r\nPlease send Coeff. Trans again once connected.\r\n"
+    "Please save the setting with File save before you close this window: it opens again with the default bands.");
 const QString kSaveFilter = QStringLiteral("setting file  (*.ini)|*.ini|");
 const QString kLoadFilter = QStringLiteral("Setting file  (*.ini)|*.ini|");
 const QString kModeTexts[3] = {QStringLiteral("Noise Max Removal Mode"), QStringLiteral("Distance Extention Mode"),
                                QStringLiteral("Impact Sound Reduction Mode")};
+// The bands a prescription fills: 500 Hz .. 6 kHz, then 750 and 1500 Hz.
+constexpr std::array<int, 7> kPrescribedBands = {6, 2, 4, 5, 1, 7, 8};
 constexpr int kTransPauseMs = 50;
 constexpr int kTransLockMs = 3300;
 constexpr int kBandSendDelayMs = 100;
@@ -102,8 +113,8 @@ CWV_MIRFIT::CWV_MIRFIT(QWidget *parent) : CDialogBase(FittingTemplate(), parent)
   OnClicked(IDC_FILE_SAVE, [this] { OnBnClickedFileSave(); });
   OnClicked(IDC_FILE_LOAD, [this] { OnBnClickedFileLoad(); });
   OnClicked(IDC_MEASURE_LOAD, [this] { OnBnClickedMeasureFileLoad(); });
-  OnClicked(IDC_RADIO_LEFT, [this] { OnBnClickedEarSelect(); });
-  OnClicked(IDC_RADIO_RIGHT, [this] { OnBnClickedEarSelect(); });
+  OnClicked(IDC_RADIO_LEFT, [this] { OnBnClickedEarSelect(0); });
+  OnClicked(IDC_RADIO_RIGHT, [this] { OnBnClickedEarSelect(1); });
   OnClicked(IDC_CONDUCTIVE, [this] { OnProgramMode(0, kModeTexts[0]); });
   OnClicked(IDC_NEURAL, [this] { OnProgramMode(1, kModeTexts[1]); });
   OnClicked(IDC_SENSORY, [this] { OnProgramMode(2, kModeTexts[2]); });
@@ -147,6 +158,8 @@ void CWV_MIRFIT::ResetFitting() {
   m_targetLeft = m_targetRight = EqThresholds{};
   m_plotLeft = m_plotRight = std::array<double, 6>{};
   m_bAudiogramLoaded = false;
+  m_nEar = 0;
+  m_bands.Reset();
   m_pending.fill(std::nullopt);
   for (int k = 0; k < kEqBands; ++k) {
     SetBandTexts(k, EqDefaultBand(k));
@@ -173,6 +186,17 @@ void CWV_MIRFIT::SetBandTexts(int k, const EqBandTexts &t) {
   SetDlgItemText(kFcIds[i], t.fc);
   SetDlgItemText(kQIds[i], t.q);
   SetDlgItemText(kGainIds[i], t.gain);
+}
+
+EqBandSet CWV_MIRFIT::ShownBands() const {
+  EqBandSet shown;
+  for (int k = 0; k < kEqBands; ++k) shown[static_cast<size_t>(k)] = ReadBand(k);
+  return shown;
+}
+
+bool CWV_MIRFIT::ConfirmReplace(std::span<const int> bands, const QString &caption) {
+  if (!m_bands.Unsaved(ShownBands(), bands)) return true;
+  return PlatformMessageBox(this, kReplacePrompt, caption, MbButtons::YesNo, MbIcon::Warning) == IDYES;
 }
 
 EqBandTexts CWV_MIRFIT::ReadBand(int k) const {
@@ -268,13 +292,12 @@ void CWV_MIRFIT::OnApply(int k) {
     // The maths cannot say which value to change, so the band is named and every edit kept.
     if (check == EqBandCheck::Unstable) text = EqBandLabel(k) + QStringLiteral(": ") + text;
     PlatformMessageBox(this, text, kEqCheckCaption, MbButtons::Ok);
-    const EqBandTexts def = EqDefaultBand(k);
-    using C = EqBandCheck;
-    if (check == C::FrequencyNotNumber || check == C::Frequency) SetDlgItemText(kFcIds[i], def.fc);
-    if (check == C::GainNotNumber || check == C::Gain) SetDlgItemText(kGainIds[i], def.gain);
-    if (check == C::QNotNumber || check == C::Q) SetDlgItemText(kQIds[i], def.q);
+    // The refused box gets back what the band held, not its default: the screen, a save and
+    // Coeff. Trans then name the band the aid was given.
+    SetBandTexts(k, EqTextsAfterRefusal(check, texts, m_bands.Held(k)));
     return;
   }
+  m_bands.Hold(k, texts);
   m_pending[i] = EqBandWords(texts, m_strSampleRate, k);
   RequestRepaint();
   NoteSent(SendEqBegin());
@@ -296,6 +319,7 @@ void CWV_MIRFIT::OnBnClickedCoeffTrans() {
     }
     words[static_cast<size_t>(k)] = *EqBandWords(texts, m_strSampleRate, k);
   }
+  for (int k = 0; k < kEqBands; ++k) m_bands.Hold(k, ReadBand(k));
   EnableControls(false);
   m_bTransLock = true;
   RequestRepaint();
@@ -303,6 +327,7 @@ void CWV_MIRFIT::OnBnClickedCoeffTrans() {
   // the aid with part of the new setting, and the message says so.
   bool begun = false;
   auto note = [&](bool written) {
+    if (!written && begun) m_bands.NoteUploadCut();
     NoteSent(written, begun);
     begun = begun || written;
   };
@@ -316,6 +341,7 @@ void CWV_MIRFIT::OnBnClickedCoeffTrans() {
 }
 
 void CWV_MIRFIT::OnBnClickedGraphClear() {
+  if (!ConfirmReplace(kEqScreenOrder, QStringLiteral("Graph Clear"))) return;
   BeginAction();
   m_bAudiogramLoaded = false;
   ResetFitting();
@@ -382,11 +408,15 @@ void CWV_MIRFIT::OnBnClickedFileSave() {
   const QString path = PlatformFileDialog(request);
   if (path.isEmpty()) return;
   // The window keeps what the operator typed whatever happens to the file.
-  if (const FileStatus st = WriteEqSettingFile(path, s); !st)
+  if (const FileStatus st = WriteEqSettingFile(path, s); !st) {
     PlatformMessageBox(this, st.error, kFileErrorCaption, MbButtons::Ok, MbIcon::Error);
+    return;
+  }
+  m_bands.Saved(s.bands);
 }
 
 void CWV_MIRFIT::OnBnClickedFileLoad() {
+  if (!ConfirmReplace(kEqScreenOrder, QStringLiteral("File load"))) return;
   const QString path = PlatformGetOpenFileName(nullptr, QStringLiteral("File Open"), QString(), kLoadFilter);
   if (path.isEmpty()) return;
   EqSettings s;
@@ -398,7 +428,11 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
   if (!ConfirmMissingValues(this, path, missing)) return;
   m_strSampleRate = s.sampleRate;
   // The types stay as the reset set them: the aid's sections are fixed in kind.
-  for (int k = 0; k < kEqBands; ++k) SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
+  for (int k = 0; k < kEqBands; ++k) {
+    SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
+    m_bands.Replace(k, ReadBand(k));
+  }
+  m_bands.ClearUploadCut();
   RequestRepaint();
   // A file may hold values Coeff. Trans would refuse (FC at or above half its sample rate, a
   // Q of 0, ...), some of which leave the response meaningless or the whole curve blank: said
@@ -427,6 +461,7 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
 }
 
 void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {
+  if (!ConfirmReplace(kPrescribedBands, QStringLiteral("Measure file load"))) return;
   FileDialogRequest request;
   request.title = kEqAudiogramLoadTitle;
   request.filter = kEqAudiogramFilter;
@@ -453,7 +488,14 @@ void CWV_MIRFIT::OnBnClickedMeasureFileLoad() {
   ShowPrescription(a.unusedRows);
 }
 
-void CWV_MIRFIT::OnBnClickedEarSelect() {
+void CWV_MIRFIT::OnBnClickedEarSelect(int ear) {
+  // Only a prescription replaces bands; an ear the file does not hold leaves them.
+  if (m_bAudiogramLoaded && m_audiogram.Complete(ear) &&
+      !ConfirmReplace(kPrescribedBands, ear == 1 ? QStringLiteral("Right") : QStringLiteral("Left"))) {
+    CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, m_nEar == 1 ? IDC_RADIO_RIGHT : IDC_RADIO_LEFT);
+    return;
+  }
+  m_nEar = ear;
   if (m_bAudiogramLoaded) ShowPrescription();
 }
 
@@ -473,12 +515,14 @@ void CWV_MIRFIT::ShowPrescription(const QStringList &notes) {
   const EqEarFit fit = ApplyPrescriptionForEar(right ? m_targetRight : m_targetLeft);
   (right ? m_plotRight : m_plotLeft) = fit.plot;
   // Bands at 500, 1000, 2000, 4000 and 6000 Hz get the gains; 750 and 1500 Hz stay flat.
-  static constexpr int kPeakBands[5] = {6, 2, 4, 5, 1};
   static const char *const kPeakFc[5] = {"500", "1000", "2000", "4000", "6000"};
   for (int i = 0; i < 5; ++i)
-    SetBandTexts(kPeakBands[i], {QString::fromLatin1(kPeakFc[i]), QStringLiteral("1.0"), FormatEqGain(fit.gain[static_cast<size_t>(i + 1)]), {}});
+    SetBandTexts(kPrescribedBands[static_cast<size_t>(i)], {QString::fromLatin1(kPeakFc[i]), QStringLiteral("1.0"),
+                                                            FormatEqGain(fit.gain[static_cast<size_t>(i + 1)]), {}});
   SetBandTexts(7, {QStringLiteral("750"), QStringLiteral("2.0"), QStringLiteral("0.0"), {}});
   SetBandTexts(8, {QStringLiteral("1500"), QStringLiteral("2.0"), QStringLiteral("0.0"), {}});
+  for (int k : kPrescribedBands) m_bands.Replace(k, ReadBand(k));
+  m_bands.ClearUploadCut();
   RequestRepaint();
 }
 
@@ -509,7 +553,8 @@ void CWV_MIRFIT::OnLButtonDown(QPoint pos) {
 }
 
 void CWV_MIRFIT::OnClose() {
-  const int answer = PlatformMessageBox(this, kExitPrompt, kExitCaption, MbButtons::YesNo, MbIcon::Question);
+  const int answer = PlatformMessageBox(this, BandsUnsaved() ? kExitUnsavedPrompt : kExitPrompt, kExitCaption,
+                                        MbButtons::YesNo, MbIcon::Question);
   if (answer == IDYES) EndDialog(IDCANCEL);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fitting/aid_frames.h"
+#include "fitting/eq_band_record.h"
 #include "fitting/eq_bands.h"
 #include "fitting/eq_graph.h"
 #include "fitting/eq_math.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 class CLedButton;
 
@@ -55,6 +57,9 @@ class CWV_MIRFIT : public CDialogBase {
   // The four texts of band k as its controls hold them.
   EqBandTexts ReadBand(int k) const;
   const QString &SampleRate() const { return m_strSampleRate; }
+  // Whether closing or replacing the bands would lose typed work or a setting the aid may
+  // hold in part (an upload cut short): the close question says so.
+  bool BandsUnsaved() const { return m_bands.Unsaved(ShownBands()); }
   const EqCursor &Cursor() const { return m_cursor; }
   bool AudiogramLoaded() const { return m_bAudiogramLoaded; }
   bool TransLocked() const { return m_bTransLock; }
@@ -79,6 +84,10 @@ class CWV_MIRFIT : public CDialogBase {
   void ClearBandLeds();
   void RequestRepaint();
   void SetBandTexts(int k, const EqBandTexts &texts);
+  EqBandSet ShownBands() const;
+  // Before an action replaces `bands`: true when none holds unsaved work or the operator
+  // answers Yes. `caption` names the action.
+  bool ConfirmReplace(std::span<const int> bands, const QString &caption);
   int SelectedEar() const;  // 0 left, 1 right
 
   void OnApply(int k);
@@ -91,7 +100,7 @@ class CWV_MIRFIT : public CDialogBase {
   void OnBnClickedFileSave();
   void OnBnClickedFileLoad();
   void OnBnClickedMeasureFileLoad();
-  void OnBnClickedEarSelect();
+  void OnBnClickedEarSelect(int ear);
   void OnLButtonDown(QPoint pos);
   // `notes`: rows of the loaded file that are not used, told with the prescription.
   void ShowPrescription(const QStringList &notes = {});
@@ -110,11 +119,13 @@ class CWV_MIRFIT : public CDialogBase {
   // Bands accepted by Apply and waiting for timer 2, with the words their checked texts gave.
   std::array<std::optional<EqCoeffWords>, kEqBands> m_pending;
   EqPassResult m_pass;
+  EqBandRecord m_bands;
 
   EqAudiogram m_audiogram;
   EqThresholds m_targetLeft{}, m_targetRight{};
   std::array<double, 6> m_plotLeft{}, m_plotRight{};
   bool m_bAudiogramLoaded = false;
+  int m_nEar = 0;  // the ear the radios showed before a click, 0 left, 1 right
 
   EqCursor m_cursor;  // kept across openings
 };

@@ -3,6 +3,7 @@
 // the graph cursor and closing. Frames are captured at the frame writer, boxes and file
 // dialogs through their scripted seams, time on the virtual clock.
 #include "controls/led_button.h"
+#include "fitting/eq_band_record.h"
 #include "fitting/eq_bands.h"
 #include "fitting/eq_graph.h"
 #include "fitting/eq_setting_file.h"
@@ -25,12 +26,15 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,6 +114,27 @@ class FittingWindowTest : public ::testing::Test {
   std::unique_ptr<CWV_MIRFIT> dlg_;  // last: destroyed before the seams it uses
 };
 
+// A link that dies after `written` frames: those reach the aid, the next write fails (and
+// latches, as a port whose device has gone).
+class CutLink final : public IFrameWriter {
+ public:
+  explicit CutLink(int written) : left_(written) { previous_ = SetFrameWriter(this); }
+  ~CutLink() override { SetFrameWriter(previous_); }
+  CutLink(const CutLink &) = delete;
+  CutLink &operator=(const CutLink &) = delete;
+  int Write(const uint8_t *bytes, int count) override {
+    if (left_ == 0) return 0;
+    --left_;
+    frames.emplace_back(bytes, bytes + count);
+    return count;
+  }
+  std::vector<Frame> frames;
+
+ private:
+  int left_;
+  IFrameWriter *previous_ = nullptr;
+};
+
 TEST_F(FittingWindowTest, OpensWithTheTemplateTheDefaultsAndItsControlsAsleep) {
   EXPECT_EQ(dlg_->GetWindowText(), "RoduZiza");
   EXPECT_EQ(dlg_->Template().id, 164);
@@ -171,13 +196,13 @@ TEST_F(FittingWindowTest, ApplySendsTheBeginFrameAtOnceAndTheBandAfter100ms) {
   EXPECT_EQ(boxes_.Count(), 0);
 }
 
-TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
+TEST_F(FittingWindowTest, ApplyChecksEachValueAndGivesBackOnlyTheOffendingEdit) {
   Activate();
   struct Case {
     int band;
     const char *fc, *q, *gain;
     const char *message;
-    int resetId;  // the edit that returns to its default
+    int resetId;  // the edit that gets back what the band held: here its default
     const char *resetTo;
   } const cases[] = {
       {2, "99", "50", "40", "The Frequency value between(100Hz ~ 9kHz)", W::kFcIds[2], "1000"},
@@ -230,6 +255,140 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndResetsOnlyTheOffendingEdit) {
   EXPECT_EQ(boxes_.Count(), 0);
   ASSERT_EQ(recorder_.frames.size(), 2u);
   EXPECT_EQ(recorder_.frames[1], BandFrame(2, {"100", "20", "10", "Peaking"}));
+}
+
+// A refused value's box gets back what the band held before the operator typed: the value
+// last applied, sent by Coeff. Trans, loaded or prescribed, or the opening default. Nothing
+// is sent, the lamp stays, and the screen, a save and Coeff. Trans go on naming that band.
+TEST_F(FittingWindowTest, ARefusedApplyGivesBackWhatTheBandHeld) {
+  const int k = 4;  // screen Band4, 2000 Hz
+  const size_t i = k;
+  MeasurementData flat;
+  for (int b = 0; b < kSemiBands; ++b) {
+    flat.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = 45;
+    flat.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+  }
+  ASSERT_TRUE(WriteMeasurementFile(Path("flat.txt"), flat));
+  WriteRaw(Path("held.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n[BAND5]\r\nFC=2500\r\nQ=3\r\n"
+                             "GAIN=-2\r\n");
+  const struct {
+    const char *what;
+    std::function<void()> make;
+    EqBandTexts held;
+  } holds[] = {
+      {"the opening defaults", [] {}, {"2000", "1.0", "0", "Peaking"}},
+      {"applied",
+       [&] {
+         SetText(W::kFcIds[i], "2500");
+         SetText(W::kQIds[i], "2");
+         SetText(W::kGainIds[i], "-4");
+         Apply(k);
+       },
+       {"2500", "2", "-4", "Peaking"}},
+      {"sent by Coeff. Trans",
+       [&] {
+         SetText(W::kGainIds[i], "-6");
+         Click(W::IDC_COEFF_TRANS);
+         clock_->Advance(3300);
+       },
+       {"2000", "1.0", "-6", "Peaking"}},
+      {"loaded",
+       [&] {
+         boxes_.Push(IDYES);  // the values the short file lacks
+         files_.Push(Path("held.ini"));
+         Click(W::IDC_FILE_LOAD);
+       },
+       {"2500", "3", "-2", "Peaking"}},
+      {"prescribed",
+       [&] {
+         files_.Push(Path("flat.txt"));
+         Click(W::IDC_MEASURE_LOAD);
+       },
+       {"2000", "1.0", "1.8", "Peaking"}},
+  };
+  const struct {
+    const char *what;
+    const char *fc, *q, *gain;  // nullptr: as held
+    const char *message;
+    // What stays typed beside the refused value (only the first failing check gives a box
+    // back); nullptr: as held.
+    const char *keptQ, *keptGain;
+  } refusals[] = {
+      {"FC 9001", "9001", nullptr, nullptr, "The Frequency value between(100Hz ~ 9kHz)", nullptr, nullptr},
+      {"FC 99, Q and GAIN wrong too", "99", "50", "40", "The Frequency value between(100Hz ~ 9kHz)", "50", "40"},
+      {"FC not a number", "2k", nullptr, nullptr, "The Frequency value is not a number.", nullptr, nullptr},
+      {"Q 30", nullptr, "30", nullptr, "Q ranges from 0.5 to 20.", nullptr, nullptr},
+      {"Q not a number", nullptr, "", nullptr, "The Q value is not a number.", nullptr, nullptr},
+      {"GAIN 11", nullptr, nullptr, "11", "Gain range is less than +10 dB.", nullptr, nullptr},
+      {"GAIN 11 beside a new Q", nullptr, "4", "11", "Gain range is less than +10 dB.", "4", nullptr},
+      {"GAIN not a number", nullptr, nullptr, "abc", "The Gain value is not a number.", nullptr, nullptr},
+  };
+  for (const auto &h : holds) {
+    SCOPED_TRACE(h.what);
+    boxes_.Push(IDYES);  // the close question
+    dlg_->SendClose();
+    ASSERT_TRUE(dlg_->Open());
+    Activate();
+    h.make();
+    clock_->Advance(100);
+    g_AidValue = 1u << k;  // the aid reports the band applied
+    g_bAidValueReady = 1;
+    clock_->Advance(1000);
+    ASSERT_EQ(dlg_->Led(k)->GetState(), 1u);
+    for (const auto &r : refusals) {
+      SCOPED_TRACE(r.what);
+      SetText(W::kFcIds[i], r.fc ? r.fc : h.held.fc.toUtf8().constData());
+      SetText(W::kQIds[i], r.q ? r.q : h.held.q.toUtf8().constData());
+      SetText(W::kGainIds[i], r.gain ? r.gain : h.held.gain.toUtf8().constData());
+      boxes_.Clear();
+      recorder_.frames.clear();
+      Apply(k);
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, r.message);
+      EXPECT_EQ(boxes_.Last().caption, "Please again.");
+      EXPECT_EQ(Fc(k), h.held.fc);
+      EXPECT_EQ(Q(k), r.keptQ ? QString::fromLatin1(r.keptQ) : h.held.q);
+      EXPECT_EQ(Gain(k), r.keptGain ? QString::fromLatin1(r.keptGain) : h.held.gain);
+      clock_->Advance(1200);
+      EXPECT_TRUE(recorder_.frames.empty());
+      EXPECT_EQ(dlg_->Led(k)->GetState(), 1u);
+    }
+    // What the screen shows is what a save writes and Coeff. Trans sends.
+    files_.Push(Path("after.ini"));
+    Click(W::IDC_FILE_SAVE);
+    EqSettings saved;
+    ASSERT_TRUE(ReadEqSettingFile(Path("after.ini"), &saved));
+    EXPECT_EQ(saved.bands[i].fc, h.held.fc);
+    EXPECT_EQ(saved.bands[i].gain, h.held.gain);
+    recorder_.frames.clear();
+    Click(W::IDC_COEFF_TRANS);
+    ASSERT_EQ(recorder_.frames.size(), 10u);
+    EXPECT_EQ(recorder_.frames[i + 1], BandFrame(k, h.held));
+    clock_->Advance(3300);
+  }
+}
+
+// The window-free rule behind it: which box a refusal gives back, and that a band the aid
+// cannot run keeps every typed text.
+TEST(EqTextsAfterRefusal, OnlyTheRefusedValueGoesBack) {
+  const EqBandTexts shown{"9001", "30", "11", "Peaking"};
+  const EqBandTexts held{"2500", "2", "-4", "Peaking"};
+  using C = EqBandCheck;
+  const struct {
+    C check;
+    EqBandTexts out;
+  } cases[] = {
+      {C::Frequency, {"2500", "30", "11", "Peaking"}},     {C::FrequencyNotNumber, {"2500", "30", "11", "Peaking"}},
+      {C::Q, {"9001", "2", "11", "Peaking"}},              {C::QNotNumber, {"9001", "2", "11", "Peaking"}},
+      {C::Gain, {"9001", "30", "-4", "Peaking"}},          {C::GainNotNumber, {"9001", "30", "-4", "Peaking"}},
+      {C::Nyquist, shown},                                 {C::Unsendable, shown},
+      {C::Unstable, shown},
+  };
+  for (const auto &c : cases) {
+    const EqBandTexts out = EqTextsAfterRefusal(c.check, shown, held);
+    EXPECT_EQ(QStringList({out.fc, out.q, out.gain, out.type}), QStringList({c.out.fc, c.out.q, c.out.gain, c.out.type}))
+        << static_cast<int>(c.check);
+  }
 }
 
 TEST_F(FittingWindowTest, ARejectedApplyNeitherSendsItsBandNorLosesAnAcceptedOne) {
@@ -313,7 +472,7 @@ TEST_F(FittingWindowTest, TextThatIsNotANumberIsCalledSo) {
       EXPECT_EQ(boxes_.Last().text, QStringLiteral("Band2: ") + f.message);
       EXPECT_EQ(boxes_.Last().caption, "Please again.");
       EXPECT_EQ(Text(id), text);
-      Apply(k);  // gives the edit its default back
+      Apply(k);  // gives the edit back what the band held: its default
       ASSERT_EQ(boxes_.Count(), 2);
       EXPECT_EQ(boxes_.Last().text, f.message);
       EXPECT_EQ(boxes_.Last().caption, "Please again.");
@@ -391,9 +550,11 @@ TEST_F(FittingWindowTest, AGainThatLeavesTheFilterUnstableIsNeverSent) {
     EXPECT_TRUE(recorder_.frames.empty());
     EXPECT_EQ(Gain(k), c.gain);
     EXPECT_EQ(Gain(2), "2");
-    // The question about the values this short file lacks (answered Yes), then the band.
-    ASSERT_EQ(boxes_.Count(), c.sent ? 1 : 2);
-    EXPECT_EQ(boxes_.Records()[0].caption, kMissingValuesCaption);
+    // Whether to replace the typed gain, the question about the values this short file lacks
+    // (both answered Yes), then the band.
+    ASSERT_EQ(boxes_.Count(), c.sent ? 2 : 3);
+    EXPECT_EQ(boxes_.Records()[0].caption, "File load");
+    EXPECT_EQ(boxes_.Records()[1].caption, kMissingValuesCaption);
     if (!c.sent) {
       EXPECT_EQ(boxes_.Last().text, unstable + "\r\nThese bands cannot be sent until they are corrected.");
       EXPECT_EQ(boxes_.Last().caption, "Please again.");
@@ -441,13 +602,15 @@ TEST_F(FittingWindowTest, ALoadedRateTooLowForTheBandsIsToldAtOnce) {
   }
   EXPECT_TRUE(recorder_.frames.empty());
 
-  // A rate that suits every band loads with no word of the bands (only the question about
-  // the values this short file lacks), and the curve is back.
+  // A rate that suits every band loads with no word of the bands (only whether to replace
+  // Band2's typed FC and the question about the values this short file lacks), and the curve
+  // is back.
   boxes_.Clear();
   WriteRaw(Path("fs24000.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n");
   files_.Push(Path("fs24000.ini"));
   Click(W::IDC_FILE_LOAD);
-  ASSERT_EQ(boxes_.Count(), 1);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Records()[0].caption, "File load");
   EXPECT_EQ(boxes_.Last().caption, kMissingValuesCaption);
   EXPECT_GT(CountColour(GrabShot(*dlg_->GraphWidget(), "fitting_graph_fs24000.png"), graph.rect(), QColor(0, 50, 255)),
             300);
@@ -787,7 +950,7 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
     EXPECT_FALSE(QFile::exists(Path("fit.ini")));
     EXPECT_EQ(Gain(5), text);
     EXPECT_FALSE(dlg_->TransLocked());
-    // Apply puts the default gain back.
+    // Apply gives back the gain the band held: its default.
     Apply(5);
     ASSERT_EQ(boxes_.Count(), 3);
     EXPECT_EQ(boxes_.Last().caption, "Please again.");
@@ -914,13 +1077,18 @@ TEST_F(FittingWindowTest, AnEarTheFileDoesNotHoldIsNotPrescribed) {
   for (const auto &c : cases) {
     for (int first = 0; first < 2; ++first) {
       SCOPED_TRACE(std::string(c.what) + (first ? ", Right selected" : ", Left selected"));
-      // With `ear` selected: the box shown (none for an empty text) and the bands.
-      const auto expectEar = [&](int ear, const QString &notes) {
+      // With `ear` selected: whether to replace the typed gains (asked by `askedBy`, answered
+      // Yes; none when empty), the box shown (none for an empty text) and the bands.
+      const auto expectEar = [&](int ear, const QString &notes, const QString &askedBy) {
         const QString &why = ear ? c.rightWhy : c.leftWhy;
         QStringList lines;
         if (!notes.isEmpty()) lines << notes;
         if (!why.isEmpty()) lines << why;
-        ASSERT_EQ(boxes_.Count(), lines.isEmpty() ? 0 : 1);
+        const int asked = askedBy.isEmpty() ? 0 : 1;
+        ASSERT_EQ(boxes_.Count(), asked + (lines.isEmpty() ? 0 : 1));
+        if (asked) {
+          EXPECT_EQ(boxes_.Records()[0].caption, askedBy);
+        }
         if (!lines.isEmpty()) {
           EXPECT_EQ(boxes_.Last().text, lines.join(QStringLiteral("\r\n")));
           EXPECT_EQ(boxes_.Last().caption, why.isEmpty() ? kRowsNotUsedCaption : kNoPrescriptionCaption);
@@ -939,10 +1107,11 @@ TEST_F(FittingWindowTest, AnEarTheFileDoesNotHoldIsNotPrescribed) {
       files_.Push(Path("ears.txt"));
       Click(W::IDC_MEASURE_LOAD);
       ASSERT_TRUE(dlg_->AudiogramLoaded()) << "the file loads";
-      expectEar(first, c.notes);
+      expectEar(first, c.notes, "Measure file load");
       resetGains();
       Click(first ? W::IDC_RADIO_LEFT : W::IDC_RADIO_RIGHT);
-      expectEar(1 - first, QString());
+      // The radio asks only when the ear's prescription would replace the gains.
+      expectEar(1 - first, QString(), (first ? c.leftWhy : c.rightWhy).isEmpty() ? (first ? "Left" : "Right") : "");
       EXPECT_TRUE(recorder_.frames.empty()) << "nothing goes to the aid";
     }
   }
@@ -968,7 +1137,9 @@ TEST_F(FittingWindowTest, AnUnreadableAudiogramIsRefusedAndTheBandsStay) {
     boxes_.Clear();
     files_.Push(Path(c.name));
     Click(W::IDC_MEASURE_LOAD);
-    ASSERT_EQ(boxes_.Count(), 1);
+    // Whether to replace the typed gain (Yes), then why the file is refused.
+    ASSERT_EQ(boxes_.Count(), 2);
+    EXPECT_EQ(boxes_.Records()[0].caption, "Measure file load");
     EXPECT_EQ(boxes_.Last().text, c.text) << boxes_.Last().text.toStdString();
     EXPECT_EQ(boxes_.Last().caption, "Please choose again.");
     EXPECT_EQ(Gain(6), "1.5");
@@ -1039,11 +1210,13 @@ TEST_F(FittingWindowTest, ACutSettingFileLoadsOnlyAfterTheQuestion) {
     ASSERT_TRUE(ReadEqSettingFile(Path("cut.ini"), &expected, &missing));
     boxes_.Clear();
     recorder_.frames.clear();
+    boxes_.Push(IDYES);  // replace the typed texts
     boxes_.Push(c.answer);
     files_.Push(Path("cut.ini"));
     Click(W::IDC_FILE_LOAD);
 
-    ASSERT_EQ(boxes_.Count(), missing.Any() ? 1 : 0);
+    ASSERT_EQ(boxes_.Count(), missing.Any() ? 2 : 1);
+    EXPECT_EQ(boxes_.Records()[0].caption, "File load");
     if (missing.Any()) {
       EXPECT_EQ(boxes_.Last().caption, "Missing values");
       EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("cut.ini: %1 of the 37 values").arg(missing.missing)))
@@ -1125,6 +1298,268 @@ TEST_F(FittingWindowTest, ACutAudiogramIsPrescribedOnlyAfterTheQuestion) {
   }
   // At 5 % the left ear's thresholds beyond the first keys are all defaults: a flat audiogram.
   EXPECT_EQ(Gain(6), "1.2");
+}
+
+// Typed work is not replaced unasked: with a gain typed and applied, File load, Measure file
+// load, either radio and Graph Clear ask once, before anything else. No keeps every box, the
+// radios and the sample rate, asks for no file and sends nothing; Yes goes on as before.
+TEST_F(FittingWindowTest, ReplacingTypedBandsAsksFirst) {
+  const QString prompt = QStringLiteral(
+      "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\r\n"
+      "The bands hold values that are not saved. Do you want to replace them?");
+  MeasurementData d;
+  const int left[6] = {5, 10, 20, 30, 40, 60};
+  for (int b = 0; b < kSemiBands; ++b) {
+    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
+    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+  }
+  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
+  for (int b = 0; b < kSemiBands; ++b) d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = 45;
+  ASSERT_TRUE(WriteMeasurementFile(Path("flat.txt"), d));
+  WriteRaw(Path("fit.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=22050\r\n[BAND3]\r\nGAIN=5\r\n");
+  const struct {
+    const char *what;
+    int id;
+    const char *caption;
+    const char *file;      // given to the file dialog after Yes
+    const char *band3Gain;  // screen Band3 (index 2) after Yes
+    bool leftAfterYes;
+    std::vector<uint8_t> sentAfterYes;
+  } actions[] = {
+      {"File load", W::IDC_FILE_LOAD, "File load", "fit.ini", "5", true, {}},
+      {"Measure file load", W::IDC_MEASURE_LOAD, "Measure file load", "flat.txt", "3.9", true, {}},
+      {"Right", W::IDC_RADIO_RIGHT, "Right", nullptr, "3.9", false, {}},
+      {"Left again", W::IDC_RADIO_LEFT, "Left", nullptr, "0.5", true, {}},
+      {"Graph Clear", W::IDC_GRAPH_CLEAR, "Graph Clear", nullptr, "0", true, {0x5A}},
+  };
+  for (const auto &a : actions) {
+    for (const int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(testing::Message() << a.what << (answer == IDYES ? ", Yes" : ", No"));
+      boxes_.Push(IDYES);  // the close question
+      dlg_->SendClose();
+      ASSERT_TRUE(dlg_->Open());
+      Activate();
+      files_.Push(Path("m.txt"));
+      Click(W::IDC_MEASURE_LOAD);  // the left ear's prescription: Band3 0.5
+      ASSERT_EQ(Gain(2), "0.5");
+      SetText(W::kGainIds[2], "2");
+      Apply(2);
+      clock_->Advance(100);
+      const FittingView before = ViewOf(*dlg_);
+      const int dialogs = files_.Count();
+      boxes_.Clear();
+      recorder_.frames.clear();
+      boxes_.Push(answer);
+      if (a.file && answer == IDYES) files_.Push(Path(a.file));
+      Click(a.id);
+      ASSERT_GE(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Records()[0].text, prompt);
+      EXPECT_EQ(boxes_.Records()[0].caption, a.caption);
+      EXPECT_EQ(boxes_.Records()[0].buttons, MbButtons::YesNo);
+      EXPECT_EQ(boxes_.Count(), a.file && QByteArray(a.file).endsWith(".ini") && answer == IDYES ? 2 : 1)
+          << "only the short file's own question follows";
+      clock_->Advance(200);
+      if (answer == IDNO) {
+        EXPECT_TRUE(ViewOf(*dlg_) == before);
+        EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_LEFT));
+        EXPECT_FALSE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_RIGHT));
+        EXPECT_EQ(files_.Count(), dialogs);
+        EXPECT_TRUE(recorder_.frames.empty());
+        continue;
+      }
+      EXPECT_EQ(Gain(2), a.band3Gain);
+      EXPECT_EQ(dlg_->IsDlgButtonChecked(W::IDC_RADIO_LEFT), a.leftAfterYes);
+      EXPECT_EQ(dlg_->IsDlgButtonChecked(W::IDC_RADIO_RIGHT), !a.leftAfterYes);
+      EXPECT_EQ(files_.Count(), dialogs + (a.file ? 1 : 0));
+      EXPECT_EQ(Commands(recorder_.frames), a.sentAfterYes);
+      // The bands now hold what the action put there: the next action asks nothing.
+      boxes_.Clear();
+      Click(W::IDC_GRAPH_CLEAR);
+      EXPECT_EQ(boxes_.Count(), 0);
+    }
+  }
+}
+
+// The question comes only where typed work would be lost: not after File save, not for an
+// action that replaces other bands, not for a radio whose ear the file does not hold.
+TEST_F(FittingWindowTest, OnlyUnsavedWorkIsAskedAbout) {
+  Activate();
+  WriteRaw(Path("left.txt"), "Left Ear\r\n250\t30\r\n500\t30\r\n1000\t30\r\n2000\t30\r\n4000\t30\r\n8000\t30\r\n"
+                             "Right Ear\r\n250\t45\r\n500\t45\r\n1000\t45\r\n4000\t45\r\n8000\t45\r\n6000\t45\r\n");
+  // Typed, then typed back: nothing is lost.
+  SetText(W::kGainIds[5], "3");
+  SetText(W::kGainIds[5], "0");
+  Click(W::IDC_GRAPH_CLEAR);
+  EXPECT_EQ(boxes_.Count(), 0);
+  // Typed and saved.
+  SetText(W::kGainIds[5], "3");
+  files_.Push(Path("fit.ini"));
+  Click(W::IDC_FILE_SAVE);
+  files_.Push(Path("fit.ini"));
+  Click(W::IDC_FILE_LOAD);
+  EXPECT_EQ(boxes_.Count(), 0);
+  // A typed FC of Band1, which no prescription touches: the loads of an audiogram and the
+  // radios leave it, File load and Graph Clear would not.
+  SetText(W::kFcIds[0], "300");
+  files_.Push(Path("left.txt"));
+  Click(W::IDC_MEASURE_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);  // only the right ear's 6000 Hz row, not used
+  EXPECT_EQ(boxes_.Last().caption, kRowsNotUsedCaption);
+  EXPECT_EQ(Gain(5), "-3.8");
+  boxes_.Clear();
+  // The right ear lacks 2000 Hz: the radio shows why and replaces nothing, so asks nothing.
+  SetText(W::kGainIds[5], "1");
+  Click(W::IDC_RADIO_RIGHT);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, kNoPrescriptionCaption);
+  EXPECT_EQ(Gain(5), "1");
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_RIGHT));
+  // Back to the left ear: its prescription would replace the typed gain.
+  recorder_.frames.clear();
+  boxes_.Push(IDNO);
+  Click(W::IDC_RADIO_LEFT);
+  ASSERT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(boxes_.Last().caption, "Left");
+  EXPECT_TRUE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_RIGHT));
+  EXPECT_FALSE(dlg_->IsDlgButtonChecked(W::IDC_RADIO_LEFT));
+  EXPECT_EQ(Gain(5), "1");
+  // Band1's FC alone still counts for what replaces every band.
+  SetText(W::kGainIds[5], "-3.8");
+  boxes_.Clear();
+  boxes_.Push(IDNO);
+  Click(W::IDC_FILE_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().caption, "File load");
+  EXPECT_EQ(Fc(0), "300");
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
+// The close question says so when the bands hold what is not saved: typed work, applied or
+// not, or a setting an upload cut short may have left in part in the aid.
+TEST_F(FittingWindowTest, TheCloseQuestionNamesBandsThatAreNotSaved) {
+  const QString plain = QStringLiteral("종료 하시겠습니까?\r\nAre you sure you want to quit?");
+  const QString unsaved = QStringLiteral(
+      "저장하지 않은 밴드 값이 있습니다. 종료 하시겠습니까?\r\n"
+      "The bands hold values that are not saved. Are you sure you want to quit?");
+  WriteRaw(Path("fit.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=5\r\n");
+  const auto save = [&] {
+    files_.Push(Path("saved.ini"));
+    Click(W::IDC_FILE_SAVE);
+  };
+  const struct {
+    const char *what;
+    std::function<void()> make;
+    bool unsavedAsked;
+  } cases[] = {
+      {"nothing typed", [] {}, false},
+      {"typed", [&] { SetText(W::kQIds[2], "2"); }, true},
+      {"typed and applied",
+       [&] {
+         SetText(W::kGainIds[2], "2");
+         Apply(2);
+       },
+       true},
+      {"typed and sent by Coeff. Trans",
+       [&] {
+         SetText(W::kGainIds[2], "2");
+         Click(W::IDC_COEFF_TRANS);
+       },
+       true},
+      {"typed and saved",
+       [&] {
+         SetText(W::kGainIds[2], "2");
+         save();
+       },
+       false},
+      {"loaded", [&] { files_.Push(Path("fit.ini")); Click(W::IDC_FILE_LOAD); }, false},
+      {"typed and cleared", [&] { SetText(W::kGainIds[2], "2"); Click(W::IDC_GRAPH_CLEAR); }, false},
+      {"an upload cut short",
+       [&] {
+         CutLink link(3);
+         Click(W::IDC_COEFF_TRANS);
+       },
+       true},
+      {"an upload cut short, then saved",
+       [&] {
+         {
+           CutLink link(3);
+           Click(W::IDC_COEFF_TRANS);
+         }
+         save();
+       },
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_bTxError = 0;
+    Activate();
+    c.make();
+    clock_->Advance(3300);
+    boxes_.Clear();
+    boxes_.Push(IDNO);
+    dlg_->SendClose();
+    ASSERT_EQ(boxes_.Count(), 1);
+    EXPECT_EQ(boxes_.Last().text, c.unsavedAsked ? unsaved : plain);
+    EXPECT_EQ(boxes_.Last().caption, "EXIT");
+    EXPECT_TRUE(dlg_->IsOpen());
+    boxes_.Push(IDYES);
+    dlg_->SendClose();
+    ASSERT_FALSE(dlg_->IsOpen());
+    ASSERT_TRUE(dlg_->Open());
+  }
+}
+
+// The new questions and the cut-short upload's message as the real boxes show them, over
+// the window with its typed band: grabbed, and answered No (the message: OK).
+TEST_F(FittingWindowTest, GrabShowsTheQuestionsAboutBandsNotSaved) {
+  Activate();
+  SetText(W::kGainIds[2], "2");
+  Apply(2);
+  clock_->Advance(100);
+  SaveWindowShot(*dlg_, "fitting_window_typed.png");
+  SetMessageBoxPresenter(nullptr);
+  struct Shown {
+    QString title, text;
+    bool noButton = false;
+    QImage image;
+  };
+  const auto showAndGrab = [&](const QString &fileName, const std::function<void()> &act) {
+    Shown shown;
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || !box->isVisible()) continue;
+        poll->stop();
+        poll->deleteLater();
+        shown = {box->windowTitle(), box->text(), box->button(QMessageBox::No) != nullptr,
+                 GrabShot(*box, fileName)};
+        (shown.noButton ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok))->click();
+        return;
+      }
+    });
+    poll->start();
+    act();
+    return shown;
+  };
+  const Shown replace = showAndGrab("fitting_question_replace.png", [&] { Click(W::IDC_FILE_LOAD); });
+  EXPECT_EQ(replace.title, "File load");
+  EXPECT_EQ(replace.text, "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\n"
+                          "The bands hold values that are not saved. Do you want to replace them?");
+  EXPECT_TRUE(replace.noButton);
+  EXPECT_EQ(files_.Count(), 0);
+  const Shown close = showAndGrab("fitting_question_close.png", [&] { dlg_->SendClose(); });
+  EXPECT_EQ(close.title, "EXIT");
+  EXPECT_TRUE(close.text.startsWith("저장하지 않은 밴드 값이 있습니다."));
+  EXPECT_TRUE(dlg_->IsOpen());
+  SetText(W::kGainIds[2], "0");
+  CutLink link(2);
+  const Shown cut = showAndGrab("fitting_message_upload_cut.png", [&] { Click(W::IDC_COEFF_TRANS); });
+  EXPECT_EQ(cut.title, "Error Occurred");
+  EXPECT_TRUE(cut.text.endsWith("File save before you close this window: it opens again with the default bands."));
+  SetMessageBoxPresenter(&boxes_);
+  for (const Shown *s : {&replace, &close, &cut}) EXPECT_GT(s->image.width(), 200);
 }
 
 TEST_F(FittingWindowTest, ClosingAsksAndSendsTheClosingFrames) {
@@ -1279,26 +1714,6 @@ TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   EXPECT_EQ(CountColour(graph, plot.adjusted(2, 2, -2, -2), cursor), CountColour(graph, nearClick, cursor));
 }
 
-// A link that dies after `written` frames: those reach the aid, the next write fails (and
-// latches, as a port whose device has gone).
-class CutLink final : public IFrameWriter {
- public:
-  explicit CutLink(int written) : left_(written) { previous_ = SetFrameWriter(this); }
-  ~CutLink() override { SetFrameWriter(previous_); }
-  CutLink(const CutLink &) = delete;
-  CutLink &operator=(const CutLink &) = delete;
-  int Write(const uint8_t *bytes, int count) override {
-    if (left_ == 0) return 0;
-    --left_;
-    frames.emplace_back(bytes, bytes + count);
-    return count;
-  }
-  std::vector<Frame> frames;
-
- private:
-  int left_;
-  IFrameWriter *previous_ = nullptr;
-};
 
 // A Coeff. Trans cut short after frames went out says the aid may hold part of the new
 // setting and asks for the upload again; one cut before anything went out, or a single
@@ -1307,7 +1722,9 @@ TEST_F(FittingWindowTest, AnUploadCutShortSaysWhatTheAidMayNowHold) {
   const QString plain = QStringLiteral("The frames could not be sent to the hearing aid.\r\nPlease check the connection.");
   const QString partial = plain + QStringLiteral(
                                       "\r\nThe hearing aid may now hold part of the new setting."
-                                      "\r\nPlease send Coeff. Trans again once connected.");
+                                      "\r\nPlease send Coeff. Trans again once connected."
+                                      "\r\nPlease save the setting with File save before you close this window: it "
+                                      "opens again with the default bands.");
   struct Case {
     const char *what;
     int written;       // frames the link carries before it dies; -1: already latched

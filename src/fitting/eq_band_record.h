@@ -1,0 +1,57 @@
+// What each equaliser band holds besides the texts its boxes show: the values it held before
+// the operator typed (given back to a box whose value Apply refuses, so that the screen, the
+// next save and Coeff. Trans keep naming the band the aid was given), and the values last
+// loaded, saved or prescribed (so that typed work is not replaced or closed away unasked).
+// Window-free.
+#pragma once
+
+#include "fitting/eq_bands.h"
+
+#include <array>
+
+using EqBandSet = std::array<EqBandTexts, kEqBands>;
+
+class EqBandRecord {
+ public:
+  // The opening defaults, held and as the baseline of typed work.
+  EqBandRecord() { Reset(); }
+
+  // Opening and Graph Clear: every band back to its defaults, no upload cut short.
+  void Reset();
+  // Band k was applied or sent with these texts.
+  void Hold(int bandIndex, const EqBandTexts &texts);
+  // Band k was loaded from a file or prescribed: held, and no longer typed work.
+  void Replace(int bandIndex, const EqBandTexts &texts);
+  // Every band was saved as shown: none is typed work any more, nor is a cut-short upload.
+  void Saved(const EqBandSet &shown);
+  // A Coeff. Trans cut short: the aid may hold part of the bands, which count as not saved
+  // until they are saved or replaced.
+  void NoteUploadCut() { m_bUploadCut = true; }
+  void ClearUploadCut() { m_bUploadCut = false; }
+
+  const EqBandTexts &Held(int bandIndex) const { return m_held[static_cast<size_t>(bandIndex)]; }
+  // Whether band k shows an FC, Q or GAIN other than the one last loaded, saved, prescribed
+  // or reset: typed since, applied or not.
+  bool Typed(int bandIndex, const EqBandTexts &shown) const;
+  // Whether any of `bands` shows typed work, or an upload was cut short since the last save
+  // or replacement: what closing or replacing those bands would lose.
+  template <typename Bands>
+  bool Unsaved(const EqBandSet &shown, const Bands &bands) const {
+    if (m_bUploadCut) return true;
+    for (int k : bands)
+      if (Typed(k, shown[static_cast<size_t>(k)])) return true;
+    return false;
+  }
+  bool Unsaved(const EqBandSet &shown) const { return Unsaved(shown, kEqScreenOrder); }
+
+ private:
+  EqBandSet m_held;
+  EqBandSet m_base;
+  bool m_bUploadCut = false;
+};
+
+// The texts a band's boxes show after Apply refused them: the refused value's box gets back
+// the held value; FC, Q and GAIN are each judged as the check judged them. A band the aid
+// cannot run (at or above half the sample rate, coefficients it cannot take or that would not
+// be stable) keeps every typed text: the maths cannot say which value to change.
+EqBandTexts EqTextsAfterRefusal(EqBandCheck check, const EqBandTexts &shown, const EqBandTexts &held);
