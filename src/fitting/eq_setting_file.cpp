@@ -48,7 +48,7 @@ FileStatus ReadEqSettingFile(const QString &path, EqSettings *out, MissingValues
   if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return refuse(st.error);
-  if (FileStatus st = CheckCp949Text(path, bytes); !st) return refuse(st.error);
+  if (FileStatus st = CheckTextFile(path, bytes); !st) return refuse(st.error);
   IniProfile ini;
   ini.Parse(bytes);
   if (ini.GetString(kEqSettingMarkerSection, kEqSettingMarkerKey, QStringLiteral("NO")) != QLatin1String("YES"))

@@ -29,7 +29,8 @@ FileStatus WriteEqSettingFile(const QString &path, const EqSettings &settings);
 // Refused with "<file name> The file is not an environment file.", `out` left alone: a
 // file whose marker is not exactly "YES"; and, with the reason on a second line, a file that
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
-// far too large, not a regular file), one that is not CP949 text (CheckCp949Text), an FS
+// far too large, not a regular file), one that is not CP949 text, is empty or has lines
+// that end in CR alone (CheckTextFile), an FS
 // that is not a number above 0, or a band's FC, Q or GAIN that is not wholly a number
 // (ParseEqNumber), in range or not (the line names the key and section). Values outside
 // the Apply limits, and bands the aid could not run stably, load as they stand: what was

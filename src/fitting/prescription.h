@@ -41,8 +41,8 @@ inline const QString kEqAudiogramFilter =
 // Refused with "Not a supported file." (kNotSupportedMessage), `out` left alone: a text file
 // without exactly six right-ear rows; and, with the reason on a second line, a file that
 // cannot be read (no such file, a folder, no permission, an I/O error, no CP949 converter,
-// far too large, not a regular file), one that is not CP949 text
-// (CheckCp949Text), a text file whose last line has no line end (CheckLastLineEnded), an
+// far too large, not a regular file), one that is not CP949 text, is empty or has lines that
+// end in CR alone (CheckTextFile), a text file whose last line has no line end (CheckLastLineEnded), an
 // analysis level that is not a whole number from 0 to 103, or a text level that is not wholly
 // a number from 0 to 103.
 // `missing`, when given, names the keys an accepted analysis file lacks, counted over the

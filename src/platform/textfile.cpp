@@ -153,6 +153,23 @@ FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes) {
   return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), why));
 }
 
+QString EmptyFileReason() { return QStringLiteral("it is empty (0 bytes)"); }
+
+QString LoneCrReason() {
+  return QStringLiteral("its lines end in CR alone (or in CR CR LF), not in CR LF as every line of the program's "
+                        "files does");
+}
+
+FileStatus CheckTextFile(const QString &path, const QByteArray &bytes) {
+  if (FileStatus st = CheckCp949Text(path, bytes); !st) return st;
+  if (bytes.isEmpty()) return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), EmptyFileReason()));
+  // Lines are split at LF alone: with CR line ends the whole file would be one line (read
+  // as cut short, or as lacking its tag), and CR CR LF would leave a CR at every line's end.
+  for (qsizetype cr = bytes.indexOf('\r'); cr >= 0 && cr + 1 < bytes.size(); cr = bytes.indexOf('\r', cr + 1))
+    if (bytes[cr + 1] != '\n') return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), LoneCrReason()));
+  return FileStatus::Success();
+}
+
 FileStatus CheckLastLineEnded(const QString &path, const QByteArray &bytes) {
   if (bytes.isEmpty() || bytes.endsWith('\n')) return FileStatus::Success();
   const qsizetype line = bytes.count('\n') + 1;  // as DecodeTextLines counts them

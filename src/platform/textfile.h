@@ -39,6 +39,17 @@ FileStatus ReadFileBytes(const QString &path, QByteArray *bytes);
 // byte-order mark (which CP949 would read as two other characters), and content holding a
 // byte that CP949 cannot decode, naming its line (counted from 1). "Cannot read "<path>": ..."
 FileStatus CheckCp949Text(const QString &path, const QByteArray &bytes);
+// The reasons every reader gives, in the same words, for content that no writer of ours
+// makes: an empty file, and lines that end in CR alone or in CR CR LF (our writers end every
+// line in CR LF). "Cannot read "<path>": " goes before each.
+QString EmptyFileReason();
+QString LoneCrReason();
+// Refuses content that no reader takes for its bytes alone, in the words every reader
+// shares: content that is not CP949 text (CheckCp949Text), empty content (EmptyFileReason),
+// and content holding a CR that is followed by anything but LF (LoneCrReason). A CR at the
+// very end is a line end cut in half, left to CheckLastLineEnded and the INI reader's cut
+// line. Trailing empty lines, and lines that end in LF alone, pass.
+FileStatus CheckTextFile(const QString &path, const QByteArray &bytes);
 // Refuses text whose last line has no line end (LF, or CR LF): every line of our files ends
 // with one, so such a file was cut short, and the value the line ends with may have lost
 // digits ("8000\t85.000000" cut to "8000\t8"). Empty content is not refused here.

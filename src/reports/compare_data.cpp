@@ -219,7 +219,7 @@ CompareLoadResult LoadResultFile(const QString &path, LoadedResultSet *out) {
   if (FileStatus st = RequireCp949(path, false); !st) return {CompareLoadStatus::CannotOpen, st.error};
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return {CompareLoadStatus::CannotOpen, st.error};
-  if (FileStatus st = CheckCp949Text(path, bytes); !st) return Refused(st.error);
+  if (FileStatus st = CheckTextFile(path, bytes); !st) return Refused(st.error);
   IniProfile ini;
   ini.Parse(bytes);
   if (ini.GetString(kAnalysisTagSection, kAnalysisTagKey) == kAnalysisTagValue) return LoadAnalysis(ini, out);

@@ -86,7 +86,8 @@ struct CompareLoadResult {
 // a row, or whose rows disagree, is not measured ("-"); a 6000 Hz row is counted but not
 // used, and 6000 Hz shows the mean of 4000 and 8000 Hz ("%.2f") where both are measured.
 // The rows not used are named in `unusedRows`.
-// Refused with the reason: content that is not CP949 text (CheckCp949Text), a measurement
+// Refused with the reason: content that is not CP949 text, is empty or has lines that end in
+// CR alone (CheckTextFile), a measurement
 // file whose last line has no line end (CheckLastLineEnded), a level given in
 // the file that is not a number from 0 to 103, an analysis level outside 0..103 or an answer
 // class outside 0..5. CannotOpen with the reason: a file that cannot be read (ReadFileBytes).

@@ -194,7 +194,7 @@ FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables, Missing
   if (FileStatus st = RequireCp949(path, false); !st) return refuse(st.error);
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return refuse(st.error);
-  if (FileStatus st = CheckCp949Text(path, bytes); !st) return refuse(st.error);
+  if (FileStatus st = CheckTextFile(path, bytes); !st) return refuse(st.error);
   IniProfile ini;
   ini.Parse(bytes);
   QString why;

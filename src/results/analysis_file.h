@@ -119,7 +119,7 @@ MissingValues MissingAnalysisValues(const IniProfile &ini);
 // Refused with AnalysisNotTaggedMessage: a file whose tag is not exactly "ANALYSIS"; and,
 // with the reason on a second line, a file that cannot be read (no such file, no
 // permission, an I/O error, no CP949 converter, far too large, not a regular file), that is
-// not CP949 text (CheckCp949Text) or that holds a value outside its range
+// not CP949 text, is empty or has lines that end in CR alone (CheckTextFile), or that holds a value outside its range
 // (ParseAnalysisProfile).
 FileStatus ReadAnalysisFile(const QString &path, AnalysisTables *tables, MissingValues *missing = nullptr);
 

@@ -184,7 +184,7 @@ MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *
   QByteArray bytes;
   if (FileStatus st = ReadFileBytes(path, &bytes); !st) return {MeasurementReadStatus::CannotOpen, st.error};
   // Read, but not text in the files' code page: refused like any file that is not ours.
-  if (FileStatus st = CheckCp949Text(path, bytes); !st) return NotSupported(st.error);
+  if (FileStatus st = CheckTextFile(path, bytes); !st) return NotSupported(st.error);
   if (FileStatus st = CheckLastLineEnded(path, bytes); !st) return NotSupported(st.error);
   return ParseMeasurementLines(DecodeTextLines(bytes), data);
 }

@@ -70,8 +70,9 @@ struct MeasurementReadResult {
 // every level a number within 0..103. A row of any other frequency ends the reading.
 // A file that cannot be read (no permission, an I/O error, no CP949 converter, far too large,
 // not a regular file) is CannotOpen with the reason; one that is not CP949 text (a UTF-8
-// byte-order mark, or bytes CP949 cannot decode: CheckCp949Text) or was cut short inside its
-// last line (CheckLastLineEnded) is NotSupported with it.
+// byte-order mark, or bytes CP949 cannot decode), is empty or has lines that end in CR alone
+// (CheckTextFile), or was cut short inside its last line (CheckLastLineEnded) is
+// NotSupported with it.
 MeasurementReadResult ReadMeasurementFile(const QString &path, MeasurementData *data);
 MeasurementReadResult ParseMeasurementLines(const QStringList &lines, MeasurementData *data);
 // "The level "104.000000" at 8000 Hz of the right ear is not a number from 0 to 103."

@@ -832,21 +832,34 @@ class FullWindowLoadTest : public FullWindowFileTest {
 // values it lacks and which is the first; No leaves the tables, the client's identity and
 // the window's controls as they were, with and without Compare.
 TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
-  const QByteArray whole = ReadAll(FullFile("full.dgs"));
+  const QByteArray bytes = ReadAll(FullFile("full.dgs"));
+  // What each cut keeps of FullFile's tables (level 20 + i % 60, class i % 6, option 2 at
+  // band 1), in the file's order: the identity, then per row of each ear 12 options, 12
+  // classes and 12 levels. 50 % ends after the left ear's level of band 79 (row 7, F#);
+  // 5 % after the class of band 2: no level at all.
+  struct Kept {
+    int options, classes, levels;  // bands 0 .. n-1 as written; the rest read 0, 0 and 5
+    int missing;                   // of the 512 values
+    const char *firstMissing;      // in section LEFT
+  };
+  const Kept whole{kBandTableSize, kBandTableSize, kBandTableSize, 0, ""};
+  const Kept half{84, 84, 80, 88 + 84 + 84, "7 G# OCTAVE"};
+  const Kept twentieth{12, 3, 0, 512 - 8 - 12 - 3, "1 D# ANALYSIS"};
   const struct {
     const char *name;
     int percent;
     int answer;  // to the question, where one is asked
     bool compare;
     bool loaded;
+    Kept kept;
   } cases[] = {
-      {"whole file: no question", 100, IDYES, false, true},
-      {"50 %, yes", 50, IDYES, false, true},
-      {"50 %, no", 50, IDNO, false, false},
-      {"5 %, no", 5, IDNO, false, false},
-      {"5 %, yes", 5, IDYES, false, true},
-      {"5 % as the comparison, no", 5, IDNO, true, false},
-      {"5 % as the comparison, yes", 5, IDYES, true, true},
+      {"whole file: no question", 100, IDYES, false, true, whole},
+      {"50 %, yes", 50, IDYES, false, true, half},
+      {"50 %, no", 50, IDNO, false, false, half},
+      {"5 %, no", 5, IDNO, false, false, twentieth},
+      {"5 %, yes", 5, IDYES, false, true, twentieth},
+      {"5 % as the comparison, no", 5, IDNO, true, false, twentieth},
+      {"5 % as the comparison, yes", 5, IDYES, true, true, twentieth},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -860,26 +873,29 @@ TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
       rec_.Clear();
     }
     const QString cut = Path("cut.dgs");
-    WriteRaw(cut, CutToPercent(whole, c.percent));
-    AnalysisTables file;
-    MissingValues missing;
-    ASSERT_TRUE(ReadAnalysisFile(cut, &file, &missing));
-    ASSERT_EQ(missing.Any(), c.percent < 100);
+    WriteRaw(cut, CutToPercent(bytes, c.percent));
+    AnalysisTables file;  // the tables the file should load as
+    for (int i = 0; i < kBandTableSize; ++i) {
+      const size_t b = static_cast<size_t>(i);
+      file.level[b] = i < c.kept.levels ? 20 + i % 60 : kLevelCodeUntested;
+      file.mark[b] = static_cast<uint8_t>(i < c.kept.classes ? i % 6 : 0);
+    }
+    file.freqOpt[BandIndexOfRow(0, 1)] = 2;  // band 1: kept by every cut
     const LoadView before = View();
     boxes_.Clear();
     boxes_.Push(c.answer);
     files_.Push(cut);
     Click(C::IDC_BTN_LOAD);
 
-    if (missing.Any()) {
+    if (c.kept.missing > 0) {
       ASSERT_EQ(boxes_.Count(), 1);
       const MessageBoxRequest &q = boxes_.Last();
       EXPECT_EQ(q.caption, "Missing values");
       EXPECT_EQ(q.buttons, MbButtons::YesNo);
       EXPECT_EQ(q.icon, MbIcon::Warning);
-      EXPECT_TRUE(q.text.contains(QStringLiteral("cut.dgs: %1 of the 512 values").arg(missing.missing)))
+      EXPECT_TRUE(q.text.contains(QStringLiteral("cut.dgs: %1 of the 512 values").arg(c.kept.missing)))
           << q.text.toStdString();
-      EXPECT_TRUE(q.text.contains(QStringLiteral("(the first: \"%1\" in section LEFT)").arg(missing.firstKey)))
+      EXPECT_TRUE(q.text.contains(QStringLiteral("(the first: \"%1\" in section LEFT)").arg(c.kept.firstMissing)))
           << q.text.toStdString();
     } else {
       EXPECT_EQ(boxes_.Count(), 0);
@@ -898,6 +914,7 @@ TEST_F(FullWindowLoadTest, ACutFileLoadsOnlyAfterTheQuestion) {
     } else {
       EXPECT_EQ(g_bandLevel, file.level);
       EXPECT_EQ(g_bandMark, file.mark);
+      EXPECT_EQ(g_bandFreqOpt, file.freqOpt);
       EXPECT_EQ(g_strClientName, "PARK");
       EXPECT_TRUE(dlg_->FileLoaded());
       EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_LEFT));

@@ -166,7 +166,7 @@ TEST_F(EqFileTest, FilesThatAreNotAudiogramsAreRefused) {
       {"seven.txt", "Left Ear\r\n" + right + "250\t1\r\n6000\t5\r\n", ""},
       // 262 rows: a one-byte counter would wrap to 6.
       {"long.txt", "Left Ear\r\nRight Ear\r\n" + rows, ""},
-      {"empty.txt", "", ""},
+      {"empty.txt", "", "Cannot read \""},  // that it is empty, as every reader says it
       // A level is read through its first five characters.
       {"level.txt", "Left Ear\r\n250\t104.000000\r\n" + right + "250\t1\r\n",
        "The level \"104.0\" at 250 Hz of the left ear is not a number from 0 to 103."},
@@ -286,6 +286,56 @@ EqSettings DefaultSettings() {
   EqSettings s;
   for (int k = 0; k < kEqBands; ++k) s.bands[static_cast<size_t>(k)] = EqDefaultBand(k);
   return s;
+}
+
+// The prescription's reader (both kinds of file) and the setting file's refuse a file with CR
+// line ends or CR CR LF, and an empty one, in the one wording every reader shares, below
+// their usual words, and take nothing; the same files with CR LF, with empty lines after the
+// last or with LF alone load.
+TEST_F(EqFileTest, OtherLineEndsAndEmptyFilesAreRefusedInOneWording) {
+  const QString txt = SavedMeasurement();
+  QString dgs = txt;
+  dgs.replace(QStringLiteral(".txt"), QStringLiteral(".dgs"));
+  EqSettings saved = DefaultSettings();
+  saved.bands[6].gain = QStringLiteral("-3.2");
+  ASSERT_TRUE(WriteEqSettingFile(Path("fit.ini"), saved));
+  const struct {
+    QString sample;
+    const char *ext;
+  } samples[] = {{txt, "txt"}, {dgs, "dgs"}, {Path("fit.ini"), "ini"}};
+  for (const auto &sample : samples) {
+    const QString folder = Path(sample.ext);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const LineEndFile &f : MakeLineEndFiles(folder, ReadAll(sample.sample), sample.ext)) {
+      SCOPED_TRACE((f.path + QLatin1Char(' ') + f.what).toStdString());
+      if (QLatin1String(sample.ext) == QLatin1String("ini")) {
+        EqSettings s;
+        s.bands[6].gain = QStringLiteral("untouched");
+        const FileStatus st = ReadEqSettingFile(f.path, &s);
+        if (f.refusal.isEmpty()) {
+          ASSERT_TRUE(st) << st.error.toStdString();
+          EXPECT_EQ(s.bands[6].gain, QStringLiteral("-3.2"));
+        } else {
+          EXPECT_EQ(st.error, QFileInfo(f.path).fileName() + " The file is not an environment file.\r\n" + f.refusal);
+          EXPECT_EQ(s.bands[6].gain, QStringLiteral("untouched"));
+        }
+        continue;
+      }
+      EqAudiogram a;
+      a.left[0] = 77;
+      MissingValues missing;
+      const FileStatus st = ReadEqAudiogram(f.path, &a, &missing);
+      if (f.refusal.isEmpty()) {
+        ASSERT_TRUE(st) << st.error.toStdString();
+        EXPECT_EQ(a.left, Audiogram(5, 10, 20, 30, 40, 60));
+        EXPECT_EQ(a.right, Audiogram(30, 30, 30, 30, 30, 30));
+        EXPECT_FALSE(missing.Any());
+      } else {
+        EXPECT_EQ(st.error, QStringLiteral("Not a supported file.\r\n") + f.refusal);
+        EXPECT_EQ(a.left[0], 77);
+      }
+    }
+  }
 }
 
 TEST_F(EqFileTest, SettingFileRoundTripsWithItsLayout) {

@@ -8,6 +8,7 @@
 #include "support/frame_recorder.h"
 #include "support/process_state.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -98,6 +99,47 @@ TEST(UserBandLoadTest, MarkedBandsBecomeColumnsWithTheirVolumes) {
   EXPECT_EQ(right.width, (std::array<uint8_t, 3>{2, 1, 3}));
   // 53 Narrow reaches level 103 at band 54: 99, more than the device takes.
   EXPECT_EQ(right.volume, (std::array<uint8_t, 3>{66, 76, 99}));
+}
+
+// A saved file cut short inside the right ear's fifth octave ("5 F  RV FREQ_OPT=" without its
+// value or line end): the bands before the cut are taken as the whole file gives them, the
+// value on the cut line and everything after it are read as their defaults (no mark,
+// level 5), and the count says so, naming the cut key first.
+TEST(UserBandLoadTest, ACutFileGivesTheBandsBeforeTheCutAndCountsTheRest) {
+  QTemporaryDir dir;
+  AnalysisTables whole;
+  ASSERT_TRUE(ReadAnalysisFile(DataPath("user_bands.dgs"), &whole));
+  const QString saved = dir.filePath(QStringLiteral("saved.dgs"));
+  ASSERT_TRUE(WriteAnalysisFile(saved, whole));
+  const QString cut = dir.filePath(QStringLiteral("cut.dgs"));
+  WriteRaw(cut, CutAfter(ReadAll(saved), "[RIGHT]", "5 F  RV FREQ_OPT="));
+
+  AnalysisTables tables;
+  MissingValues missing;
+  ASSERT_TRUE(ReadAnalysisFile(cut, &tables, &missing));
+  // Row 5 from its sixth FREQ_OPT on (7 + 12 + 12), and rows 6 and 7 (2 * 36).
+  EXPECT_EQ(missing.missing, 103);
+  EXPECT_EQ(missing.firstSection, QStringLiteral("RIGHT"));
+  EXPECT_EQ(missing.firstKey, QStringLiteral("5 F  RV FREQ_OPT"));
+  EXPECT_TRUE(missing.fileCut);
+  EXPECT_EQ(missing.cutKey, QStringLiteral("5 F  RV FREQ_OPT"));
+  UserBandState state;
+  ApplyAnalysisToUserBands(state, tables);
+
+  // The left ear lies wholly before the cut: as the whole file gives it.
+  const UserBandEar &left = state.ears[kEarLeft];
+  EXPECT_EQ(left.band, (std::array<uint8_t, 3>{0, 21, 48}));
+  EXPECT_EQ(left.width, (std::array<uint8_t, 3>{1, 3, 2}));
+  EXPECT_EQ(left.volume, (std::array<uint8_t, 3>{56, 41, 30}));
+  // The right ear keeps its marks at 27 and 36 and their volumes (70 and 80, less 4); the
+  // marks at 53, 67 and 84 were cut off, so the third column keeps its start values.
+  const UserBandEar &right = state.ears[kEarRight];
+  EXPECT_EQ(right.band, (std::array<uint8_t, 3>{27, 36, 48}));
+  EXPECT_EQ(right.width, (std::array<uint8_t, 3>{2, 1, 2}));
+  EXPECT_EQ(right.volume, (std::array<uint8_t, 3>{66, 76, 30}));
+  EXPECT_EQ(right.level[41], 103);  // "4 F  OCTAVE", before the cut
+  EXPECT_EQ(right.level[54], 5);    // "5 F# OCTAVE=103", after it
+  EXPECT_EQ(right.option[53], 0);
 }
 
 TEST(UserBandLoadTest, VolumesBeyondWhatTheDeviceTakesAreKeptAndGoOutAs30) {

@@ -231,6 +231,20 @@ TEST_F(Rv2ManageTest, AFileWithoutTheTagOrDeclinedChangesNothing) {
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
   EXPECT_EQ(dlg_->ComboGetCurSel(Col(1).freq), 0);
   EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
+  // A file whose lines end in CR alone is refused as such, under the same caption.
+  const QString cr = dir.filePath("cr.dgs");
+  WriteRaw(cr, ReadAll(DataPath("user_bands.dgs")).replace("\n", "\r"));
+  boxes_.Clear();
+  files_.Push(cr);
+  Click(R::IDC_BTN_LOAD);
+  ASSERT_EQ(boxes_.Count(), 1);
+  EXPECT_EQ(boxes_.Last().text, QStringLiteral("cr.dgs The file is not an environment file.\r\nCannot read \"%1\": its "
+                                               "lines end in CR alone (or in CR CR LF), not in CR LF as every line of "
+                                               "the program's files does")
+                                    .arg(cr));
+  EXPECT_EQ(boxes_.Last().caption, "File error!");
+  EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");
+  EXPECT_EQ(dlg_->Graph()->Left()[5], 90);
   // Cancelling the file dialog changes nothing either.
   Click(R::IDC_BTN_LOAD);
   EXPECT_EQ(Text(R::IDC_STATIC_STATUS), "user_bands.dgs");

@@ -1255,16 +1255,21 @@ TEST_F(FittingWindowTest, ACutAudiogramIsPrescribedOnlyAfterTheQuestion) {
   const MeasurementTargets saved = MeasurementSaveTargets(Path("m"));
   ASSERT_TRUE(WriteMeasurementResult(saved, d, SixBandAnalysisTables(ClientInfo{}, d.levels)));
   const QByteArray whole = ReadAll(saved.analysisPath);
+  // The left ear's thresholds at 250 .. 8000 Hz, 6 kHz the mean of 4 and 8 kHz: the whole
+  // file's levels; at 5 % the file ends before its first level, and every one reads 5.
+  const EqThresholds fixture = {10, 20, 30, 40, 50, 55, 60};
+  const EqThresholds flat = {5, 5, 5, 5, 5, 5, 5};
   const struct {
     const char *name;
     int percent;
     int answer;
     bool loaded;
+    EqThresholds left;
   } cases[] = {
-      {"whole: no question", 100, IDNO, true},
-      {"50 %, no", 50, IDNO, false},
-      {"5 %, no", 5, IDNO, false},
-      {"5 %, yes", 5, IDYES, true},
+      {"whole: no question", 100, IDNO, true, fixture},
+      {"50 %, no", 50, IDNO, false, {}},
+      {"5 %, no", 5, IDNO, false, {}},
+      {"5 %, yes", 5, IDYES, true, flat},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1274,16 +1279,13 @@ TEST_F(FittingWindowTest, ACutAudiogramIsPrescribedOnlyAfterTheQuestion) {
     SetText(W::kGainIds[0], "2");
     const FittingView before = ViewOf(*dlg_);
     WriteRaw(Path("cut.dgs"), CutToPercent(whole, c.percent));
-    EqAudiogram expected;
-    MissingValues missing;
-    ASSERT_TRUE(ReadEqAudiogram(Path("cut.dgs"), &expected, &missing));
     boxes_.Clear();
     boxes_.Push(c.answer);
     files_.Push(Path("cut.dgs"));
     Click(W::IDC_MEASURE_LOAD);
 
-    ASSERT_EQ(boxes_.Count(), missing.Any() ? 1 : 0);
-    if (missing.Any()) {
+    ASSERT_EQ(boxes_.Count(), c.percent < 100 ? 1 : 0);
+    if (c.percent < 100) {
       EXPECT_EQ(boxes_.Last().caption, "Missing values");
       EXPECT_TRUE(boxes_.Last().text.contains(QStringLiteral("of the 512 values"))) << boxes_.Last().text.toStdString();
     }
@@ -1292,7 +1294,7 @@ TEST_F(FittingWindowTest, ACutAudiogramIsPrescribedOnlyAfterTheQuestion) {
       continue;
     }
     EXPECT_TRUE(dlg_->AudiogramLoaded());
-    const EqEarFit fit = ApplyPrescriptionForEar(CalcPrescription(expected.left));
+    const EqEarFit fit = ApplyPrescriptionForEar(CalcPrescription(c.left));
     EXPECT_EQ(Gain(6), FormatEqGain(fit.gain[1]));
     EXPECT_EQ(Gain(1), FormatEqGain(fit.gain[5]));
   }

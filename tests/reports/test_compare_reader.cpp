@@ -133,7 +133,8 @@ TEST_F(CompareReaderTest, MeasurementFilesAreTakenByTheFormsOwnRules) {
        {"10.00", "20.00", "30.00", "40.00", "50.00", "55.00", "60.00"},
        {"103.0", "5", "12.75", "40.00", "7.5", "43.75", "+80"},
        {}},
-      {"empty file", {}, {}, {}, {}},
+      {"empty file", {}, {}, {},
+       {QStringLiteral("Cannot read \"%1\": it is empty (0 bytes)").arg(dir_.filePath(QStringLiteral("r.txt")))}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -370,6 +371,37 @@ TEST_F(CompareReaderTest, FilesThatCannotBeReadSayWhy) {
   }
 }
 
+// Both kinds of file with CR line ends or CR CR LF, and an empty file, are refused with the
+// reason every reader gives in the same words, and nothing is taken; with CR LF, with empty
+// lines after the last or with LF alone they load.
+TEST_F(CompareReaderTest, OtherLineEndsAndEmptyFilesAreRefusedInOneWording) {
+  QDir(dir_.path()).mkdir(QStringLiteral("dgs"));
+  const struct {
+    const char *sample;
+    QString dir;
+    const char *ext;
+    LoadedResultSet::Kind kind;
+  } kinds[] = {{"sixband_hong.txt", dir_.path(), "txt", LoadedResultSet::kMeasurement},
+               {"band72_hong.dgs", dir_.filePath(QStringLiteral("dgs")), "dgs", LoadedResultSet::kAnalysis}};
+  for (const auto &k : kinds) {
+    for (const LineEndFile &f : MakeLineEndFiles(k.dir, ReadAll(DataPath(k.sample)), k.ext)) {
+      SCOPED_TRACE((f.path + QLatin1Char(' ') + f.what).toStdString());
+      LoadedResultSet set;
+      const CompareLoadResult r = LoadResultFile(f.path, &set);
+      if (f.refusal.isEmpty()) {
+        EXPECT_EQ(r.status, CompareLoadStatus::Loaded) << r.detail.toStdString();
+        EXPECT_EQ(set.kind, k.kind);
+        EXPECT_EQ(set.name, QStringLiteral("홍길동"));
+        EXPECT_FALSE(r.missing.Any());
+        continue;
+      }
+      EXPECT_EQ(r.status, CompareLoadStatus::NotSupported);
+      EXPECT_EQ(r.detail, f.refusal);
+      EXPECT_EQ(set.kind, LoadedResultSet::kNone);
+    }
+  }
+}
+
 // The form shows the refusal in its own words, with the reason on a second line where there
 // is one.
 TEST(CompareReaderForm, RefusalsShowTheirReasonBelowTheUsualWords) {
@@ -396,9 +428,20 @@ TEST(CompareReaderForm, RefusalsShowTheirReasonBelowTheUsualWords) {
                                               "ear is not a number from 0 to 103."));
   EXPECT_EQ(boxes.Last().caption, QStringLiteral("Please choose again."));
   EXPECT_FALSE(form.Data().loaded);
+  // A file whose lines end in CR alone says so, in the words every reader uses.
+  const QString cr = dir.filePath(QStringLiteral("cr.txt"));
+  WriteRaw(cr, EncodeTextLines(File(Six({5, 5, 5, 5, 5, 5}), Six({5, 5, 5, 5, 5, 5}))).replace("\r\n", "\r"));
+  dialogs.Push(cr);
+  form.Button(PrintFormIds::kLoadFile)->click();
+  ASSERT_EQ(boxes.Count(), 3);
+  EXPECT_EQ(boxes.Last().text, QStringLiteral("Not a supported file.\r\nCannot read \"%1\": its lines end in CR alone "
+                                              "(or in CR CR LF), not in CR LF as every line of the program's files does")
+                                   .arg(cr));
+  EXPECT_EQ(boxes.Last().caption, QStringLiteral("Please choose again."));
+  EXPECT_FALSE(form.Data().loaded);
   // Loaded, and the row it does not use is named.
   load(File(Six({5, 5, 5, 5, 5, 5}), Rows({250, 500, 1000, 2000, 6000, 8000}, {5, 5, 5, 5, 5, 25})));
-  ASSERT_EQ(boxes.Count(), 3);
+  ASSERT_EQ(boxes.Count(), 4);
   EXPECT_EQ(boxes.Last().text, QStringLiteral("The row at 6000 Hz of the right ear is not used: the file's "
                                               "frequencies are 250, 500, 1000, 2000, 4000 and 8000 Hz."));
   EXPECT_EQ(boxes.Last().caption, kRowsNotUsedCaption);

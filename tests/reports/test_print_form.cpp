@@ -409,19 +409,23 @@ TEST_F(PrintFormTest, ACutAnalysisFileLoadsOnlyAfterTheQuestion) {
   for (int i = 0; i < kBandTableSize; ++i) t.level[static_cast<size_t>(i)] = 20 + i % 50;
   ASSERT_TRUE(WriteAnalysisFile(dir.filePath("park.dgs"), t));
   const QByteArray whole = ReadAll(dir.filePath("park.dgs"));
+  // `levels`: the bands whose level the cut file still holds, in the file's order (per row
+  // of each ear 12 options, 12 classes, 12 levels): 50 % ends after band 80 of the left ear,
+  // 5 % before the first level. The others read 5.
   const struct {
     const char *name;
     int percent;
     int answer;
     bool compare;
     bool loaded;
+    int levels;
   } cases[] = {
-      {"whole: no question", 100, IDNO, false, true},
-      {"50 %, yes", 50, IDYES, false, true},
-      {"50 %, no", 50, IDNO, false, false},
-      {"5 %, no", 5, IDNO, false, false},
-      {"5 % as the compare set, no", 5, IDNO, true, false},
-      {"5 % as the compare set, yes", 5, IDYES, true, true},
+      {"whole: no question", 100, IDNO, false, true, kBandTableSize},
+      {"50 %, yes", 50, IDYES, false, true, 81},
+      {"50 %, no", 50, IDNO, false, false, 81},
+      {"5 %, no", 5, IDNO, false, false, 0},
+      {"5 % as the compare set, no", 5, IDNO, true, false, 0},
+      {"5 % as the compare set, yes", 5, IDYES, true, true, 0},
   };
   const auto same = [](const LoadedResultSet &a, const LoadedResultSet &b) {
     return a.kind == b.kind && a.level == b.level && a.mark == b.mark && a.name == b.name && a.date == b.date;
@@ -437,9 +441,12 @@ TEST_F(PrintFormTest, ACutAnalysisFileLoadsOnlyAfterTheQuestion) {
     const CompareFormData before = form.Data();
     boxes.Clear();
     boxes.Push(c.answer);
-    LoadedResultSet expected;
+    LoadedResultSet expected;  // what the file should load as
+    expected.kind = LoadedResultSet::kAnalysis;
+    expected.name = QStringLiteral("PARK");
+    for (int i = 0; i < kBandTableSize; ++i)
+      expected.level[static_cast<size_t>(i)] = i < c.levels ? 20 + i % 50 : kLevelCodeUntested;
     const QString cut = File("cut.dgs", CutToPercent(whole, c.percent));
-    ASSERT_EQ(LoadResultFile(cut, &expected).missing.Any(), c.percent < 100);
     Load(cut);
 
     ASSERT_EQ(boxes.Count(), c.percent < 100 ? 1 : 0);

@@ -1,6 +1,7 @@
 // The measurement text file and the analysis file saved beside it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -217,6 +218,51 @@ TEST(MeasurementFile, UnsupportedFilesAreRefusedAndChangeNothing) {
     }
     EXPECT_TRUE(shown.back().contains(f.reason)) << r.error.toStdString();
     EXPECT_EQ(kept.name, QStringLiteral("earlier"));
+  }
+}
+
+// Both readers of this folder refuse a file with CR line ends or CR CR LF (once read as
+// "cut short" or as one long line without the tag) and an empty file, in the one wording
+// every reader shares, and take nothing from it; the same file with CR LF, with empty lines
+// after it or with LF alone loads.
+TEST(ResultReaders, OtherLineEndsAndEmptyFilesAreRefusedInOneWording) {
+  QTemporaryDir dir;
+  for (const LineEndFile &f : MakeLineEndFiles(dir.path(), ReadAll(DataPath("sixband_hong.txt")), "txt")) {
+    SCOPED_TRACE(f.what.toStdString());
+    MeasurementData d;
+    d.name = QStringLiteral("earlier");
+    const MeasurementReadResult r = ReadMeasurementFile(f.path, &d);
+    if (f.refusal.isEmpty()) {
+      ASSERT_TRUE(r) << r.error.toStdString();
+      EXPECT_EQ(d.levels, kLevels);
+      EXPECT_EQ(d.name, QStringLiteral("홍길동"));
+      continue;
+    }
+    EXPECT_EQ(r.status, MeasurementReadStatus::NotSupported);
+    EXPECT_EQ(r.error, QStringLiteral("Not a supported file.\r\n") + f.refusal);
+    EXPECT_EQ(d.name, QStringLiteral("earlier"));
+    EXPECT_EQ(d.levels[0], kLevelCodeUntested);
+  }
+  QDir(dir.path()).mkdir(QStringLiteral("dgs"));
+  const AnalysisTables expected = SixBandAnalysisTables(ClientInfo{}, kLevels);
+  for (const LineEndFile &f :
+       MakeLineEndFiles(dir.filePath(QStringLiteral("dgs")), ReadAll(DataPath("sixband_hong.dgs")), "dgs")) {
+    SCOPED_TRACE(f.what.toStdString());
+    AnalysisTables t;
+    t.info.name = QStringLiteral("earlier");
+    MissingValues missing;
+    const FileStatus st = ReadAnalysisFile(f.path, &t, &missing);
+    if (f.refusal.isEmpty()) {
+      ASSERT_TRUE(st) << st.error.toStdString();
+      EXPECT_EQ(t.level, expected.level);
+      EXPECT_EQ(t.info.name, QStringLiteral("홍길동"));
+      EXPECT_FALSE(missing.Any());
+      continue;
+    }
+    EXPECT_EQ(st.error, QFileInfo(f.path).fileName() + QStringLiteral(" The file is not an environment file.\r\n") +
+                            f.refusal);
+    EXPECT_EQ(t.info.name, QStringLiteral("earlier"));
+    EXPECT_EQ(t.level, AnalysisTables().level);
   }
 }
 

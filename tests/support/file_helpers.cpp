@@ -1,7 +1,9 @@
 #include "support/file_helpers.h"
 
 #include "platform/codepage.h"
+#include "platform/textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <gtest/gtest.h>
@@ -142,5 +144,33 @@ std::vector<ForeignFile> MakeForeignFiles(const QString &dir, const QByteArray &
   files.push_back({QStringLiteral("named pipe"), path("pipe"), QStringLiteral("it is a named pipe, not a regular file"), {}});
   EXPECT_EQ(::mkfifo(QFile::encodeName(files.back().path).constData(), 0600), 0);
   files.back().deadline = std::make_shared<PipeDeadline>(files.back().path);
+  return files;
+}
+
+std::vector<LineEndFile> MakeLineEndFiles(const QString &dir, const QByteArray &sample, const QString &ext) {
+  EXPECT_TRUE(sample.endsWith("\r\n"));
+  EXPECT_FALSE(sample.contains("\r\r"));
+  const auto refusal = [](const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+  };
+  struct Made {
+    const char *what;
+    const char *stem;
+    QByteArray bytes;
+    QString reason;  // empty: taken
+  } const made[] = {
+      {"lines ended in CR alone", "cr", QByteArray(sample).replace("\r\n", "\r"), LoneCrReason()},
+      {"lines ended in CR CR LF", "crcrlf", QByteArray(sample).replace("\r\n", "\r\r\n"), LoneCrReason()},
+      {"empty", "empty", QByteArray(), EmptyFileReason()},
+      {"the sample itself", "good", sample, QString()},
+      {"the sample with empty lines after it", "trailing", sample + "\r\n\r\n\r\n", QString()},
+      {"the sample with LF line ends", "lf", QByteArray(sample).replace("\r\n", "\n"), QString()},
+  };
+  std::vector<LineEndFile> files;
+  for (const Made &m : made) {
+    const QString path = dir + QLatin1Char('/') + QLatin1String(m.stem) + QLatin1Char('.') + ext;
+    WriteRaw(path, m.bytes);
+    files.push_back({QLatin1String(m.what), path, m.reason.isEmpty() ? QString() : refusal(path, m.reason)});
+  }
   return files;
 }

@@ -59,3 +59,16 @@ struct ForeignFile {
 // under a name of that kind (`ext`, "dgs", "txt", "ini").
 std::vector<ForeignFile> MakeForeignFiles(const QString &dir, const QByteArray &sample, int koreanLine,
                                           const QString &ext);
+
+// Files whose bytes are those of a file of ours with other line ends, made in `dir` from
+// `sample` (one of our files, CP949, CR LF, which the reader under test takes): its lines
+// ended in CR alone and in CR CR LF, and an empty file, which every reader refuses with the
+// same reason line (`refusal`: "Cannot read "<path>": " and the shared reason); and as
+// controls, which every reader takes (`refusal` empty), the sample itself, the sample with
+// empty lines after its last and the sample with LF line ends.
+struct LineEndFile {
+  QString what;  // for the trace
+  QString path;
+  QString refusal;
+};
+std::vector<LineEndFile> MakeLineEndFiles(const QString &dir, const QByteArray &sample, const QString &ext);
