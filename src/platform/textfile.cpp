@@ -160,13 +160,21 @@ QString LoneCrReason() {
                         "files does");
 }
 
+namespace {
+// Lines are split at LF alone: with CR line ends the whole file would be one line (read as cut
+// short, or as lacking its tag), and CR CR LF would leave a CR at every line's end. A CR at the
+// very end is a line end cut in half.
+bool HasLoneCr(const QByteArray &bytes) {
+  for (qsizetype cr = bytes.indexOf('\r'); cr >= 0 && cr + 1 < bytes.size(); cr = bytes.indexOf('\r', cr + 1))
+    if (bytes[cr + 1] != '\n') return true;
+  return false;
+}
+}  // namespace
+
 FileStatus CheckTextFile(const QString &path, const QByteArray &bytes) {
   if (FileStatus st = CheckCp949Text(path, bytes); !st) return st;
   if (bytes.isEmpty()) return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), EmptyFileReason()));
-  // Lines are split at LF alone: with CR line ends the whole file would be one line (read
-  // as cut short, or as lacking its tag), and CR CR LF would leave a CR at every line's end.
-  for (qsizetype cr = bytes.indexOf('\r'); cr >= 0 && cr + 1 < bytes.size(); cr = bytes.indexOf('\r', cr + 1))
-    if (bytes[cr + 1] != '\n') return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), LoneCrReason()));
+  if (HasLoneCr(bytes)) return FileStatus::Failure(Describe(path, QStringLiteral("Cannot read"), LoneCrReason()));
   return FileStatus::Success();
 }
 
@@ -186,7 +194,12 @@ FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes) {
   if (!QFileInfo::exists(path)) return FileStatus::Success();
   ReadProblem problem;
   QByteArray data;
-  if (ReadRegularFile(path, &data, &problem)) problem.reason = Cp949TextProblem(data);
+  if (ReadRegularFile(path, &data, &problem)) {
+    problem.reason = Cp949TextProblem(data);
+    // Its lines would be kept as they are, lone CRs and all: the result could not be read
+    // again.
+    if (problem.reason.isEmpty() && HasLoneCr(data)) problem.reason = LoneCrReason();
+  }
   if (problem.reason.isEmpty()) {
     *bytes = std::move(data);
     return FileStatus::Success();

@@ -57,7 +57,8 @@ FileStatus CheckTextFile(const QString &path, const QByteArray &bytes);
 FileStatus CheckLastLineEnded(const QString &path, const QByteArray &bytes);
 // Reads the file that a save is about to replace, for the lines of it that the save keeps.
 // No file there: empty bytes and success. A file that ReadFileBytes or CheckCp949Text would
-// refuse is refused in the save's words, "Cannot write "<path>": the file already there
+// refuse, or whose lines end in CR alone (LoneCrReason: its kept lines would make the result
+// unreadable), is refused in the save's words, "Cannot write "<path>": the file already there
 // cannot be replaced.", with the reason on a second line; a folder, pipe or device as
 // CheckFileTarget says.
 FileStatus ReadFileToReplace(const QString &path, QByteArray *bytes);

@@ -582,6 +582,18 @@ TEST_F(EqFileTest, SettingFileSaveReportsAFailure) {
                                     "\": the file already there cannot be replaced.",
                                 "It is larger than 1048576 bytes, far larger than any result file."}));
   EXPECT_EQ(ReadAll(Path("huge.ini")), huge);
+
+  // Nor does it keep lines that end in CR alone: the file it wrote could not be loaded again.
+  for (const QByteArray &lineEnd : {QByteArray("\r"), QByteArray("\r\r\n")}) {
+    SCOPED_TRACE(lineEnd.size());
+    const QByteArray other = "[Ruvidoz]" + lineEnd + "WV Wizard=YES" + lineEnd;
+    WriteRaw(Path("other.ini"), other);
+    EXPECT_EQ(Lines(WriteEqSettingFile(Path("other.ini"), DefaultSettings())),
+              (QStringList{"Cannot write \"" + QDir::toNativeSeparators(Path("other.ini")) +
+                               "\": the file already there cannot be replaced.",
+                           "It" + LoneCrReason().mid(2) + "."}));
+    EXPECT_EQ(ReadAll(Path("other.ini")), other);
+  }
 }
 
 }  // namespace
