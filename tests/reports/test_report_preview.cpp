@@ -43,7 +43,7 @@ void FillSixBand() {
   FillReportFromSixBand(levels);
 }
 
-void Fill72Band(double leftLevel, double rightLevel) {
+void Fill72Band(double leftLevel, double rightLevel, uint8_t edition = kEditionRudovu) {
   FillHeader();
   std::array<int32_t, kBandTableSize> level{}, compare{};
   std::array<uint8_t, kBandTableSize> mark{}, opt{};
@@ -53,7 +53,7 @@ void Fill72Band(double leftLevel, double rightLevel) {
     mark[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 6);
   }
   std::array<QString, kLoadedUserInfoCount> info;
-  Band72ReportSource src{level, compare, mark, opt, true, false, info};
+  Band72ReportSource src{level, compare, mark, opt, true, false, info, edition};
   FillReportFrom72Band(src);
 }
 
@@ -94,10 +94,12 @@ TEST(ReportCache, Band72TextsLettersColoursAndHalfWayPoints) {
   EXPECT_EQ(c.levelTextRight[71], "55 ");
   EXPECT_EQ(c.curveLeft[3], -45.0);
   EXPECT_EQ(c.midRight[70], -75.0);
-  g_nDeviceEdition = kEditionRudovu;
+  // The colours follow the edition handed over, not the process's.
+  g_nDeviceEdition = kEditionVador;
   EXPECT_EQ(PickCommentColor(0, 1), QColor(127, 220, 40));  // mark 1
   EXPECT_EQ(PickCommentColor(0, 0), QColor(Qt::black));     // mark 0
-  g_nDeviceEdition = kEditionVador;
+  Fill72Band(30, 60, kEditionVador);
+  g_nDeviceEdition = kEditionRudovu;
   EXPECT_EQ(PickCommentColor(0, 1), QColor(Qt::black));
   EXPECT_EQ(PickCommentColor(99, 0), QColor(Qt::black));    // outside the tables
 }
@@ -114,7 +116,7 @@ TEST(ReportCache, HugeLevelsFromAFileDrawWithoutOverflow) {
   compare.fill(std::numeric_limits<int32_t>::min());
   std::array<uint8_t, kBandTableSize> mark{}, opt{};
   std::array<QString, kLoadedUserInfoCount> info;
-  FillReportFrom72Band({level, compare, mark, opt, true, false, info});
+  FillReportFrom72Band({level, compare, mark, opt, true, false, info, kEditionRudovu});
   g_printBandLevel[5] = std::numeric_limits<double>::quiet_NaN();
   const ReportPaintCache c = ComputeReportPaintCache();
   QImage screen(kReportClientWidth, kReportClientHeight, QImage::Format_RGB32);
