@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -255,6 +256,35 @@ TEST_F(PreviewWindow, Band72PageHasTheTableAndTheLegend) {
   ASSERT_TRUE(FindPdfPhraseIn(words, "25", 3160, 3320));
   ASSERT_TRUE(FindPdfPhraseIn(words, "55", 3320, 3480));
   ASSERT_TRUE(FindPdfPhraseIn(words, "G:Good", 6650, 6800));
+}
+
+// The report draws and prints the edition handed over with its results: a device lost while
+// it is open (the process's edition reset to 0xA2) takes none of the classes away.
+TEST_F(PreviewWindow, Band72KeepsItsClassesWhenTheDeviceIsLostWhileOpen) {
+  OpenWith([] { Fill72Band(30, 60); });  // marks 0..5 in turn, on edition 0xA3
+  g_nDeviceEdition = kEditionVador;      // as the watchdog leaves it
+  const QImage shown = GrabShot(*dlg, QStringLiteral("report_72band_after_loss.png"));
+  const QRect table(0, 400, kReportClientWidth, 440);
+  const QColor green = PickCommentColor(0, 1);
+  EXPECT_EQ(green, QColor(127, 220, 40));
+  EXPECT_GT(CountPixels(shown, table, [&](const QColor &c) {
+              return std::abs(c.red() - green.red()) < 40 && std::abs(c.green() - green.green()) < 40 &&
+                     std::abs(c.blue() - green.blue()) < 40;
+            }),
+            100);
+  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext is not installed";
+  const std::vector<PdfWord> words = PrintAndRead();
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+  SavePagePng("report_72band_page_after_loss");
+  // The left ear's row of the first octave: its letters, not dashes.
+  int letters = 0, dashes = 0;
+  for (const PdfWord &w : words) {
+    if (w.box.top() < 3160 || w.box.top() >= 3320) continue;
+    letters += QStringList{"G", "S", "N", "T"}.contains(w.text);
+    dashes += w.text == QStringLiteral("-");
+  }
+  EXPECT_GE(letters, 10);
+  EXPECT_LE(dashes, 2);  // class 0 only
 }
 
 TEST_F(PreviewWindow, AFailedPrintKeepsTheWindowAndTheComments) {
