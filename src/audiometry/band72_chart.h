@@ -27,7 +27,7 @@ struct Band72ChartState {
   BandLevelTable levels{};     // g_bandLevel
   BandLevelTable compare{};    // g_compareLevel
   BandByteTable marks{};       // g_bandMark
-  uint8_t edition = 0;         // g_nDeviceEdition
+  uint8_t edition = 0;         // g_nDeviceEdition as the window opened (CurrentBand72Chart: as it is now)
   bool compareShown = false;   // m_bCompare
   bool cursorShown = false;    // m_bCursorVisible
   int cursorPaneX = 0;         // 0 left pane, 397 right pane

@@ -255,7 +255,7 @@ void CTX_FULL_CHK::SendAhlFrame() { SendAutoStopFrame(); }
 // ---- Refreshes ----------------------------------------------------------------------------
 
 void CTX_FULL_CHK::UpdateBandIcons() {
-  const bool icons = BandMarkHasIcon(g_nDeviceEdition);
+  const bool icons = BandMarkHasIcon(m_nDeviceEdition);
   for (int k = 0; k < kBandSemitones; ++k) {
     const uint8_t code = g_bandMark[static_cast<size_t>(BandIndexOfRow(std::min<int>(g_bandRow, kBandRows - 1), k))];
     SetItemIcon(BandButtonId(k), icons ? CommentClassIcon(code) : QPixmap(), 16, 16);
@@ -289,6 +289,7 @@ void CTX_FULL_CHK::RefreshGraph() {
   if (!m_pGraph) return;
   Band72ChartState st = CurrentBand72Chart(m_bCompare, m_bCursorVisible, m_cursorPaneX, m_cursorIndex);
   st.transducer = m_nTransducer;
+  st.edition = m_nDeviceEdition;
   m_pGraph->setState(st);
 }
 
@@ -400,6 +401,7 @@ int CTX_FULL_CHK::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_LEFT
 bool CTX_FULL_CHK::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
   m_nTransducer = g_nTransducer;
+  m_nDeviceEdition = g_nDeviceEdition;
   m_pGraph->setGeometry(rect());
   m_pGraph->lower();  // under every control: it paints the whole client area
   InitTestState();
@@ -673,7 +675,8 @@ void CTX_FULL_CHK::OnBnClickedPreview() {
                                                      g_loadedUserInfo.age,    g_loadedUserInfo.birth,
                                                      g_loadedUserInfo.gender, g_loadedUserInfo.date,
                                                      g_loadedUserInfo.transducer, g_loadedUserInfo.contact};
-  Band72ReportSource src{g_bandLevel, g_compareLevel, g_bandMark, g_bandFreqOpt, m_bCompare, m_bFileLoaded, info};
+  Band72ReportSource src{g_bandLevel, g_compareLevel, g_bandMark, g_bandFreqOpt, m_bCompare, m_bFileLoaded, info,
+                         m_nDeviceEdition};
   FillReportFrom72Band(src);
   if (m_bFileLoaded) g_loadedUserInfo.contact = info[kLoadedContact];
   CPREVIEW2_PRINT report(this);

@@ -83,7 +83,7 @@ class CTX_FULL_CHK : public CDialogBase {
   void SendModeFrame();
   // 0xA1 with all parameters 0: the automatic runs' start and stop form.
   void SendAhlFrame();
-  // Lamp icons of the 12 band buttons from g_bandMark of g_bandRow (edition 0xA3 only);
+  // Lamp icons of the 12 band buttons from g_bandMark of g_bandRow (opened on edition 0xA3 only);
   // repaints the buttons and the graph.
   void UpdateBandIcons();
   // The 12 option lists from g_bandFreqOpt of g_bandRow; with three options taken in the
@@ -200,6 +200,9 @@ class CTX_FULL_CHK : public CDialogBase {
   // The transducer the results are measured with, as it was when the window opened: a lost
   // connection forgets the main window's choice, not this chart's tag.
   uint32_t m_nTransducer = 0;
+  // Likewise the audiometer's edition, which decides whether the answer classes are shown
+  // (colours, icons, the report's letters): a lost device resets the process's edition.
+  uint8_t m_nDeviceEdition = 0;
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;

@@ -391,6 +391,9 @@ QSize CMacSliderCtrl::minimumSizeHint() const {
 }
 
 bool CMacSliderCtrl::event(QEvent *e) {
+  // A deferred delete destroys the slider inside the base handler: nothing of it may be
+  // touched afterwards (a closed window's controls go this way).
+  if (e->type() == QEvent::DeferredDelete) return QSlider::event(e);
   // Every operator move goes through an event handler and triggers a slider action; a
   // program's setValue triggers none. Report after the base class has applied the move, so
   // that the position carried is the new one.

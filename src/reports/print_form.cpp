@@ -48,12 +48,14 @@ bool CPRINT_FORM::OnInitDialog() {
   // The Compare box sits right of its text.
   if (QWidget *check = GetDlgItem(kCompare)) check->setLayoutDirection(Qt::RightToLeft);
   FillPrinterList(Combo(kPrinterCombo));
+  m_nDeviceEdition = g_nDeviceEdition;
   ResetLoadedData();
   return true;
 }
 
 void CPRINT_FORM::ResetLoadedData() {
   m_data = CompareFormData{};
+  m_data.deviceEdition = m_nDeviceEdition;
   ComboSetCurSel(kOctave, 0);
   ShowItem(kOctave, false);
   CheckDlgButton(kCompare, false);
@@ -115,17 +117,14 @@ void CPRINT_FORM::OnCbnSelchangeOctave() {
 }
 
 void CPRINT_FORM::OnBnClickedPrint() {
-  m_data.deviceEdition = g_nDeviceEdition;
   const CompareFormData data = m_data;
   RunPrintJob(this, Combo(kPrinterCombo), [&data](QPainter &p) { DrawComparePage(p, data); });
 }
 
 QImage CPRINT_FORM::RenderPicture() const {
-  CompareFormData data = m_data;
-  data.deviceEdition = g_nDeviceEdition;
   QImage img(kComparePictureWidth, kComparePictureHeight, QImage::Format_RGB32);
   QPainter p(&img);
-  DrawComparePicture(p, data);
+  DrawComparePicture(p, m_data);
   return img;
 }
 

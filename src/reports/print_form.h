@@ -41,4 +41,7 @@ class CPRINT_FORM : public CDialogBase {
   void ResetLoadedData();
 
   CompareFormData m_data;
+  // The audiometer's edition as the form opened, which decides whether the answer classes
+  // are shown: a lost device resets the process's edition, not what this form draws and prints.
+  uint8_t m_nDeviceEdition = 0;
 };

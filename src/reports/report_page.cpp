@@ -265,10 +265,10 @@ void PaintBandTable(QPainter &p, const BandTableLayout &t, const ReportPaintCach
       const QColor lc = PickCommentColor(r, col), rc = PickCommentColor(r + 7, col);
       FittedText(p, x, y0 + h, x + half, y0 + 2 * h, kCentred, c.levelTextLeft[static_cast<size_t>(i)], lc);
       Text(p, x + half, y0 + h, x + t.columnPitch, y0 + 2 * h, kCentred,
-           ShownClassLetter(g_printBandMark[static_cast<size_t>(i)], g_nDeviceEdition), lc);
+           ShownClassLetter(g_printBandMark[static_cast<size_t>(i)], g_printDeviceEdition), lc);
       FittedText(p, x, y0 + 2 * h, x + half, y0 + 3 * h, kCentred, c.levelTextRight[static_cast<size_t>(i)], rc);
       Text(p, x + half, y0 + 2 * h, x + t.columnPitch, y0 + 3 * h, kCentred,
-           ShownClassLetter(g_printBandMark[static_cast<size_t>(84 + i)], g_nDeviceEdition), rc);
+           ShownClassLetter(g_printBandMark[static_cast<size_t>(84 + i)], g_printDeviceEdition), rc);
     }
   }
 }
@@ -291,7 +291,7 @@ int SixDivisionAverage(int a, int b, int c, int d) { return (a + 2 * b + 2 * c +
 QColor PickCommentColor(int row, int semitone) {
   const int idx = row * 12 + semitone;
   if (idx < 0 || idx >= kBandTableSize) return Qt::black;
-  return ShownClassColor(g_printBandMark[static_cast<size_t>(idx)], g_nDeviceEdition);
+  return ShownClassColor(g_printBandMark[static_cast<size_t>(idx)], g_printDeviceEdition);
 }
 
 ReportPaintCache ComputeReportPaintCache() {
@@ -394,7 +394,7 @@ void PaintReportScreen(QPainter &p, const ReportPaintCache &c) {
     PaintBandTable(p, {25, 52, kScreenTableTop, 54, 20, 75, 1, 2, ReportFont(80, QStringLiteral("TREBUCHET MS"))}, c);
     PaintClassLegend(p, {Ltrb(25, 852, 130, 868), Ltrb(133, 852, 268, 868), Ltrb(270, 852, 400, 868), Ltrb(403, 852, 600, 868)},
                      ReportFont(90, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     g_nDeviceEdition);
+                     g_printDeviceEdition);
   }
 
   // The charts.
@@ -443,7 +443,7 @@ void PaintReportPage(QPainter &p, const ReportPaintCache &c, const ReportComment
     PaintClassLegend(p, {Ltrb(200, 6700, 800, 6800), Ltrb(1000, 6700, 2000, 6800), Ltrb(2000, 6700, 3200, 6800),
                          Ltrb(3200, 6700, 5000, 6800)},
                      ReportFont(600, QStringLiteral("맑은 고딕")), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     g_nDeviceEdition);
+                     g_printDeviceEdition);
   } else {
     p.setPen(SolidPen(Qt::black, 1));
     Line(p, 300, 3300, 4400, 3300);

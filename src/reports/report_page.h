@@ -44,7 +44,8 @@ int SixDivisionAverage(int db500, int db1000, int db2000, int db4000);
 // Everything the report shows, from the hand-over as it stands.
 ReportPaintCache ComputeReportPaintCache();
 
-// Text colour of band (row, semitone) of the hand-over: its class colour on the 0xA3 edition.
+// Text colour of band (row, semitone) of the hand-over: its class colour when the hand-over's
+// edition is 0xA3.
 QColor PickCommentColor(int row, int semitone);
 
 // Texts typed into the three comment boxes of the 6-band report.

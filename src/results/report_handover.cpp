@@ -9,6 +9,7 @@ std::array<double, kBandTableSize> g_printCompareLevel{};
 std::array<uint8_t, kBandTableSize> g_printBandMark{};
 uint8_t g_printCompare = 0;
 std::array<uint8_t, kBandTableSize> g_printFreqOpt{};
+uint8_t g_printDeviceEdition = 0;
 
 void FillReportHeaderFromClient() {
   g_strPrintSex = g_strClientSex;
@@ -59,5 +60,6 @@ void FillReportFrom72Band(const Band72ReportSource &src) {
   }
 
   g_printCompare = src.compareTicked ? 1 : 0;
+  g_printDeviceEdition = src.edition;
   g_bPrint72Band = 1;
 }

@@ -21,6 +21,7 @@ extern std::array<double, kBandTableSize> g_printCompareLevel;     // comparison
 extern std::array<uint8_t, kBandTableSize> g_printBandMark;        // answer class 0..5 by BandIndex
 extern uint8_t g_printCompare;                                      // 1: draw the comparison curve
 extern std::array<uint8_t, kBandTableSize> g_printFreqOpt;         // band options, kept but unused
+extern uint8_t g_printDeviceEdition;  // the edition the 72-band window opened with: 0xA3 shows the classes
 
 // Positions in the automatic test's eleven-slot level arrays of 250, 500, 1000, 2000, 4000
 // and 8000 Hz.
@@ -59,5 +60,8 @@ struct Band72ReportSource {
   bool compareTicked = false;
   bool fileLoaded = false;
   std::span<QString, kLoadedUserInfoCount> loadedUserInfo;
+  // The edition the window keeps, not the process's: a report of results measured on an
+  // 0xA3 device shows their classes after the device was lost.
+  uint8_t edition;
 };
 void FillReportFrom72Band(const Band72ReportSource &src);

@@ -21,6 +21,7 @@ void ResetResultsState() {
   g_printBandMark.fill(0);
   g_printCompare = 0;
   g_printFreqOpt.fill(0);
+  g_printDeviceEdition = 0;
 
   g_loadedUserInfo = ClientInfo{};
 }

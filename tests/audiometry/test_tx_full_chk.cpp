@@ -46,13 +46,15 @@ using test_frames::Mode;
 using C = CTX_FULL_CHK;
 
 // Clicks the hidden report button, whose report window runs modally, and closes that window
-// once it is up. Returns whether the report window opened.
-bool OpenAndCloseReport(C &dlg) {
+// once it is up; with `shot`, grabs it first (kept as `shotName`). Returns whether the report
+// window opened.
+bool OpenAndCloseReport(C &dlg, QImage *shot = nullptr, const QString &shotName = QString()) {
   bool opened = false;
   std::function<void()> poll = [&] {
     for (QWidget *w : QApplication::topLevelWidgets()) {
       if (auto *report = dynamic_cast<CPREVIEW2_PRINT *>(w); report && report->IsOpen()) {
         opened = true;
+        if (shot) *shot = GrabShot(*report, shotName);
         report->EndDialog(IDCANCEL);
         return;
       }
@@ -522,17 +524,84 @@ TEST_F(FullWindowTest, AnArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
   EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], 41);
 }
 
-TEST_F(FullWindowTest, BandIconsShowTheAnswerClassesOnlyForEditionA3) {
+// The band icons show the answer classes in a window opened on edition 0xA3, and keep them
+// when a lost device resets the process's edition; a window opened after that shows none.
+TEST_F(FullWindowTest, BandIconsShowTheAnswerClassesOnlyInAWindowOpenedOnEditionA3) {
+  Activate();
+  g_bandMark[BandIndexOfRow(0, 3)] = 4;
+  g_bandMark[BandIndexOfRow(2, 6)] = 2;
+  const QColor red = QPixmap(":/icons/lamp_red.png").toImage().pixelColor(8, 8);
+  const QColor blue = QPixmap(":/icons/lamp_blue.png").toImage().pixelColor(8, 8);
+  ASSERT_NE(red, blue);
+  const auto iconCentre = [&](int k) { return dlg_->Button(C::BandButtonId(k))->icon().pixmap(16, 16).toImage().pixelColor(8, 8); };
+  dlg_->UpdateBandIcons();
+  EXPECT_FALSE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
+  EXPECT_EQ(iconCentre(3), red);
+
+  // As the connection gives the device up: the windows are silenced, then the link is dropped
+  // and the edition goes back to 0xA2.
+  SilenceDevice();
+  g_nDeviceEdition = kEditionVador;
+  g_nTransducer = 0;
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);  // the link watch finds the device gone
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  // A graph click in the left ear's third octave reads a result there: the icons of that row.
+  ClickGraph(kBandClickX[30] + 1, 200);
+  ASSERT_EQ(g_bandRow, 2) << "the click did not select the third octave";
+  EXPECT_EQ(iconCentre(6), blue);
+  EXPECT_EQ(iconCentre(3), QPixmap(":/icons/lamp_grey.png").toImage().pixelColor(8, 8));  // class 0 there
+  EXPECT_EQ(dlg_->Graph()->state().edition, kEditionRudovu);
+  dlg_->UpdateBandIcons();  // as the octave check does when it closes
+  EXPECT_EQ(iconCentre(6), blue);
+
+  // Opened again after the loss (the device found again), the window follows the edition of
+  // its time.
+  g_bDeviceSeen = 1;
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
   Activate();
   g_bandMark[BandIndexOfRow(0, 3)] = 4;
   dlg_->UpdateBandIcons();
-  EXPECT_FALSE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
-  EXPECT_EQ(dlg_->Button(C::BandButtonId(3))->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
-            QPixmap(":/icons/lamp_red.png").toImage().pixelColor(8, 8));
-  g_nDeviceEdition = kEditionVador;
-  dlg_->UpdateBandIcons();
   EXPECT_TRUE(dlg_->Button(C::BandButtonId(3))->icon().isNull());
-  EXPECT_FALSE(dlg_->Graph()->state().edition == kEditionRudovu);
+  EXPECT_EQ(dlg_->Graph()->state().edition, kEditionVador);
+}
+
+// The report of a window opened on edition 0xA3 shows the answer classes when it is opened
+// after the device was lost, as the window itself still does; the report of a window opened
+// after the loss shows none.
+TEST_F(FullWindowTest, TheReportShowsTheClassesOfTheEditionTheWindowOpenedWith) {
+  Activate();
+  for (int i = 0; i < 72; ++i) {
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30;
+    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = 4;  // red "T"
+  }
+  SilenceDevice();
+  g_nDeviceEdition = kEditionVador;
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  // The table under the charts, where the letters and values are, in red ink (the text's
+  // smoothed edges included).
+  const QRect table(0, 400, kReportClientWidth, 440);
+  const auto reddish = [](const QColor &c) { return c.red() > 200 && c.green() < 120 && c.blue() < 120; };
+  QImage shown;
+  ASSERT_TRUE(OpenAndCloseReport(*dlg_, &shown, QStringLiteral("band72_report_after_loss.png")));
+  EXPECT_EQ(g_printDeviceEdition, kEditionRudovu);
+  EXPECT_GT(CountPixels(shown, table, reddish), 500);
+
+  g_bDeviceSeen = 1;  // the device found again: a window opened now follows edition 0xA2
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  for (int i = 0; i < 72; ++i) {
+    g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30;
+    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = 4;
+  }
+  QImage plain;
+  ASSERT_TRUE(OpenAndCloseReport(*dlg_, &plain, QStringLiteral("band72_report_opened_after_loss.png")));
+  EXPECT_EQ(g_printDeviceEdition, kEditionVador);
+  EXPECT_EQ(CountPixels(plain, table, reddish), 0);
 }
 
 TEST_F(FullWindowTest, ReportHandOverCopiesTheTablesAndTheIdentity) {
@@ -1136,18 +1205,21 @@ namespace {
 TEST_F(FullWindowTest, GrabDrawsEachEarsClassColoursInItsOwnPane) {
   Activate();
   constexpr uint8_t kLeftClass = 1, kRightClass = 4;  // green "G" and red "T"
-  for (int i = 0; i < 72; ++i) {
-    g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 20 + (i * 7) % 40;
-    g_bandLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 45 + (i * 5) % 35;
-    g_compareLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30 + (i * 3) % 25;
-    g_compareLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 60 + (i * 11) % 30;
-    g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = kLeftClass;
-    g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = kRightClass;
-  }
-  dlg_->ShowItem(C::IDC_CHECK_COMPARE, true);
-  Click(C::IDC_CHECK_COMPARE);
-  Click(C::OctaveRadioId(2));
-  Click(C::BandButtonId(5));
+  const auto fill = [&] {
+    for (int i = 0; i < 72; ++i) {
+      g_bandLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 20 + (i * 7) % 40;
+      g_bandLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 45 + (i * 5) % 35;
+      g_compareLevel[static_cast<size_t>(Band72PaneBand(0, i))] = 30 + (i * 3) % 25;
+      g_compareLevel[static_cast<size_t>(Band72PaneBand(1, i))] = 60 + (i * 11) % 30;
+      g_bandMark[static_cast<size_t>(Band72PaneBand(0, i))] = kLeftClass;
+      g_bandMark[static_cast<size_t>(Band72PaneBand(1, i))] = kRightClass;
+    }
+    dlg_->ShowItem(C::IDC_CHECK_COMPARE, true);
+    Click(C::IDC_CHECK_COMPARE);
+    Click(C::OctaveRadioId(2));
+    Click(C::BandButtonId(5));
+  };
+  fill();
   SaveWindowShot(*dlg_, QStringLiteral("band72_window.png"));
   EXPECT_EQ(ClippedCaptions(*dlg_).join(QLatin1Char('\n')).toStdString(), "");
 
@@ -1169,9 +1241,27 @@ TEST_F(FullWindowTest, GrabDrawsEachEarsClassColoursInItsOwnPane) {
   EXPECT_EQ(CountColour(single, single.rect(), compare), 0);
   EXPECT_GT(CountColour(single, leftPane, green), 300);
 
-  // The same results on an edition without classes: black curves, no class colour anywhere.
+  // A lost device resets the process's edition; the window keeps the one it opened with, and
+  // a redraw after the loss draws the same classes.
+  SilenceDevice();
   g_nDeviceEdition = kEditionVador;
-  Click(C::IDC_CHECK_COMPARE);  // redraws with the comparison again
+  g_bDeviceSeen = 0;
+  clock_->Advance(1000);
+  ASSERT_FALSE(dlg_->IsTimerRunning(C::kTimerLinkWatch));
+  ClickGraph(kBandClickX[30] + 1, 200);  // redraws with the cursor moved
+  const QImage kept = GrabShot(*dlg_->Graph(), QStringLiteral("band72_chart_after_loss.png"));
+  EXPECT_EQ(dlg_->Graph()->state().cursorIndex, 30) << "the click did not redraw the graph";
+  EXPECT_GT(CountColour(kept, leftPane, green), 300);
+  EXPECT_GT(CountColour(kept, rightPane, red), 300);
+
+  // The same results in a window opened on an edition without classes (the device found
+  // again, or another one): black curves, no class colour anywhere.
+  g_bDeviceSeen = 1;
+  dlg_->SetModified(false);
+  dlg_->SendClose();
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  fill();
   const QImage plain = GrabShot(*dlg_->Graph(), QStringLiteral("band72_chart_vador.png"));
   for (const QColor &c : {green, red}) EXPECT_EQ(CountColour(plain, plain.rect(), c), 0) << c.name().toStdString();
   EXPECT_GT(CountColour(plain, leftPane, compare), 200);

@@ -4,6 +4,7 @@
 #include "support/window_shot.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -256,6 +257,16 @@ TEST(MacSliderInput, ProgramMovesReportNothing) {
   EXPECT_EQ(s->GetPos(), 20);
   EXPECT_GE(changed, 3);
   EXPECT_TRUE(moved.values.empty());
+}
+
+// A closed window's controls are deleted later, through the slider's own event handler,
+// which must not touch the slider once the base handler has deleted it.
+TEST(MacSliderInput, ADeferredDeleteLeavesNothingTouchedAfterwards) {
+  auto s = MakeLevelSlider();
+  QPointer<CMacSliderCtrl> watch(s.get());
+  s.release()->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the sanitizers fail a late touch
+  EXPECT_TRUE(watch.isNull());
 }
 
 TEST(MacSliderInput, DragAndChannelClicks) {

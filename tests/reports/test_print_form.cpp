@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -638,6 +640,74 @@ TEST_F(PrintFormTest, PrintedPageShowsBothSetsAndTheOctaveChosenSinceTheLastPain
   EXPECT_TRUE(FindPdfPhraseIn(second, QStringLiteral("25"), 3500, 3800).has_value());
   for (const char *absent : {"RESULT", "COMPARE", "S"})
     EXPECT_FALSE(FindPdfPhraseIn(second, QString::fromLatin1(absent), 3800, 4100).has_value()) << absent;
+}
+
+// Pixels of a printed page close to `colour`, from its picture at 100 dpi (pdftoppm); -1 when
+// the page could not be rendered.
+int PrintedPixelsNear(const QString &pdf, const QColor &colour) {
+  QTemporaryDir out;
+  const QString prefix = out.filePath(QStringLiteral("page"));
+  if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                     QStringLiteral("-singlefile"), pdf, prefix}) != 0)
+    return -1;
+  const QImage page(prefix + QStringLiteral(".png"));
+  if (page.isNull()) return -1;
+  return CountPixels(page, page.rect(), [&](const QColor &c) {
+    return std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+           std::abs(c.blue() - colour.blue()) < 40;
+  });
+}
+
+// The form keeps the audiometer's edition it opened with: when the device is lost (the
+// watchdog resets the process's edition to 0xA2), the classes of an analysis file stay on
+// screen and on paper, letters and colours. A form opened after the loss follows 0xA2.
+TEST_F(PrintFormTest, TheClassesStayWhenTheDeviceIsLostAndAFormOpenedLaterFollowsItsTime) {
+  std::map<int, QString> levels;
+  std::map<int, int> marks;
+  for (int k = 0; k < 12; ++k) {
+    levels[k] = QStringLiteral("30");
+    levels[84 + k] = QStringLiteral("60");
+    marks[k] = 2;       // blue "S"
+    marks[84 + k] = 1;  // green "G"
+  }
+  const QString file = File("classes.dgs", AnalysisText({{"NAME", "Kim"}}, levels, marks));
+  const QColor blue(24, 144, 255);
+  const auto bluish = [&](const QColor &c) {
+    return std::abs(c.red() - blue.red()) < 40 && std::abs(c.green() - blue.green()) < 40 &&
+           std::abs(c.blue() - blue.blue()) < 40;
+  };
+  Load(file);
+  g_nDeviceEdition = kEditionVador;  // the device lost while the form is open
+  EXPECT_EQ(form.Data().deviceEdition, kEditionRudovu);
+  const FormValueTable kept = ComputeValueTable(form.Data());
+  EXPECT_EQ(kept.leftMark[0], QStringLiteral("S"));
+  EXPECT_EQ(kept.rightMark[11], QStringLiteral("G"));
+  const QImage shown = GrabShot(form, QStringLiteral("print_form_after_loss.png"));
+  EXPECT_GT(CountPixels(shown, shown.rect(), bluish), 200);
+  if (HavePdfTools()) {
+    form.Button(kPrint)->click();
+    ASSERT_EQ(printers.Jobs().size(), 1u);
+    const QString pdf = printers.Jobs()[0].pdfPath;
+    KeepPdfForLook(pdf, QStringLiteral("compare_page_after_loss.pdf"));
+    EXPECT_TRUE(FindPdfPhraseIn(ReadPdfWords(pdf), QStringLiteral("S"), 3800, 4100).has_value());
+    EXPECT_GT(PrintedPixelsNear(pdf, blue), 100);
+  }
+
+  // Opened after the loss: no classes, on screen or on paper.
+  form.DestroyWindow();
+  ASSERT_TRUE(form.Create());
+  Load(file);
+  EXPECT_EQ(form.Data().deviceEdition, kEditionVador);
+  EXPECT_EQ(ComputeValueTable(form.Data()).leftMark[0], QStringLiteral("-"));
+  const QImage plain = GrabShot(form, QStringLiteral("print_form_opened_after_loss.png"));
+  EXPECT_EQ(CountPixels(plain, plain.rect(), bluish), 0);
+  if (HavePdfTools()) {
+    form.Button(kPrint)->click();
+    ASSERT_EQ(printers.Jobs().size(), 2u);
+    const QString pdf = printers.Jobs()[1].pdfPath;
+    EXPECT_FALSE(FindPdfPhraseIn(ReadPdfWords(pdf), QStringLiteral("S"), 3800, 4100).has_value());
+    EXPECT_EQ(PrintedPixelsNear(pdf, blue), 0);
+  }
 }
 
 TEST_F(PrintFormTest, MeasurementPagePrintsSixColumnsAndCompareRows) {

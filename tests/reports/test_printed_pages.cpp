@@ -300,7 +300,7 @@ TEST(ClassLetters, OnlyForEditionA3OnEveryScreenAndPage) {
   for (const uint8_t edition : {kEditionRudovu, kEditionVador}) {
     g_nDeviceEdition = edition;
     d.deviceEdition = edition;
-    FillReportFrom72Band({level, compare, mark, opt, false, false, info});
+    FillReportFrom72Band({level, compare, mark, opt, false, false, info, edition});
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.what) + (edition == kEditionRudovu ? ", edition 0xA3" : ", edition 0xA2"));
       PageRecorder page;
@@ -525,7 +525,7 @@ TEST(ReportCharts, LabelsKeepClearOfTheChartsOfEachOtherAndOfTheTables) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     if (c.band72)
-      FillReportFrom72Band({level, compare, mark, opt, true, false, info});
+      FillReportFrom72Band({level, compare, mark, opt, true, false, info, kEditionRudovu});
     else
       FillReportFromSixBand(std::array<uint8_t, 12>{5, 15, 25, 25, 16, 30, 45, 45, 45, 45, 45, 103});
     const ReportPaintCache cache = ComputeReportPaintCache();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -43,7 +44,7 @@ void FillSixBand() {
   FillReportFromSixBand(levels);
 }
 
-void Fill72Band(double leftLevel, double rightLevel) {
+void Fill72Band(double leftLevel, double rightLevel, uint8_t edition = kEditionRudovu) {
   FillHeader();
   std::array<int32_t, kBandTableSize> level{}, compare{};
   std::array<uint8_t, kBandTableSize> mark{}, opt{};
@@ -53,7 +54,7 @@ void Fill72Band(double leftLevel, double rightLevel) {
     mark[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 6);
   }
   std::array<QString, kLoadedUserInfoCount> info;
-  Band72ReportSource src{level, compare, mark, opt, true, false, info};
+  Band72ReportSource src{level, compare, mark, opt, true, false, info, edition};
   FillReportFrom72Band(src);
 }
 
@@ -94,10 +95,12 @@ TEST(ReportCache, Band72TextsLettersColoursAndHalfWayPoints) {
   EXPECT_EQ(c.levelTextRight[71], "55 ");
   EXPECT_EQ(c.curveLeft[3], -45.0);
   EXPECT_EQ(c.midRight[70], -75.0);
-  g_nDeviceEdition = kEditionRudovu;
+  // The colours follow the edition handed over, not the process's.
+  g_nDeviceEdition = kEditionVador;
   EXPECT_EQ(PickCommentColor(0, 1), QColor(127, 220, 40));  // mark 1
   EXPECT_EQ(PickCommentColor(0, 0), QColor(Qt::black));     // mark 0
-  g_nDeviceEdition = kEditionVador;
+  Fill72Band(30, 60, kEditionVador);
+  g_nDeviceEdition = kEditionRudovu;
   EXPECT_EQ(PickCommentColor(0, 1), QColor(Qt::black));
   EXPECT_EQ(PickCommentColor(99, 0), QColor(Qt::black));    // outside the tables
 }
@@ -114,7 +117,7 @@ TEST(ReportCache, HugeLevelsFromAFileDrawWithoutOverflow) {
   compare.fill(std::numeric_limits<int32_t>::min());
   std::array<uint8_t, kBandTableSize> mark{}, opt{};
   std::array<QString, kLoadedUserInfoCount> info;
-  FillReportFrom72Band({level, compare, mark, opt, true, false, info});
+  FillReportFrom72Band({level, compare, mark, opt, true, false, info, kEditionRudovu});
   g_printBandLevel[5] = std::numeric_limits<double>::quiet_NaN();
   const ReportPaintCache c = ComputeReportPaintCache();
   QImage screen(kReportClientWidth, kReportClientHeight, QImage::Format_RGB32);
@@ -253,6 +256,35 @@ TEST_F(PreviewWindow, Band72PageHasTheTableAndTheLegend) {
   ASSERT_TRUE(FindPdfPhraseIn(words, "25", 3160, 3320));
   ASSERT_TRUE(FindPdfPhraseIn(words, "55", 3320, 3480));
   ASSERT_TRUE(FindPdfPhraseIn(words, "G:Good", 6650, 6800));
+}
+
+// The report draws and prints the edition handed over with its results: a device lost while
+// it is open (the process's edition reset to 0xA2) takes none of the classes away.
+TEST_F(PreviewWindow, Band72KeepsItsClassesWhenTheDeviceIsLostWhileOpen) {
+  OpenWith([] { Fill72Band(30, 60); });  // marks 0..5 in turn, on edition 0xA3
+  g_nDeviceEdition = kEditionVador;      // as the watchdog leaves it
+  const QImage shown = GrabShot(*dlg, QStringLiteral("report_72band_after_loss.png"));
+  const QRect table(0, 400, kReportClientWidth, 440);
+  const QColor green = PickCommentColor(0, 1);
+  EXPECT_EQ(green, QColor(127, 220, 40));
+  EXPECT_GT(CountPixels(shown, table, [&](const QColor &c) {
+              return std::abs(c.red() - green.red()) < 40 && std::abs(c.green() - green.green()) < 40 &&
+                     std::abs(c.blue() - green.blue()) < 40;
+            }),
+            100);
+  if (!HavePdfTools()) GTEST_SKIP() << "pdftotext is not installed";
+  const std::vector<PdfWord> words = PrintAndRead();
+  ASSERT_EQ(printers.Jobs().size(), 1u);
+  SavePagePng("report_72band_page_after_loss");
+  // The left ear's row of the first octave: its letters, not dashes.
+  int letters = 0, dashes = 0;
+  for (const PdfWord &w : words) {
+    if (w.box.top() < 3160 || w.box.top() >= 3320) continue;
+    letters += QStringList{"G", "S", "N", "T"}.contains(w.text);
+    dashes += w.text == QStringLiteral("-");
+  }
+  EXPECT_GE(letters, 10);
+  EXPECT_LE(dashes, 2);  // class 0 only
 }
 
 TEST_F(PreviewWindow, AFailedPrintKeepsTheWindowAndTheComments) {

@@ -40,8 +40,8 @@ struct Band72Tables {
               QStringLiteral("01/02/1950"), QStringLiteral("MALE"), QStringLiteral("09:30 05/06/2023"),
               QStringLiteral("H"),     QStringLiteral("BONE")};
   }
-  Band72ReportSource Source(bool fileLoaded, bool compare) {
-    return Band72ReportSource{level, this->compare, mark, opt, compare, fileLoaded, loaded};
+  Band72ReportSource Source(bool fileLoaded, bool compare, uint8_t edition = kEditionRudovu) {
+    return Band72ReportSource{level, this->compare, mark, opt, compare, fileLoaded, loaded, edition};
   }
 };
 
@@ -87,8 +87,12 @@ TEST(ReportHandover, Band72CopiesTablesAndTheCompareState) {
   EXPECT_EQ(g_bPrint72Band, 1);
   ExpectClientHeader();  // nothing loaded: the window's own test
 
-  FillReportFrom72Band(t.Source(false, false));
+  // The edition is the window's, whatever the process's is now (a lost device resets it).
+  g_nDeviceEdition = kEditionVador;
+  EXPECT_EQ(g_printDeviceEdition, kEditionRudovu);
+  FillReportFrom72Band(t.Source(false, false, kEditionVador));
   EXPECT_EQ(g_printCompare, 0);
+  EXPECT_EQ(g_printDeviceEdition, kEditionVador);
 }
 
 TEST(ReportHandover, Band72HeaderFromALoadedFile) {
