@@ -228,7 +228,7 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
 }
 
-CTX_FULL_CHK::~CTX_FULL_CHK() { RemoveDeviceSilencer(this); }
+CTX_FULL_CHK::~CTX_FULL_CHK() = default;
 
 QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
   if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
@@ -406,7 +406,7 @@ bool CTX_FULL_CHK::OnInitDialog() {
   EnableItem(IDC_BTN_AHL, false);
   SendModeFrame();
   SetTimer(kTimerLinkWatch, 1000);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -810,7 +810,7 @@ void CTX_FULL_CHK::OnClose() {
 }
 
 void CTX_FULL_CHK::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
     if (inner->IsOpen()) inner->DestroyWindow();
   const bool runWasActive = m_run->Abandon();

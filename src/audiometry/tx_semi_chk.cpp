@@ -155,7 +155,7 @@ CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent)
   OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
 }
 
-CTX_SEMI_CHK::~CTX_SEMI_CHK() { RemoveDeviceSilencer(this); }
+CTX_SEMI_CHK::~CTX_SEMI_CHK() = default;
 
 const SixBandChartState &CTX_SEMI_CHK::ChartState() const { return m_pChart->state(); }
 
@@ -173,7 +173,7 @@ bool CTX_SEMI_CHK::OnInitDialog() {
   EnableTestControls(false);
   EnableItem(IDC_BTN_AHL, false);
   SetTimer(kTimerLinkWatch, 1000);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -468,7 +468,7 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   const bool runWasActive = m_run->Abandon();
   g_bSemiToneOn = 0;
   SendToneFrame();

@@ -260,18 +260,17 @@ TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
     ResetGlobals();
     g_nTransducer = 2;
     std::vector<std::string> order;
-    int outer = 0, inner = 0, closed = 0;
-    AddDeviceSilencer(&outer, [&] {
+    DeviceSilencer outer([&] {
       order.push_back("outer");
       SendAutoStopFrame();
     });
-    AddDeviceSilencer(&closed, [&] { order.push_back("closed"); });
-    AddDeviceSilencer(&inner, [&] {
+    DeviceSilencer closed([&] { order.push_back("closed"); });
+    DeviceSilencer inner([&] {
       order.push_back("inner");
       EXPECT_TRUE(g_ComPort.IsOpen());
       EXPECT_EQ(g_bDeviceSeen, 1) << "run before the connection forgets the device";
     });
-    RemoveDeviceSilencer(&closed);
+    closed.Reset();
     ASSERT_TRUE(conn.Connect(portPath));
     g_bDeviceSeen = 1;
     g_bTxError = latched ? 1 : 0;
@@ -290,8 +289,6 @@ TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
       EXPECT_EQ(writer.portOpenAtWrite, (std::vector<bool>{true, true, true}));
     }
     EXPECT_FALSE(g_ComPort.IsOpen());
-    RemoveDeviceSilencer(&outer);
-    RemoveDeviceSilencer(&inner);
   }
 }
 
