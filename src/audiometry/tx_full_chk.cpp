@@ -157,6 +157,8 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     }
   }
   void ReportFailure(RunFailure failure) override {
+    // Marked before the box: the watchdog may give the device up while it is open.
+    if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
     PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
   }
 

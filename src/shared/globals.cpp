@@ -70,6 +70,7 @@ uint8_t g_nCheckSeedSel = 0;
 uint32_t g_nTransducer = 0;
 int32_t g_bModeConfirmed = 0;
 int32_t g_bTxError = 0;
+int32_t g_bWriteFailureTold = 0;
 int32_t g_bDeviceSeen = 0;
 int32_t g_bRxCheckError = 0;
 std::atomic<uint8_t> g_nRxFrameLen{0};
@@ -141,6 +142,7 @@ void ResetSharedState() {
   g_nTransducer = 0;
   g_bModeConfirmed = 0;
   g_bTxError = 0;
+  g_bWriteFailureTold = 0;
   g_bDeviceSeen = 0;
   g_bRxCheckError = 0;
   g_nRxFrameLen = 0;

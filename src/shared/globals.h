@@ -62,6 +62,10 @@ extern uint8_t g_nCheckSeedSel;       // 2 selects the receive seed 0x38
 extern uint32_t g_nTransducer;        // 0 none, 1 HEAD PHONE, 2 EAR PHONE
 extern int32_t g_bModeConfirmed;
 extern int32_t g_bTxError;            // write-failure latch
+// A window has told the operator that its write failed (the run it ended, and that the level
+// being measured was not recorded): the watchdog that then gives the device up adds no
+// message of its own for the same loss.
+extern int32_t g_bWriteFailureTold;
 extern int32_t g_bDeviceSeen;
 extern int32_t g_bRxCheckError;
 extern std::atomic<uint8_t> g_nRxFrameLen;  // read by the watch thread for every byte

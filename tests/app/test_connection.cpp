@@ -293,15 +293,39 @@ TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
 }
 
 // When a write has failed the two queries are not written and the ports are listed again.
+// A failure a window has already told of (its run, and the level it did not record) is the
+// same loss: the watchdog then drops the device without a second message, and the next
+// connection's loss is told again. A mark left by an earlier connection counts for nothing.
 TEST_F(Connection, WatchdogAfterWriteFailure) {
-  g_nTransducer = 1;
-  ASSERT_TRUE(conn.Connect(portPath));
-  g_bTxError = 1;
-  writer.frames.clear();
-  clock->Advance(5000);
-  EXPECT_EQ(boxes.Count(), 1);
-  EXPECT_TRUE(writer.frames.empty());
-  EXPECT_EQ(view.enumerateCount, 1);
+  struct Case {
+    const char *what;
+    bool toldBeforeConnect, toldAfterFailure;
+    int boxes;
+  } cases[] = {
+      {"untold", false, false, 1},
+      {"told by a window", false, true, 0},
+      {"told on an earlier connection", true, false, 1},
+  };
+  int enumerated = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    g_nTransducer = 1;
+    g_bWriteFailureTold = c.toldBeforeConnect ? 1 : 0;
+    ASSERT_TRUE(conn.Connect(portPath));
+    g_bTxError = 1;
+    if (c.toldAfterFailure) g_bWriteFailureTold = 1;
+    writer.frames.clear();
+    clock->Advance(5000);
+    EXPECT_FALSE(conn.IsPortOpen());
+    ASSERT_EQ(boxes.Count(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes.Last().text, kConnectionLostText);
+    }
+    EXPECT_TRUE(writer.frames.empty());
+    EXPECT_EQ(view.enumerateCount, ++enumerated);
+    EXPECT_EQ(g_bWriteFailureTold, 0);
+  }
 }
 
 TEST_F(Connection, ConnectFailureAndDisconnect) {
