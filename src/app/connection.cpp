@@ -40,6 +40,7 @@ bool CConnection::Connect(const QString &portName) {
   g_nCheckSeedSel = 0;
   m_bConnecting = true;
   g_bTxError = 0;
+  g_bWriteFailureTold = 0;
   // A test window that closed after the device was lost asked for its buttons back while
   // timer 4 was stopped; the request must not enable them before this handshake ends.
   g_bButtonsDirty = 0;
@@ -153,7 +154,11 @@ void CConnection::ExpireConnection() {
   SendQueryFrame();
   g_nCheckSeedSel = 0;
   DropConnection();
-  PlatformMessageBox(m_view.MessageOwner(), kConnectionLostText, kConnectionLostCaption, MbButtons::Ok, MbIcon::None);
+  // One loss, one message: a window that already told of its failed write said more (what
+  // became of the run) than this would.
+  if (!(g_bTxError && g_bWriteFailureTold))
+    PlatformMessageBox(m_view.MessageOwner(), kConnectionLostText, kConnectionLostCaption, MbButtons::Ok, MbIcon::None);
+  g_bWriteFailureTold = 0;
   if (g_bTxError) m_view.EnumerateComPorts();
 }
 

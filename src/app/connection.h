@@ -83,7 +83,7 @@ class CConnection : public IFrameTarget {
   explicit CConnection(IConnectionView &view);
 
   // Opens the port at 38400 baud. On success: watchdog count 0, receive seed 0x52,
-  // connecting, g_bTxError and any leftover button request (g_bButtonsDirty,
+  // connecting, g_bTxError with its told mark and any leftover button request (g_bButtonsDirty,
   // g_bTestDialogOpen) cleared, a fresh handshake and timers 1, 2, 4, 5 started.
   // On failure g_bTxError is set and nothing else changes. Returns whether it opened.
   bool Connect(const QString &portName);

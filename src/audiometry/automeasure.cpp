@@ -73,7 +73,7 @@ CAUTOMEASURE::CAUTOMEASURE(QWidget *parent) : CDialogBase(kAutoTemplate, parent)
   OnClicked(IDC_BTN_REPORT, [this] { OnBnClickedPrint(); });
 }
 
-CAUTOMEASURE::~CAUTOMEASURE() { RemoveDeviceSilencer(this); }
+CAUTOMEASURE::~CAUTOMEASURE() = default;
 
 CLedButton *CAUTOMEASURE::Lamp() const { return qobject_cast<CLedButton *>(GetDlgItem(IDC_LED_RESPONSE)); }
 
@@ -95,7 +95,7 @@ bool CAUTOMEASURE::OnInitDialog() {
   m_pChart->lower();
   InitMeasurement();
   SetTimer(kTimerLinkWatch, 1000);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -373,7 +373,7 @@ void CAUTOMEASURE::OnClose() {
 }
 
 void CAUTOMEASURE::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   StopRunningTest();
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerCountdown);

@@ -9,6 +9,7 @@
 #include "controls/audiogram_chart.h"
 #include "audiometry/result_save.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 #include "reports/preview2_print.h"
 
 #include <functional>
@@ -105,4 +106,6 @@ class CAUTOMEASURE : public CDialogBase {
   int64_t m_nStartMs = 0;
   int m_nElapsedSeconds = 0;
   int m_nCountdown = 0;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

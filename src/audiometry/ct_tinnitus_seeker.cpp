@@ -84,7 +84,7 @@ CCTINNITUSSEEKER::CCTINNITUSSEEKER(CTX_FULL_CHK *owner) : CDialogBase(kSeekerTem
   OnNotify(IDC_COMBO_VOL_WEIGHT, Notify::SelChange, [this] { OnCbnSelchangeVolWeight(); });
 }
 
-CCTINNITUSSEEKER::~CCTINNITUSSEEKER() { RemoveDeviceSilencer(this); }
+CCTINNITUSSEEKER::~CCTINNITUSSEEKER() = default;
 
 QWidget *CCTINNITUSSEEKER::CreateControl(const ControlTemplate &t) {
   QWidget *w = CDialogBase::CreateControl(t);
@@ -95,7 +95,7 @@ QWidget *CCTINNITUSSEEKER::CreateControl(const ControlTemplate &t) {
 bool CCTINNITUSSEEKER::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + QStringLiteral("COMPLEX SEEKER ") + g_strTitleSuffix);
   StartSeek();
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -307,7 +307,7 @@ void CCTINNITUSSEEKER::OnCbnSelchangeVolWeight() {
 }
 
 void CCTINNITUSSEEKER::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   StopTimers();
   m_bToneOn = false;
   SendSeekTone();

@@ -11,6 +11,7 @@
 
 #include "audiometry/band_checks.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 
 class CTX_FULL_CHK;
 
@@ -94,4 +95,6 @@ class CCTINNITUSSEEKER : public CDialogBase {
   int m_candRow[kSeekMaxCandidates] = {};
   int m_candNote[kSeekMaxCandidates] = {};
   uint8_t m_optCountEar = 0;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

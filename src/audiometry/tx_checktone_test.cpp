@@ -83,7 +83,7 @@ CTX_CHECKTONE_TEST::CTX_CHECKTONE_TEST(QWidget *parent) : CDialogBase(kCheckTone
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelChanged(); });
 }
 
-CTX_CHECKTONE_TEST::~CTX_CHECKTONE_TEST() { RemoveDeviceSilencer(this); }
+CTX_CHECKTONE_TEST::~CTX_CHECKTONE_TEST() = default;
 
 bool CTX_CHECKTONE_TEST::OnInitDialog() {
   SetWindowText(g_strTitlePrefix + g_strTitleSuffix);
@@ -91,7 +91,7 @@ bool CTX_CHECKTONE_TEST::OnInitDialog() {
   SendExampleFrame();
   SetTimer(kTimerLinkWatch, 1000);
   SetTimer(kTimerAlternate, kAlternateMs);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -218,7 +218,7 @@ void CTX_CHECKTONE_TEST::paintEvent(QPaintEvent *event) {
 }
 
 void CTX_CHECKTONE_TEST::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerAlternate);
   m_state = CheckToneDefaults();

@@ -5,6 +5,7 @@
 
 #include "audiometry/check_tone.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 
 class CTX_CHECKTONE_TEST : public CDialogBase {
   Q_OBJECT
@@ -59,4 +60,6 @@ class CTX_CHECKTONE_TEST : public CDialogBase {
   void OnDeviceLost();
 
   CheckToneState m_state;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

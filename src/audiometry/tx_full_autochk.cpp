@@ -97,7 +97,7 @@ CTX_FULL_AUTOCHK::CTX_FULL_AUTOCHK(CTX_FULL_CHK *owner)
   OnNotify(IDC_COMBO_VOL_WEIGHT, Notify::SelChange, [this] { OnCbnSelchangeVolWeight(); });
 }
 
-CTX_FULL_AUTOCHK::~CTX_FULL_AUTOCHK() { RemoveDeviceSilencer(this); }
+CTX_FULL_AUTOCHK::~CTX_FULL_AUTOCHK() = default;
 
 bool CTX_FULL_AUTOCHK::AutoMode() const { return g_tdaFromBandTest == 1; }
 
@@ -120,7 +120,7 @@ bool CTX_FULL_AUTOCHK::OnInitDialog() {
     ShowItem(IDC_RADIO_SIGNAL2, true);
   }
   ResetAnswerPanel();
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -295,7 +295,7 @@ void CTX_FULL_AUTOCHK::OnCbnSelchangeVolWeight() {
 }
 
 void CTX_FULL_AUTOCHK::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   KillTimer(kTimerLinkWatch);
   KillTimer(kTimerAlternate);
   m_bToneOn = false;

@@ -9,6 +9,7 @@
 
 #include "audiometry/band_checks.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 
 class CTX_FULL_CHK;
 
@@ -85,4 +86,6 @@ class CTX_FULL_AUTOCHK : public CDialogBase {
   bool m_bFinished = false;
   bool m_bToneOn = true;
   int m_volWeight = 0;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

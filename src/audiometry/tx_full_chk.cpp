@@ -158,6 +158,8 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     }
   }
   void ReportFailure(RunFailure failure) override {
+    // Marked before the box: the watchdog may give the device up while it is open.
+    if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
     PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
   }
 
@@ -229,7 +231,7 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
 }
 
-CTX_FULL_CHK::~CTX_FULL_CHK() { RemoveDeviceSilencer(this); }
+CTX_FULL_CHK::~CTX_FULL_CHK() = default;
 
 QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
   if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
@@ -409,7 +411,7 @@ bool CTX_FULL_CHK::OnInitDialog() {
   EnableItem(IDC_BTN_AHL, false);
   SendModeFrame();
   SetTimer(kTimerLinkWatch, 1000);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -816,7 +818,7 @@ void CTX_FULL_CHK::OnClose() {
 }
 
 void CTX_FULL_CHK::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
     if (inner->IsOpen()) inner->DestroyWindow();
   const bool runWasActive = m_run->Abandon();

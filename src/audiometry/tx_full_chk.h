@@ -18,6 +18,7 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 
 class Band72ChartWidget;
 class CCTINNITUSSEEKER;
@@ -206,4 +207,6 @@ class CTX_FULL_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

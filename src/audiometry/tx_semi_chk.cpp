@@ -122,6 +122,8 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
     w_.RefreshChart();
   }
   void ReportFailure(RunFailure failure) override {
+    // Marked before the box: the watchdog may give the device up while it is open.
+    if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
     PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
   }
 
@@ -156,7 +158,7 @@ CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent)
   OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
 }
 
-CTX_SEMI_CHK::~CTX_SEMI_CHK() { RemoveDeviceSilencer(this); }
+CTX_SEMI_CHK::~CTX_SEMI_CHK() = default;
 
 const SixBandChartState &CTX_SEMI_CHK::ChartState() const { return m_pChart->state(); }
 
@@ -174,7 +176,7 @@ bool CTX_SEMI_CHK::OnInitDialog() {
   EnableTestControls(false);
   EnableItem(IDC_BTN_AHL, false);
   SetTimer(kTimerLinkWatch, 1000);
-  AddDeviceSilencer(this, [this] { OnDeviceLost(); });
+  m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;
 }
 
@@ -472,7 +474,7 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
-  RemoveDeviceSilencer(this);
+  m_silencer.Reset();
   const bool runWasActive = m_run->Abandon();
   g_bSemiToneOn = 0;
   SendToneFrame();

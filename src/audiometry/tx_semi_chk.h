@@ -8,6 +8,7 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
+#include "shared/globals.h"
 
 #include <memory>
 
@@ -96,4 +97,6 @@ class CTX_SEMI_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
+  // Listed while the window is open; last, so that it goes first when the window does.
+  DeviceSilencer m_silencer;
 };

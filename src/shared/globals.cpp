@@ -1,5 +1,6 @@
 #include "shared/globals.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,7 @@ uint8_t g_nCheckSeedSel = 0;
 uint32_t g_nTransducer = 0;
 int32_t g_bModeConfirmed = 0;
 int32_t g_bTxError = 0;
+int32_t g_bWriteFailureTold = 0;
 int32_t g_bDeviceSeen = 0;
 int32_t g_bRxCheckError = 0;
 std::atomic<uint8_t> g_nRxFrameLen{0};
@@ -91,22 +93,39 @@ QString TransducerNameOfTag(const QString &tag) {
 }
 
 namespace {
-std::vector<std::pair<const void *, std::function<void()>>> s_silencers;
+// In listing order: the innermost open window last. Ids are never reused, so a registration
+// that outlived a reset of the list cannot take another's entry off.
+std::vector<std::pair<uint64_t, std::function<void()>>> s_silencers;
+uint64_t s_nLastSilencerId = 0;
+
+bool SilencerListed(uint64_t id) {
+  return std::any_of(s_silencers.begin(), s_silencers.end(), [id](const auto &entry) { return entry.first == id; });
+}
 }  // namespace
 
-void AddDeviceSilencer(const void *owner, std::function<void()> silence) {
-  RemoveDeviceSilencer(owner);
-  s_silencers.emplace_back(owner, std::move(silence));
+DeviceSilencer::DeviceSilencer(std::function<void()> silence) : m_nId(++s_nLastSilencerId) {
+  s_silencers.emplace_back(m_nId, std::move(silence));
 }
 
-void RemoveDeviceSilencer(const void *owner) {
-  std::erase_if(s_silencers, [owner](const auto &entry) { return entry.first == owner; });
+DeviceSilencer &DeviceSilencer::operator=(DeviceSilencer &&other) noexcept {
+  if (this != &other) {
+    Reset();
+    m_nId = std::exchange(other.m_nId, 0);
+  }
+  return *this;
+}
+
+void DeviceSilencer::Reset() {
+  if (m_nId == 0) return;
+  const uint64_t id = std::exchange(m_nId, 0);
+  std::erase_if(s_silencers, [id](const auto &entry) { return entry.first == id; });
 }
 
 void SilenceDevice() {
-  // A copy: a silencer may close its window, and the window then removes its entry.
+  // A copy: a silencer may close its window, and the window then takes its entry off.
   const auto silencers = s_silencers;
-  for (auto it = silencers.rbegin(); it != silencers.rend(); ++it) it->second();
+  for (auto it = silencers.rbegin(); it != silencers.rend(); ++it)
+    if (SilencerListed(it->first)) it->second();
 }
 
 void ResetSharedState() {
@@ -123,6 +142,7 @@ void ResetSharedState() {
   g_nTransducer = 0;
   g_bModeConfirmed = 0;
   g_bTxError = 0;
+  g_bWriteFailureTold = 0;
   g_bDeviceSeen = 0;
   g_bRxCheckError = 0;
   g_nRxFrameLen = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // Client identity, written to result files in this order under "USER INFO".
 extern QString g_strClientId;       // ID
@@ -61,6 +62,10 @@ extern uint8_t g_nCheckSeedSel;       // 2 selects the receive seed 0x38
 extern uint32_t g_nTransducer;        // 0 none, 1 HEAD PHONE, 2 EAR PHONE
 extern int32_t g_bModeConfirmed;
 extern int32_t g_bTxError;            // write-failure latch
+// A window has told the operator that its write failed (the run it ended, and that the level
+// being measured was not recorded): the watchdog that then gives the device up adds no
+// message of its own for the same loss.
+extern int32_t g_bWriteFailureTold;
 extern int32_t g_bDeviceSeen;
 extern int32_t g_bRxCheckError;
 extern std::atomic<uint8_t> g_nRxFrameLen;  // read by the watch thread for every byte
@@ -100,10 +105,36 @@ QString TransducerNameOfTag(const QString &tag);
 // them, the innermost window first, while the port is still open: a device whose replies
 // stopped may still hear, and must not go on playing into the client's ear. Each sends what
 // its window's close sends to switch the tone off and end a run (a set write latch still
-// stops every frame). A window adds its silencer when it opens and removes it when it closes;
-// adding again for the same owner replaces the earlier one.
-void AddDeviceSilencer(const void *owner, std::function<void()> silence);
-void RemoveDeviceSilencer(const void *owner);
+// stops every frame).
+//
+// A registration is an object: the silencer is listed from its construction to its end (or
+// to being reset), so a window that holds one as a member cannot leave a silencer behind
+// that names it. A window sets it when it opens, which lists it after every window open
+// under it, and resets it when it closes:
+//   m_silencer = DeviceSilencer([this] { OnDeviceLost(); });   // OnInitDialog
+//   m_silencer.Reset();                                         // OnDestroy
+// Moving keeps the place in the list; a copy would be a second entry for one window, so
+// there is none.
+class DeviceSilencer {
+ public:
+  DeviceSilencer() = default;
+  explicit DeviceSilencer(std::function<void()> silence);
+  ~DeviceSilencer() { Reset(); }
+  DeviceSilencer(DeviceSilencer &&other) noexcept : m_nId(std::exchange(other.m_nId, 0)) {}
+  DeviceSilencer &operator=(DeviceSilencer &&other) noexcept;
+  DeviceSilencer(const DeviceSilencer &) = delete;
+  DeviceSilencer &operator=(const DeviceSilencer &) = delete;
+
+  // Takes the silencer off the list; nothing when it is not listed.
+  void Reset();
+  bool Listed() const { return m_nId != 0; }
+
+ private:
+  uint64_t m_nId = 0;
+};
+
+// Runs the listed silencers, the last listed first. One that a silencer before it took off
+// the list (its window closed with an outer one) is not run.
 void SilenceDevice();
 
 // Puts every variable of this header back to its value at program start (the band labels

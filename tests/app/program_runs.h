@@ -2,7 +2,9 @@
 // user in a fixed place, so two such tests running at once (in this run or in another run
 // on the same machine under the same user) would meet each other's copy. Each takes this
 // lock for as long as its copies run, and learns whether a copy that is no test's already
-// runs.
+// runs. It is one per user as the program's own lock is, and made the same way: only the
+// same user's copies are in each other's way, and another user's file under /tmp can
+// neither block nor hold it.
 #pragma once
 
 #include "app/single_instance.h"
@@ -10,33 +12,25 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+inline constexpr const char *kProgramRunsLockName = "ridiri-tests-program-runs";
 
 class ProgramRunsLock {
  public:
   // Waits up to `waitMs` for the other tests' copies to end.
   explicit ProgramRunsLock(int waitMs = 240000) {
-    const int fd = ::open("/tmp/ridiri-tests-program-runs.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
     QDeadlineTimer deadline(waitMs);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (deadline.hasExpired()) {
-        ::close(fd);
-        return;
-      }
+    while (!m_lock.Acquire()) {
+      // Only a holder is waited for: a file that cannot be locked at all will not change.
+      if (!m_lock.AlreadyRunning() || deadline.hasExpired()) return;
       QThread::msleep(50);
     }
-    m_fd = fd;
-  }
-  ~ProgramRunsLock() {
-    if (m_fd >= 0) ::close(m_fd);
+    m_bHeld = true;
   }
   ProgramRunsLock(const ProgramRunsLock &) = delete;
   ProgramRunsLock &operator=(const ProgramRunsLock &) = delete;
 
-  bool Held() const { return m_fd >= 0; }
+  bool Held() const { return m_bHeld; }
+  QString Path() const { return m_lock.Path(); }
   // True when the program's own lock is taken by a copy that no test started.
   static bool ProgramRunsOutsideTheTests() {
     CSingleInstanceLock probe(QString::fromLatin1(kSingleInstanceName));
@@ -44,5 +38,6 @@ class ProgramRunsLock {
   }
 
  private:
-  int m_fd = -1;
+  CSingleInstanceLock m_lock{QString::fromLatin1(kProgramRunsLockName)};
+  bool m_bHeld = false;
 };

@@ -260,18 +260,17 @@ TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
     ResetGlobals();
     g_nTransducer = 2;
     std::vector<std::string> order;
-    int outer = 0, inner = 0, closed = 0;
-    AddDeviceSilencer(&outer, [&] {
+    DeviceSilencer outer([&] {
       order.push_back("outer");
       SendAutoStopFrame();
     });
-    AddDeviceSilencer(&closed, [&] { order.push_back("closed"); });
-    AddDeviceSilencer(&inner, [&] {
+    DeviceSilencer closed([&] { order.push_back("closed"); });
+    DeviceSilencer inner([&] {
       order.push_back("inner");
       EXPECT_TRUE(g_ComPort.IsOpen());
       EXPECT_EQ(g_bDeviceSeen, 1) << "run before the connection forgets the device";
     });
-    RemoveDeviceSilencer(&closed);
+    closed.Reset();
     ASSERT_TRUE(conn.Connect(portPath));
     g_bDeviceSeen = 1;
     g_bTxError = latched ? 1 : 0;
@@ -290,21 +289,43 @@ TEST_F(Connection, ExpirySilencesTheOpenWindowsBeforeItsQueries) {
       EXPECT_EQ(writer.portOpenAtWrite, (std::vector<bool>{true, true, true}));
     }
     EXPECT_FALSE(g_ComPort.IsOpen());
-    RemoveDeviceSilencer(&outer);
-    RemoveDeviceSilencer(&inner);
   }
 }
 
 // When a write has failed the two queries are not written and the ports are listed again.
+// A failure a window has already told of (its run, and the level it did not record) is the
+// same loss: the watchdog then drops the device without a second message, and the next
+// connection's loss is told again. A mark left by an earlier connection counts for nothing.
 TEST_F(Connection, WatchdogAfterWriteFailure) {
-  g_nTransducer = 1;
-  ASSERT_TRUE(conn.Connect(portPath));
-  g_bTxError = 1;
-  writer.frames.clear();
-  clock->Advance(5000);
-  EXPECT_EQ(boxes.Count(), 1);
-  EXPECT_TRUE(writer.frames.empty());
-  EXPECT_EQ(view.enumerateCount, 1);
+  struct Case {
+    const char *what;
+    bool toldBeforeConnect, toldAfterFailure;
+    int boxes;
+  } cases[] = {
+      {"untold", false, false, 1},
+      {"told by a window", false, true, 0},
+      {"told on an earlier connection", true, false, 1},
+  };
+  int enumerated = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    g_nTransducer = 1;
+    g_bWriteFailureTold = c.toldBeforeConnect ? 1 : 0;
+    ASSERT_TRUE(conn.Connect(portPath));
+    g_bTxError = 1;
+    if (c.toldAfterFailure) g_bWriteFailureTold = 1;
+    writer.frames.clear();
+    clock->Advance(5000);
+    EXPECT_FALSE(conn.IsPortOpen());
+    ASSERT_EQ(boxes.Count(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes.Last().text, kConnectionLostText);
+    }
+    EXPECT_TRUE(writer.frames.empty());
+    EXPECT_EQ(view.enumerateCount, ++enumerated);
+    EXPECT_EQ(g_bWriteFailureTold, 0);
+  }
 }
 
 TEST_F(Connection, ConnectFailureAndDisconnect) {

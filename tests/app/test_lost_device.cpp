@@ -4,7 +4,9 @@
 // that silence it must reach it before the watchdog's two queries and the close, in every
 // window that plays something: the 6-band window and its run, the 72-band window and its run,
 // the automatic test, the check-tone example, the octave check and the tinnitus seeker.
+#include "app/connection.h"
 #include "app/main_dlg.h"
+#include "audiometry/ahl_messages.h"
 #include "audiometry/automeasure.h"
 #include "audiometry/band72_chart.h"
 #include "audiometry/ct_tinnitus_seeker.h"
@@ -29,8 +31,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace MainIds;
@@ -271,6 +275,136 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
   }
   EXPECT_EQ(g_nTransducer, 0u);
 }
+
+
+// The device's process ends while a tone plays: its line hangs up, so its replies stop and
+// every later write fails. One loss gives one message: in a run, the run's, which says that
+// the level being measured was not recorded; in manual use, the watchdog's. So it is whether
+// the operator answers a box at once or reads it while the watchdog gives the device up
+// behind it (time goes on behind a real box, in its own event loop).
+class ReadingOperator final : public IMessageBoxPresenter {
+ public:
+  ReadingOperator(VirtualClock &clock, int readMs) : clock_(clock), readMs_(readMs) { SetMessageBoxPresenter(this); }
+  ~ReadingOperator() override { SetMessageBoxPresenter(nullptr); }
+  ReadingOperator(const ReadingOperator &) = delete;
+  ReadingOperator &operator=(const ReadingOperator &) = delete;
+  int Show(const MessageBoxRequest &r) override {
+    texts.push_back(r.text);
+    if (depth_++ == 0) clock_.Advance(readMs_);
+    --depth_;
+    return FirstButtonAnswer(r.buttons);
+  }
+  std::vector<QString> texts;
+
+ private:
+  VirtualClock &clock_;
+  int readMs_;
+  int depth_ = 0;
+};
+
+class VanishedDeviceTest : public MainWindowPtyTest,
+                           public ::testing::WithParamInterface<std::tuple<LossCase, int>> {};
+
+TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
+  const LossCase &c = std::get<0>(GetParam());
+  const bool run = c.stopFrame;
+  ReadingOperator boxes(m_clock.clock(), std::get<1>(GetParam()));
+  devsim::Options options;
+  options.silentAfterMs = 0;  // the test speaks its replies for it while it lives
+  auto device = std::make_unique<devsim::SimDevice>(options);
+  const devsim::Bytes reply = devsim::AudiometerReply(kEditionVador, 1, 2);
+
+  CRIDIRIDlg &dlg = OpenWindow(device.get());
+  dlg.Button(kBtnConnect)->click();
+  ASSERT_TRUE(device->SendRaw(reply));
+  ASSERT_TRUE(WaitUntil([] { return g_bDeviceSeen != 0; }));
+  Run(1800);
+  dlg.Button(kBtnHeadPhone)->click();
+  CDialogBase &window =
+      c.modeButton == kBtn6Band ? static_cast<CDialogBase &>(*dlg.m_dlgSemi) : static_cast<CDialogBase &>(dlg.m_dlgFull);
+  const int startId = c.modeButton == kBtn6Band ? int(S::IDC_BTN_AHL) : int(F::IDC_BTN_AHL);
+
+  enum class Phase { Opening, Playing, Lost, Closing, Done };
+  Phase phase = Phase::Opening;
+  bool replyAsked = false;
+  int64_t lostAt = 0;
+  bool portClosed = false, startAfterLoss = true, runAfterLoss = true;
+  bool pumping = true;
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::function<void()> step = [&] {
+    if (!pumping) return;
+    QTimer::singleShot(1, &dlg, step);
+    if (std::chrono::steady_clock::now() > giveUpAt) phase = Phase::Closing;
+    if (phase == Phase::Opening || phase == Phase::Playing) {
+      if (dlg.Connection().WatchdogCount() >= 2) {
+        if (!replyAsked) replyAsked = device->SendRaw(reply);
+        return;
+      }
+      replyAsked = false;
+    }
+    switch (phase) {
+      case Phase::Opening:
+        if (c.ready(dlg)) {
+          phase = Phase::Playing;
+          c.act(dlg);
+          return;
+        }
+        break;
+      case Phase::Playing: {
+        const Frames frames = device->ReceivedFrames();
+        if (SoundingAfter(frames, frames.size())) {
+          device->Stop();  // the process ends: the line hangs up
+          lostAt = PlatformTickMs();
+          phase = Phase::Lost;
+        }
+        break;
+      }
+      case Phase::Lost:
+        // Well past the watchdog's five seconds, and the windows' link watches after it.
+        if (PlatformTickMs() - lostAt > 12000) {
+          portClosed = !g_ComPort.IsOpen();
+          startAfterLoss = window.IsItemEnabled(startId);
+          runAfterLoss = c.modeButton == kBtn6Band ? dlg.m_dlgSemi->AhlRunning() : dlg.m_dlgFull.AhlRunning();
+          SaveWindowShot(window, QStringLiteral("vanished_%1_%2.png")
+                                     .arg(QString::fromStdString(c.name))
+                                     .arg(std::get<1>(GetParam())));
+          phase = Phase::Closing;
+        }
+        break;
+      case Phase::Closing:
+        if (window.IsOpen()) {
+          window.DestroyWindow();
+          return;
+        }
+        phase = Phase::Done;
+        pumping = false;
+        return;
+      case Phase::Done: return;
+    }
+    m_clock->Advance(20);
+  };
+  QTimer::singleShot(1, &dlg, step);
+  dlg.Button(c.modeButton)->click();  // returns when the mode window has closed
+  while (phase != Phase::Done && std::chrono::steady_clock::now() < giveUpAt) Run(100);
+  pumping = false;
+  WaitUntil([] { return false; }, 20);  // the last armed step finds pumping off
+
+  ASSERT_NE(lostAt, 0) << "the window never played";
+  EXPECT_TRUE(portClosed) << "the watchdog never gave the device up";
+  EXPECT_FALSE(runAfterLoss);
+  EXPECT_FALSE(startAfterLoss) << "START is out of reach once the device is given up";
+  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts.front().toStdString() << " / " << boxes.texts.back().toStdString();
+  EXPECT_EQ(boxes.texts.front(), run ? kAhlWriteFailedText : kConnectionLostText);
+  EXPECT_EQ(g_bWriteFailureTold, 0) << "the next loss would go untold";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, VanishedDeviceTest,
+                         ::testing::Combine(::testing::Values(kCases[0], kCases[1], kCases[2], kCases[3]),
+                                            ::testing::Values(0, 6000)),
+                         [](const ::testing::TestParamInfo<std::tuple<LossCase, int>> &info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) ? "_BoxesReadWhileTimeGoesOn" : "_BoxesAnsweredAtOnce");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Windows, LostDeviceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LossCase> &info) { return info.param.name; });

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -200,6 +201,21 @@ TEST(SingleInstanceLock, WhatOthersPutAtItsNameIsNotUsed) {
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("keep"));
   EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("new"))));
+}
+
+// The tests' own lock for their copies of the program is one per user, as the program's is:
+// another user's test run, with its own file, is not in the way; the same user's is.
+TEST(ProgramRunsLock, OnePerUserAndHeldByOneTestAtATime) {
+  auto first = std::make_unique<ProgramRunsLock>();
+  ASSERT_TRUE(first->Held()) << "other tests' copies of the program did not end";
+  EXPECT_EQ(first->Path(), QStringLiteral("/tmp/ridiri-tests-program-runs-%1.lock").arg(::geteuid()));
+  EXPECT_EQ(first->Path(), SingleInstanceLockPath(QString::fromLatin1(kProgramRunsLockName)));
+
+  ProgramRunsLock waiting(100);
+  EXPECT_FALSE(waiting.Held()) << "a second test went ahead while the first's copies run";
+  first.reset();
+  ProgramRunsLock next;
+  EXPECT_TRUE(next.Held());
 }
 
 TEST(Splash, ComesUpCentredTranslucentOnTopAndIgnoresCloseRequests) {
