@@ -249,6 +249,8 @@ void CAUTOMEASURE::AbortForWriteFailure() {
   EnableItem(IDC_BTN_START, true);
   SetDlgItemText(IDC_BTN_START, QStringLiteral("START"));
   RefreshChart();
+  // Told here, with what it means for the result: the watchdog adds no second message.
+  g_bWriteFailureTold = 1;
   PlatformMessageBox(this, kWriteFailedText, kWriteFailedCaption, MbButtons::Ok, MbIcon::Error);
 }
 

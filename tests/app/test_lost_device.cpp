@@ -320,9 +320,13 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
   ASSERT_TRUE(WaitUntil([] { return g_bDeviceSeen != 0; }));
   Run(1800);
   dlg.Button(kBtnHeadPhone)->click();
-  CDialogBase &window =
-      c.modeButton == kBtn6Band ? static_cast<CDialogBase &>(*dlg.m_dlgSemi) : static_cast<CDialogBase &>(dlg.m_dlgFull);
-  const int startId = c.modeButton == kBtn6Band ? int(S::IDC_BTN_AHL) : int(F::IDC_BTN_AHL);
+  const bool automatic = c.modeButton == kBtnAutoMeasure;
+  CDialogBase &window = c.modeButton == kBtn6Band ? static_cast<CDialogBase &>(*dlg.m_dlgSemi)
+                        : automatic              ? static_cast<CDialogBase &>(dlg.m_dlgAuto)
+                                                 : static_cast<CDialogBase &>(dlg.m_dlgFull);
+  const int startId = c.modeButton == kBtn6Band ? int(S::IDC_BTN_AHL)
+                      : automatic              ? int(A::IDC_BTN_START)
+                                               : int(F::IDC_BTN_AHL);
 
   enum class Phase { Opening, Playing, Lost, Closing, Done };
   Phase phase = Phase::Opening;
@@ -363,8 +367,10 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
         // Well past the watchdog's five seconds, and the windows' link watches after it.
         if (PlatformTickMs() - lostAt > 12000) {
           portClosed = !g_ComPort.IsOpen();
-          startAfterLoss = window.IsItemEnabled(startId);
-          runAfterLoss = c.modeButton == kBtn6Band ? dlg.m_dlgSemi->AhlRunning() : dlg.m_dlgFull.AhlRunning();
+          startAfterLoss = window.IsItemVisible(startId) && window.IsItemEnabled(startId);
+          runAfterLoss = c.modeButton == kBtn6Band ? dlg.m_dlgSemi->AhlRunning()
+                         : automatic              ? dlg.m_dlgAuto.IsItemVisible(A::IDC_BTN_STOP)
+                                                  : dlg.m_dlgFull.AhlRunning();
           SaveWindowShot(window, QStringLiteral("vanished_%1_%2.png")
                                      .arg(QString::fromStdString(c.name))
                                      .arg(std::get<1>(GetParam())));
@@ -394,12 +400,17 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
   EXPECT_FALSE(runAfterLoss);
   EXPECT_FALSE(startAfterLoss) << "START is out of reach once the device is given up";
   ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts.front().toStdString() << " / " << boxes.texts.back().toStdString();
-  EXPECT_EQ(boxes.texts.front(), run ? kAhlWriteFailedText : kConnectionLostText);
+  if (automatic) {
+    EXPECT_TRUE(boxes.texts.front().startsWith(QStringLiteral("The tone could not be sent to the audiometer")))
+        << boxes.texts.front().toStdString();
+  } else {
+    EXPECT_EQ(boxes.texts.front(), run ? kAhlWriteFailedText : kConnectionLostText);
+  }
   EXPECT_EQ(g_bWriteFailureTold, 0) << "the next loss would go untold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, VanishedDeviceTest,
-                         ::testing::Combine(::testing::Values(kCases[0], kCases[1], kCases[2], kCases[3]),
+                         ::testing::Combine(::testing::Values(kCases[0], kCases[1], kCases[2], kCases[3], kCases[4]),
                                             ::testing::Values(0, 6000)),
                          [](const ::testing::TestParamInfo<std::tuple<LossCase, int>> &info) {
                            return std::get<0>(info.param).name +
