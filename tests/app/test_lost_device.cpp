@@ -123,7 +123,43 @@ const LossCase kCases[] = {
      [](CRIDIRIDlg &d) { d.m_dlgFull.Button(F::IDC_BTN_SEEKER)->click(); }, false, FullChart},
 };
 
-class LostDeviceTest : public MainWindowPtyTest, public ::testing::WithParamInterface<LossCase> {
+// Drives a mode window from inside the windows' modal loops: from the press of `modeButton`,
+// `step` runs about every millisecond of real time, each call arming the next before it acts,
+// until it returns true or a minute has passed (then `late` tells it to close up). While
+// `answering` says so, the device answers each watchdog round, as its line still works, and
+// virtual time waits for that reply.
+class ModeWindowDriverTest : public MainWindowPtyTest {
+ protected:
+  void Drive(CRIDIRIDlg &dlg, int modeButton, devsim::SimDevice &device, const std::function<bool()> &answering,
+             const std::function<bool(bool late)> &step) {
+    const devsim::Bytes reply = devsim::AudiometerReply(kEditionVador, 1, 2);
+    bool pumping = true;
+    bool done = false;
+    bool replyAsked = false;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::function<void()> tick = [&] {
+      if (!pumping) return;
+      QTimer::singleShot(1, &dlg, tick);
+      if (done) return;
+      const bool late = std::chrono::steady_clock::now() > giveUpAt;
+      if (!late && answering()) {
+        if (dlg.Connection().WatchdogCount() >= 2) {
+          if (!replyAsked) replyAsked = device.SendRaw(reply);
+          return;
+        }
+        replyAsked = false;
+      }
+      done = step(late);
+    };
+    QTimer::singleShot(1, &dlg, tick);
+    dlg.Button(modeButton)->click();  // returns when the mode window has closed
+    while (!done && std::chrono::steady_clock::now() < giveUpAt) Run(100);
+    pumping = false;
+    WaitUntil([] { return false; }, 20);  // the last armed tick finds pumping off
+  }
+};
+
+class LostDeviceTest : public ModeWindowDriverTest, public ::testing::WithParamInterface<LossCase> {
  protected:
   // The innermost open device window, if any.
   CDialogBase *InnermostWindow() {
@@ -152,36 +188,23 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
   Run(1800);
   dlg.Button(kBtnHeadPhone)->click();
 
-  enum class Phase { Opening, Playing, Lost, Closing, Done };
+  enum class Phase { Opening, Playing, Lost, Closing };
   Phase phase = Phase::Opening;
-  bool replyAsked = false;
   size_t lostFrom = 0;
   bool wasSounding = false;
   QString toneTextAfterLoss;
   std::optional<uint32_t> tagAfterLoss, tagAfterRedraw;
   QImage chartAfterRedraw;
   bool chartClicked = false;
-  bool pumping = true;
-  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  // Each step arms the next before it acts, so that steps go on inside the windows' loops.
-  std::function<void()> step = [&] {
-    if (!pumping) return;
-    QTimer::singleShot(1, &dlg, step);
-    if (std::chrono::steady_clock::now() > giveUpAt) phase = Phase::Closing;
-    if (phase == Phase::Opening || phase == Phase::Playing) {
-      // The device answers for as long as its line works: virtual time waits for the reply.
-      if (dlg.Connection().WatchdogCount() >= 2) {
-        if (!replyAsked) replyAsked = device.SendRaw(reply);
-        return;
-      }
-      replyAsked = false;
-    }
+  const auto answering = [&] { return phase == Phase::Opening || phase == Phase::Playing; };
+  Drive(dlg, c.modeButton, device, answering, [&](bool late) {
+    if (late) phase = Phase::Closing;
     switch (phase) {
       case Phase::Opening:
         if (c.ready(dlg)) {
           phase = Phase::Playing;
           c.act(dlg);  // a check window runs its loop in here
-          return;
+          return false;
         }
         break;
       case Phase::Playing: {
@@ -219,20 +242,13 @@ TEST_P(LostDeviceTest, TheDeviceIsSilencedBeforeThePortCloses) {
                 GrabShot(*chart, QStringLiteral("lost_%1_chart_clicked.png").arg(QString::fromStdString(c.name)));
           }
           w->DestroyWindow();
-          return;
+          return false;
         }
-        phase = Phase::Done;
-        pumping = false;
-        return;
-      case Phase::Done: return;
+        return true;
     }
     m_clock->Advance(20);
-  };
-  QTimer::singleShot(1, &dlg, step);
-  dlg.Button(c.modeButton)->click();  // returns when the mode window has closed
-  while (phase != Phase::Done && std::chrono::steady_clock::now() < giveUpAt) Run(100);
-  pumping = false;
-  WaitUntil([] { return false; }, 20);  // the last armed step finds pumping off
+    return false;
+  });
 
   ASSERT_TRUE(wasSounding) << "the window never played";
   ASSERT_EQ(m_boxes.Count(), 1) << "only the watchdog speaks of the lost device";
@@ -302,7 +318,7 @@ class ReadingOperator final : public IMessageBoxPresenter {
   int depth_ = 0;
 };
 
-class VanishedDeviceTest : public MainWindowPtyTest,
+class VanishedDeviceTest : public ModeWindowDriverTest,
                            public ::testing::WithParamInterface<std::tuple<LossCase, int>> {};
 
 TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
@@ -328,30 +344,19 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
                       : automatic              ? int(A::IDC_BTN_START)
                                                : int(F::IDC_BTN_AHL);
 
-  enum class Phase { Opening, Playing, Lost, Closing, Done };
+  enum class Phase { Opening, Playing, Lost, Closing };
   Phase phase = Phase::Opening;
-  bool replyAsked = false;
   int64_t lostAt = 0;
   bool portClosed = false, startAfterLoss = true, runAfterLoss = true;
-  bool pumping = true;
-  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::function<void()> step = [&] {
-    if (!pumping) return;
-    QTimer::singleShot(1, &dlg, step);
-    if (std::chrono::steady_clock::now() > giveUpAt) phase = Phase::Closing;
-    if (phase == Phase::Opening || phase == Phase::Playing) {
-      if (dlg.Connection().WatchdogCount() >= 2) {
-        if (!replyAsked) replyAsked = device->SendRaw(reply);
-        return;
-      }
-      replyAsked = false;
-    }
+  const auto answering = [&] { return phase == Phase::Opening || phase == Phase::Playing; };
+  Drive(dlg, c.modeButton, *device, answering, [&](bool late) {
+    if (late) phase = Phase::Closing;
     switch (phase) {
       case Phase::Opening:
         if (c.ready(dlg)) {
           phase = Phase::Playing;
           c.act(dlg);
-          return;
+          return false;
         }
         break;
       case Phase::Playing: {
@@ -380,20 +385,13 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
       case Phase::Closing:
         if (window.IsOpen()) {
           window.DestroyWindow();
-          return;
+          return false;
         }
-        phase = Phase::Done;
-        pumping = false;
-        return;
-      case Phase::Done: return;
+        return true;
     }
     m_clock->Advance(20);
-  };
-  QTimer::singleShot(1, &dlg, step);
-  dlg.Button(c.modeButton)->click();  // returns when the mode window has closed
-  while (phase != Phase::Done && std::chrono::steady_clock::now() < giveUpAt) Run(100);
-  pumping = false;
-  WaitUntil([] { return false; }, 20);  // the last armed step finds pumping off
+    return false;
+  });
 
   ASSERT_NE(lostAt, 0) << "the window never played";
   EXPECT_TRUE(portClosed) << "the watchdog never gave the device up";

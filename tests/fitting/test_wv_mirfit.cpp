@@ -105,6 +105,17 @@ class FittingWindowTest : public ::testing::Test {
   QString Gain(int k) const { return Text(W::kGainIds[static_cast<size_t>(k)]); }
   void Apply(int k) { Click(W::kApplyIds[static_cast<size_t>(k)]); }
   QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+  // A measurement file `name` whose left ear holds `left` (250 to 8000 Hz) and whose right ear
+  // holds 45 at every frequency.
+  void WriteAudiogram(const char *name, const std::array<int, kSemiBands> &left) {
+    MeasurementData d;
+    for (int b = 0; b < kSemiBands; ++b) {
+      d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[static_cast<size_t>(b)]);
+      d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
+    }
+    ASSERT_TRUE(WriteMeasurementFile(Path(name), d));
+  }
+  static constexpr std::array<int, kSemiBands> kSlopingLeft = {5, 10, 20, 30, 40, 60};
 
   ScopedVirtualClock clock_;
   ScriptedMessageBoxes boxes_;
@@ -263,12 +274,7 @@ TEST_F(FittingWindowTest, ApplyChecksEachValueAndGivesBackOnlyTheOffendingEdit) 
 TEST_F(FittingWindowTest, ARefusedApplyGivesBackWhatTheBandHeld) {
   const int k = 4;  // screen Band4, 2000 Hz
   const size_t i = k;
-  MeasurementData flat;
-  for (int b = 0; b < kSemiBands; ++b) {
-    flat.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = 45;
-    flat.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
-  }
-  ASSERT_TRUE(WriteMeasurementFile(Path("flat.txt"), flat));
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("flat.txt", {45, 45, 45, 45, 45, 45}));
   WriteRaw(Path("held.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=24000\r\n[BAND5]\r\nFC=2500\r\nQ=3\r\n"
                              "GAIN=-2\r\n");
   const struct {
@@ -1001,13 +1007,7 @@ TEST_F(FittingWindowTest, TextThatIsNotWhollyANumberIsNeitherSentNorSavedNorLoad
 
 TEST_F(FittingWindowTest, MeasureFileLoadPrescribesBothEarsAndTheRadiosSwitch) {
   Activate();
-  MeasurementData d;
-  const int left[6] = {5, 10, 20, 30, 40, 60};
-  for (int b = 0; b < kSemiBands; ++b) {
-    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
-    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
-  }
-  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("m.txt", kSlopingLeft));
   SetText(W::kGainIds[0], "2");
   files_.Push(Path("m.txt"));
   Click(W::IDC_MEASURE_LOAD);
@@ -1309,15 +1309,8 @@ TEST_F(FittingWindowTest, ReplacingTypedBandsAsksFirst) {
   const QString prompt = QStringLiteral(
       "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\r\n"
       "The bands hold values that are not saved. Do you want to replace them?");
-  MeasurementData d;
-  const int left[6] = {5, 10, 20, 30, 40, 60};
-  for (int b = 0; b < kSemiBands; ++b) {
-    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
-    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
-  }
-  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
-  for (int b = 0; b < kSemiBands; ++b) d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = 45;
-  ASSERT_TRUE(WriteMeasurementFile(Path("flat.txt"), d));
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("m.txt", kSlopingLeft));
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("flat.txt", {45, 45, 45, 45, 45, 45}));
   WriteRaw(Path("fit.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[WV Wizard]\r\nFS=22050\r\n[BAND3]\r\nGAIN=5\r\n");
   const struct {
     const char *what;
@@ -1680,13 +1673,7 @@ TEST(EqGraphPaint, TheCurveBreaksOutsideItsRangeAndAtNonFinitePoints) {
 // five targets, and the cursor's readout where the graph was clicked.
 TEST_F(FittingWindowTest, GrabShowsResponsePrescriptionAndCursor) {
   Activate();
-  MeasurementData d;
-  const int left[6] = {5, 10, 20, 30, 40, 60};
-  for (int b = 0; b < kSemiBands; ++b) {
-    d.levels[static_cast<size_t>(SemiLevelIndex(0, b))] = static_cast<LevelCode>(left[b]);
-    d.levels[static_cast<size_t>(SemiLevelIndex(1, b))] = 45;
-  }
-  ASSERT_TRUE(WriteMeasurementFile(Path("m.txt"), d));
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("m.txt", kSlopingLeft));
   files_.Push(Path("m.txt"));
   Click(W::IDC_MEASURE_LOAD);
   g_AidValue = 0x0045;
