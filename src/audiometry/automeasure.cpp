@@ -249,6 +249,10 @@ void CAUTOMEASURE::AbortForWriteFailure() {
   EnableItem(IDC_BTN_START, true);
   SetDlgItemText(IDC_BTN_START, QStringLiteral("START"));
   RefreshChart();
+  TellWriteFailure();
+}
+
+void CAUTOMEASURE::TellWriteFailure() {
   // Told here, with what it means for the result: the watchdog adds no second message.
   g_bWriteFailureTold = 1;
   PlatformMessageBox(this, kWriteFailedText, kWriteFailedCaption, MbButtons::Ok, MbIcon::Error);
@@ -269,7 +273,7 @@ void CAUTOMEASURE::OnBnClickedStart() {
   m_proc.Stop();
   if (!SendAutoStopFrame() && g_bTxError) {
     RefreshChart();
-    PlatformMessageBox(this, kWriteFailedText, kWriteFailedCaption, MbButtons::Ok, MbIcon::Error);
+    TellWriteFailure();
     return;
   }
   m_nElapsedSeconds = 0;

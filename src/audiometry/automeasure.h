@@ -78,6 +78,8 @@ class CAUTOMEASURE : public CDialogBase {
   void PresentTone();
   void SendStopFrame();
   void AbortForWriteFailure();
+  // The failed write's message; the loss counts as told.
+  void TellWriteFailure();
   void FinishMeasurement();
   void RefreshChart();
   void ShowClock(int minutes, int seconds);

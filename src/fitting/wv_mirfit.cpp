@@ -230,6 +230,8 @@ int CWV_MIRFIT::SelectedEar() const { return IsDlgButtonChecked(IDC_RADIO_RIGHT)
 void CWV_MIRFIT::NoteSent(bool written, bool uploadBegun) {
   if (written || m_bTxFailShown) return;
   m_bTxFailShown = true;
+  // Told here, with what became of the setting: the watchdog adds no second message.
+  g_bWriteFailureTold = 1;
   const QString text = uploadBegun ? kTxFailText + QStringLiteral("\r\n") + kTxUploadCutText : kTxFailText;
   PlatformMessageBox(this, text, kTxFailCaption, MbButtons::Ok, MbIcon::Error);
 }

@@ -26,6 +26,7 @@ const DialogTemplate kPrintFormTemplate = {
     }};
 
 const QString kLoadFilter = QStringLiteral("Diagnosis file(*.dgs)|*.dgs|Measure files(*.txt)|*.txt||");
+constexpr int kTimerDeviceEdition = 1;
 
 }  // namespace
 
@@ -50,7 +51,22 @@ bool CPRINT_FORM::OnInitDialog() {
   FillPrinterList(Combo(kPrinterCombo));
   m_nDeviceEdition = g_nDeviceEdition;
   ResetLoadedData();
+  // The form is modeless: a device may connect while it is open.
+  SetTimer(kTimerDeviceEdition, 1000);
   return true;
+}
+
+void CPRINT_FORM::OnTimer(int id) {
+  if (id == kTimerDeviceEdition) FollowDeviceEdition();
+}
+
+void CPRINT_FORM::FollowDeviceEdition() {
+  // A device that answers has set the process's edition; a lost one has reset it, and the
+  // results on screen keep the classes of the device they were shown with.
+  if (!g_bDeviceSeen || g_nDeviceEdition == m_nDeviceEdition) return;
+  m_nDeviceEdition = g_nDeviceEdition;
+  m_data.deviceEdition = m_nDeviceEdition;
+  update();
 }
 
 void CPRINT_FORM::ResetLoadedData() {
@@ -117,6 +133,7 @@ void CPRINT_FORM::OnCbnSelchangeOctave() {
 }
 
 void CPRINT_FORM::OnBnClickedPrint() {
+  FollowDeviceEdition();
   const CompareFormData data = m_data;
   RunPrintJob(this, Combo(kPrinterCombo), [&data](QPainter &p) { DrawComparePage(p, data); });
 }

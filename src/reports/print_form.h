@@ -35,13 +35,17 @@ class CPRINT_FORM : public CDialogBase {
   bool OnInitDialog() override;
   void OnClose() override;
   void OnDestroy() override;
+  void OnTimer(int id) override;
   void paintEvent(QPaintEvent *event) override;
 
  private:
   void ResetLoadedData();
+  // Takes the edition of a device that answers now; a lost one leaves the form's as it was.
+  void FollowDeviceEdition();
 
   CompareFormData m_data;
-  // The audiometer's edition as the form opened, which decides whether the answer classes
-  // are shown: a lost device resets the process's edition, not what this form draws and prints.
+  // The audiometer's edition, which decides whether the answer classes are shown: the one of
+  // the form's opening, then of each device that answers while the form is open. A lost device
+  // resets the process's edition, not what this form draws and prints.
   uint8_t m_nDeviceEdition = 0;
 };

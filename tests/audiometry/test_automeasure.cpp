@@ -242,16 +242,19 @@ TEST_F(AutoWindowTest, AWriteFailureStopsTheTestWithoutResultsAndSaysWhy) {
   EXPECT_FALSE(Visible(C::IDC_BTN_SOUND_HEAR));
   ASSERT_EQ(boxes_.Count(), 1);
   EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+  EXPECT_EQ(g_bWriteFailureTold, 1);  // the watchdog adds no second message for this loss
   // Nothing runs on: no tone is attempted and the test never "ends" with 103 everywhere.
   const size_t attempts = recorder_.frames.size();
   clock_->Advance(400000);
   EXPECT_EQ(recorder_.frames.size(), attempts);
   EXPECT_FALSE(dlg_->Unsaved());
 
-  // START with the latch set refuses to begin.
+  // START with the latch set refuses to begin, and says so as the one message of the loss.
+  g_bWriteFailureTold = 0;
   Click(C::IDC_BTN_START);
   EXPECT_FALSE(dlg_->Procedure().Running());
   EXPECT_EQ(boxes_.Count(), 2);
+  EXPECT_EQ(g_bWriteFailureTold, 1);
 }
 
 TEST_F(AutoWindowTest, SaveFailureKeepsTheResultsAndAbortsARestart) {

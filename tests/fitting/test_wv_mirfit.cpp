@@ -1731,6 +1731,7 @@ TEST_F(FittingWindowTest, AnUploadCutShortSaysWhatTheAidMayNowHold) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     g_bTxError = 0;
+    g_bWriteFailureTold = 0;
     Activate();
     const int before = boxes_.Count();
     if (c.written < 0) g_bTxError = 1;
@@ -1745,6 +1746,7 @@ TEST_F(FittingWindowTest, AnUploadCutShortSaysWhatTheAidMayNowHold) {
     ASSERT_EQ(boxes_.Count(), before + 1);
     EXPECT_EQ(boxes_.Last().text, c.partial ? partial : plain);
     EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+    EXPECT_EQ(g_bWriteFailureTold, 1);  // the watchdog adds no second message for this loss
   }
 }
 

@@ -19,6 +19,7 @@
 #include "page_recorder.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/platform_clock.h"
 #include "reports/compare_data.h"
 #include "reports/print_form.h"
 #include "reports/print_job.h"
@@ -661,7 +662,9 @@ int PrintedPixelsNear(const QString &pdf, const QColor &colour) {
 // The form keeps the audiometer's edition it opened with: when the device is lost (the
 // watchdog resets the process's edition to 0xA2), the classes of an analysis file stay on
 // screen and on paper, letters and colours. A form opened after the loss follows 0xA2.
-TEST_F(PrintFormTest, TheClassesStayWhenTheDeviceIsLostAndAFormOpenedLaterFollowsItsTime) {
+// An analysis file whose first octave holds the class S (blue) on the left ear and G (green)
+// on the right.
+QByteArray ClassesText() {
   std::map<int, QString> levels;
   std::map<int, int> marks;
   for (int k = 0; k < 12; ++k) {
@@ -670,14 +673,20 @@ TEST_F(PrintFormTest, TheClassesStayWhenTheDeviceIsLostAndAFormOpenedLaterFollow
     marks[k] = 2;       // blue "S"
     marks[84 + k] = 1;  // green "G"
   }
-  const QString file = File("classes.dgs", AnalysisText({{"NAME", "Kim"}}, levels, marks));
+  return AnalysisText({{"NAME", "Kim"}}, levels, marks);
+}
+
+TEST_F(PrintFormTest, TheClassesStayWhenTheDeviceIsLostAndAFormOpenedLaterFollowsItsTime) {
+  const QString file = File("classes.dgs", ClassesText());
   const QColor blue(24, 144, 255);
   const auto bluish = [&](const QColor &c) {
     return std::abs(c.red() - blue.red()) < 40 && std::abs(c.green() - blue.green()) < 40 &&
            std::abs(c.blue() - blue.blue()) < 40;
   };
+  g_bDeviceSeen = 1;
   Load(file);
-  g_nDeviceEdition = kEditionVador;  // the device lost while the form is open
+  g_nDeviceEdition = kEditionVador;  // the device lost while the form is open, as the watchdog resets it
+  g_bDeviceSeen = 0;
   EXPECT_EQ(form.Data().deviceEdition, kEditionRudovu);
   const FormValueTable kept = ComputeValueTable(form.Data());
   EXPECT_EQ(kept.leftMark[0], QStringLiteral("S"));
@@ -708,6 +717,29 @@ TEST_F(PrintFormTest, TheClassesStayWhenTheDeviceIsLostAndAFormOpenedLaterFollow
     EXPECT_FALSE(FindPdfPhraseIn(ReadPdfWords(pdf), QStringLiteral("S"), 3800, 4100).has_value());
     EXPECT_EQ(PrintedPixelsNear(pdf, blue), 0);
   }
+}
+
+// The form is modeless: an 0xA3 audiometer that connects while it is open gives it its classes
+// within the second, and losing that device again takes nothing away.
+TEST_F(PrintFormTest, AFormOpenedBeforeADeviceConnectsTakesItsEdition) {
+  ScopedVirtualClock clock;
+  form.DestroyWindow();
+  g_nDeviceEdition = kEditionVador;  // no device yet: the edition of start-up
+  g_bDeviceSeen = 0;
+  ASSERT_TRUE(form.Create());
+  Load(File("classes.dgs", ClassesText()));
+  EXPECT_EQ(ComputeValueTable(form.Data()).leftMark[0], QStringLiteral("-"));
+  g_nDeviceEdition = kEditionRudovu;  // the audiometer answers Connect
+  g_bDeviceSeen = 1;
+  clock->Advance(1000);
+  EXPECT_EQ(form.Data().deviceEdition, kEditionRudovu);
+  EXPECT_EQ(ComputeValueTable(form.Data()).leftMark[0], QStringLiteral("S"));
+  g_nDeviceEdition = kEditionVador;  // and is lost
+  g_bDeviceSeen = 0;
+  clock->Advance(5000);
+  EXPECT_EQ(form.Data().deviceEdition, kEditionRudovu);
+  EXPECT_EQ(ComputeValueTable(form.Data()).rightMark[11], QStringLiteral("G"));
+  form.DestroyWindow();  // its timer goes with the clock
 }
 
 TEST_F(PrintFormTest, MeasurementPagePrintsSixColumnsAndCompareRows) {
