@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "audiometry/threshold_run.h"
+#include "platform/message_box.h"
+#include "shared/globals.h"
 
 // A failed write latches and nothing more reaches the audiometer.
 inline const QString kAhlWriteFailedText = QStringLiteral(
@@ -20,4 +22,11 @@ inline const QString kAhlErrorCaption = QStringLiteral("Error Occurred");
 
 inline const QString &AhlFailureText(RunFailure failure) {
   return failure == RunFailure::WriteFailed ? kAhlWriteFailedText : kAhlLinkErrorText;
+}
+
+// Tells the operator why a run ended early. A failed write marks the loss as told first: the
+// watchdog may give the device up while the box is open, and adds no message of its own.
+inline void TellRunFailure(QWidget *owner, RunFailure failure) {
+  if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
+  PlatformMessageBox(owner, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
 }

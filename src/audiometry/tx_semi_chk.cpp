@@ -121,11 +121,7 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
     }
     w_.RefreshChart();
   }
-  void ReportFailure(RunFailure failure) override {
-    // Marked before the box: the watchdog may give the device up while it is open.
-    if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
-    PlatformMessageBox(&w_, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
-  }
+  void ReportFailure(RunFailure failure) override { TellRunFailure(&w_, failure); }
 
  private:
   static int Id(RunTimer t) { return t == RunTimer::StartDelay ? kTimerAhlStart : kTimerAhlStep; }

@@ -50,7 +50,7 @@ struct CompareFormData {
   bool compareMode = false; // Compare ticked: the next load fills the compare set
   bool loaded = false;      // a file was loaded since the last reset
   int octave = 0;           // 0..5, the form's own octave choice
-  uint8_t deviceEdition = 0;  // g_nDeviceEdition as the form opened: 0xA3 shows the answer classes
+  uint8_t deviceEdition = 0;  // the form's edition (CPRINT_FORM): 0xA3 shows the answer classes
 };
 
 enum class CompareLoadStatus {

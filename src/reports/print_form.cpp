@@ -49,8 +49,8 @@ bool CPRINT_FORM::OnInitDialog() {
   // The Compare box sits right of its text.
   if (QWidget *check = GetDlgItem(kCompare)) check->setLayoutDirection(Qt::RightToLeft);
   FillPrinterList(Combo(kPrinterCombo));
-  m_nDeviceEdition = g_nDeviceEdition;
   ResetLoadedData();
+  m_data.deviceEdition = g_nDeviceEdition;
   // The form is modeless: a device may connect while it is open.
   SetTimer(kTimerDeviceEdition, 1000);
   return true;
@@ -63,15 +63,15 @@ void CPRINT_FORM::OnTimer(int id) {
 void CPRINT_FORM::FollowDeviceEdition() {
   // A device that answers has set the process's edition; a lost one has reset it, and the
   // results on screen keep the classes of the device they were shown with.
-  if (!g_bDeviceSeen || g_nDeviceEdition == m_nDeviceEdition) return;
-  m_nDeviceEdition = g_nDeviceEdition;
-  m_data.deviceEdition = m_nDeviceEdition;
+  if (!g_bDeviceSeen || g_nDeviceEdition == m_data.deviceEdition) return;
+  m_data.deviceEdition = g_nDeviceEdition;
   update();
 }
 
 void CPRINT_FORM::ResetLoadedData() {
+  const uint8_t edition = m_data.deviceEdition;
   m_data = CompareFormData{};
-  m_data.deviceEdition = m_nDeviceEdition;
+  m_data.deviceEdition = edition;
   ComboSetCurSel(kOctave, 0);
   ShowItem(kOctave, false);
   CheckDlgButton(kCompare, false);

@@ -43,9 +43,8 @@ class CPRINT_FORM : public CDialogBase {
   // Takes the edition of a device that answers now; a lost one leaves the form's as it was.
   void FollowDeviceEdition();
 
+  // Its deviceEdition decides whether the answer classes are shown: the edition of the form's
+  // opening, then of each device that answers while the form is open. A lost device resets the
+  // process's edition, not what this form draws and prints.
   CompareFormData m_data;
-  // The audiometer's edition, which decides whether the answer classes are shown: the one of
-  // the form's opening, then of each device that answers while the form is open. A lost device
-  // resets the process's edition, not what this form draws and prints.
-  uint8_t m_nDeviceEdition = 0;
 };
