@@ -24,12 +24,14 @@ void AutoTestProcedure::Init() {
   m_phase = AutoPhase::Stopped;
   m_ear = 0;
   m_bAnswered = false;
+  m_lastCountedAt.reset();
 }
 
 void AutoTestProcedure::Start() {
   m_phase = AutoPhase::Coarse;
   m_ear = 0;
   m_bAnswered = false;
+  m_lastCountedAt.reset();  // a new test: no press of the last one is an answer of this one
   ResetPhase();
 }
 
@@ -58,8 +60,10 @@ void AutoTestProcedure::ResetPhase() {
   m_ears[1].position = kAutoOrder[1][0];
 }
 
-bool AutoTestProcedure::Answer() {
+bool AutoTestProcedure::Answer(int64_t nowMs) {
   if (!Running() || m_bAnswered) return false;
+  if (m_lastCountedAt && nowMs - *m_lastCountedAt < kSameAnswerMs) return false;
+  m_lastCountedAt = nowMs;
   m_bAnswered = true;
   AutoEarState &e = m_ears[m_ear];
   e.response[static_cast<size_t>(e.position)] = kAutoHeard;

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "audiometry/answer_times.h"
 
 enum class AutoPhase { Stopped, Coarse, Fine };
 
@@ -54,9 +57,11 @@ class AutoTestProcedure {
   // STOP, a link stop or the end: stopped, left ear, finished and answered flags cleared; the
   // levels reached stay.
   void Stop();
-  // The client's answer. Counted once per presentation window, and only while running;
-  // returns true when this answer was the one counted.
-  bool Answer();
+  // The client's answer at `nowMs` (the clock the windows run on). Counted once per
+  // presentation window, and only while running; a press within kSameAnswerMs of the last
+  // counted answer is that answer again and is not counted, also when it falls into the next
+  // window. Returns true when this answer was the one counted.
+  bool Answer(int64_t nowMs);
   // The end of a presentation window: records "not heard" without an answer, then runs the
   // step of the current phase and ear.
   Step EndOfWindow();
@@ -89,4 +94,5 @@ class AutoTestProcedure {
   int m_ear = 0;
   AutoPhase m_phase = AutoPhase::Stopped;
   bool m_bAnswered = false;
+  std::optional<int64_t> m_lastCountedAt;
 };

@@ -304,7 +304,7 @@ void CAUTOMEASURE::OnBnClickedStop() {
 }
 
 void CAUTOMEASURE::OnAnswer() {
-  if (!m_proc.Answer()) return;
+  if (!m_proc.Answer(PlatformTickMs())) return;
   SetTimer(kTimerLamp, kLampMs);
   if (CLedButton *lamp = Lamp()) lamp->SetState(1);
 }

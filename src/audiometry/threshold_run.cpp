@@ -114,7 +114,7 @@ bool ThresholdRun::Answer() {
 }
 
 bool ThresholdRun::AnswerJustTaken() const {
-  return m_lastAnswerAt && m_host.NowMs() - *m_lastAnswerAt < kAnswerReactionMs;
+  return m_lastAnswerAt && m_host.NowMs() - *m_lastAnswerAt < kSameAnswerMs;
 }
 
 void ThresholdRun::Stop() {

@@ -21,9 +21,10 @@
 //
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
-// let it cut the pause between sections short.) It is taken only once the band's first tone
-// has sounded for kAnswerReactionMs, and no answer is taken within kAnswerReactionMs of the
-// last one; the window asks AnswerJustTaken before it lets Enter step after a run.
+// let it cut the pause between sections short, and that press counts as a taken answer.) It
+// is taken only once the band's first tone has sounded for kAnswerReactionMs, and no answer
+// is taken within kSameAnswerMs of the last one; the window asks AnswerJustTaken before it
+// lets Enter step after a run.
 //
 // The window owns the controls, the tables and the frames' bytes; the run tells it, through
 // ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
@@ -36,13 +37,8 @@
 #include <optional>
 #include <vector>
 
+#include "audiometry/answer_times.h"
 #include "results/band_tables.h"
-
-// Nobody reacts to a tone faster than this. An Enter sooner after a band's first tone answers
-// the tone before (the run has moved on meanwhile), and one sooner after a taken answer is that
-// answer again: a double tap or a bouncing key. Either would record a threshold the client did
-// not give.
-inline constexpr int kAnswerReactionMs = 250;
 
 // A band of the run: `row` is the 6-band run's ear or the 72-band run's band-table row,
 // `note` the frequency (0..5) or the semitone (0..11).
@@ -169,10 +165,10 @@ class ThresholdRun {
   // Returns whether a run is under way afterwards.
   bool Start(std::vector<RunSection> sections, RunBand selection);
   // The client's answer: taken only while a tone is out (or, by the rules, cutting the pause
-  // between sections short), and not within kAnswerReactionMs of the band's first tone or of
-  // the last answer taken. Returns whether it did anything.
+  // between sections short), and not within kAnswerReactionMs of the band's first tone or
+  // within kSameAnswerMs of the last answer taken. Returns whether it did anything.
   bool Answer();
-  // An answer was taken less than kAnswerReactionMs ago: a press now is the same answer again,
+  // An answer was taken less than kSameAnswerMs ago: a press now is the same answer again,
   // even once the run has ended, and must do nothing.
   bool AnswerJustTaken() const;
   // STOP, a lost device, closing: ends an active run (cancels it during the start delay with

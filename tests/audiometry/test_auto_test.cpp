@@ -16,7 +16,12 @@ struct Presentation {
   bool operator==(const Presentation &) const = default;
 };
 
-// Runs a whole test; `hears` decides each answer. Returns every presentation in order.
+// Presentation windows are 1500 ms long; the first opens 3 s after START.
+constexpr int kWindowMs = 1500;
+int64_t WindowStart(int i) { return 3000 + int64_t{kWindowMs} * i; }
+
+// Runs a whole test; `hears` decides each answer, given 300 ms into the window. Returns every
+// presentation in order.
 std::vector<Presentation> RunTest(AutoTestProcedure &proc, const std::function<bool(int, int, int)> &hears,
                                   int limit = 1000) {
   std::vector<Presentation> shown;
@@ -24,7 +29,7 @@ std::vector<Presentation> RunTest(AutoTestProcedure &proc, const std::function<b
   for (int i = 0; i < limit; ++i) {
     const Presentation now{proc.CurrentEar(), proc.CurrentSlot(), proc.CurrentLevel()};
     shown.push_back(now);
-    if (hears(now.ear, now.slot, now.level)) proc.Answer();
+    if (hears(now.ear, now.slot, now.level)) proc.Answer(WindowStart(i) + 300);
     if (proc.EndOfWindow() == AutoTestProcedure::Step::Finished) return shown;
   }
   ADD_FAILURE() << "the test did not end";
@@ -103,9 +108,9 @@ TEST(AutoProcedure, ReversalAtTheTopAndACarriedLevelOf103) {
   const auto hears = [](int ear, int slot, int level) { return ear == 0 && slot == 3 ? level >= 101 : level >= 50; };
   proc.Start();
   std::vector<int> left;
-  while (proc.CurrentEar() == 0) {
+  for (int i = 0; proc.CurrentEar() == 0; ++i) {
     left.push_back(proc.CurrentLevel());
-    if (hears(0, 3, proc.CurrentLevel())) proc.Answer();
+    if (hears(0, 3, proc.CurrentLevel())) proc.Answer(WindowStart(i) + 300);
     proc.EndOfWindow();
   }
   EXPECT_EQ(left.back(), 103);
@@ -117,16 +122,55 @@ TEST(AutoProcedure, ReversalAtTheTopAndACarriedLevelOf103) {
 
 TEST(AutoProcedure, OneAnswerPerWindowAndNoneWhileStopped) {
   AutoTestProcedure proc;
-  EXPECT_FALSE(proc.Answer());  // stopped
+  EXPECT_FALSE(proc.Answer(0));  // stopped
   proc.Start();
-  EXPECT_TRUE(proc.Answer());   // before the first tone: counts for the first presentation
-  EXPECT_FALSE(proc.Answer());
+  EXPECT_TRUE(proc.Answer(1000));   // before the first tone: counts for the first presentation
+  EXPECT_FALSE(proc.Answer(3700));  // one answer per window, however late
   EXPECT_EQ(proc.EndOfWindow(), AutoTestProcedure::Step::NextTone);
   EXPECT_EQ(proc.CurrentLevel(), 36);
   proc.Stop();
   EXPECT_EQ(proc.EndOfWindow(), AutoTestProcedure::Step::Idle);
-  EXPECT_FALSE(proc.Answer());
+  EXPECT_FALSE(proc.Answer(9000));
   EXPECT_EQ(proc.Ear(0).level[3], 36);  // the levels reached stay
+}
+
+// A press within 500 ms of a counted answer is that answer again (a double tap, a bouncing
+// key), also when a window ends between the two: it must not count as "heard" for the next
+// tone, which the client may not hear at all. Left 1000 Hz starts at 40: heard there gives 36;
+// a second "heard" at 36 would give 32, "not heard" there reverses to 38 and moves on to the
+// right ear at 250 Hz.
+TEST(AutoProcedure, APressWithin500MsOfACountedAnswerIsThatAnswerAgain) {
+  struct Case {
+    const char *name;
+    int64_t first;   // the counted answer, in the first window (3000..4500)
+    int64_t second;  // the next press, in the second window (4500..6000)
+    bool counted;
+  };
+  const Case cases[] = {
+      {"300 ms apart across the window's end", 4400, 4700, false},
+      {"499 ms apart", 4400, 4899, false},
+      {"500 ms apart", 4400, 4900, true},
+      {"late in the first window, early in the second", 4490, 4510, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoTestProcedure proc;
+    proc.Start();
+    ASSERT_TRUE(proc.Answer(c.first));
+    ASSERT_EQ(proc.EndOfWindow(), AutoTestProcedure::Step::NextTone);
+    ASSERT_EQ(proc.CurrentLevel(), 36);
+    EXPECT_EQ(proc.Answer(c.second), c.counted);
+    proc.EndOfWindow();
+    EXPECT_EQ(proc.CurrentEar(), c.counted ? 0 : 1);
+    EXPECT_EQ(proc.Ear(0).level[3], c.counted ? 32 : 38);
+  }
+  // A new test forgets the last one's answers: its first press counts whenever it comes.
+  AutoTestProcedure proc;
+  proc.Start();
+  ASSERT_TRUE(proc.Answer(1000));
+  proc.Stop();
+  proc.Start();
+  EXPECT_TRUE(proc.Answer(1100));
 }
 
 TEST(AutoProcedure, ToneParamsCarryTheCurrentEarsSlotAndLevel) {
@@ -134,8 +178,8 @@ TEST(AutoProcedure, ToneParamsCarryTheCurrentEarsSlotAndLevel) {
   proc.Start();
   EXPECT_EQ(proc.ToneParams(), (std::array<uint8_t, 5>{4, 40, 0, 0, 1}));
   // Run the left ear's 1000 Hz search to its end (heard at once, then down to 5).
-  while (proc.CurrentEar() == 0) {
-    proc.Answer();
+  for (int i = 0; proc.CurrentEar() == 0; ++i) {
+    proc.Answer(WindowStart(i) + 300);
     proc.EndOfWindow();
   }
   EXPECT_EQ(proc.ToneParams(), (std::array<uint8_t, 5>{0, 0, 1, 40, 1}));  // right 250 Hz

@@ -199,6 +199,22 @@ TEST_F(AutoWindowTest, AnswersCountOncePerWindowAndFlashTheLamp) {
   ASSERT_GE(recorder_.frames.size(), 3u);
   EXPECT_EQ(ToneOf(recorder_.frames.back()).level, 36);  // heard at 40: down by 4
   EXPECT_TRUE(dlg_->IsOpen());  // Enter never closes the window
+
+  // A double tap 300 ms apart across a window's end is one answer: heard at 36 (down to 32),
+  // then nothing at 32, whose reversal (34) ends the search and moves to the right ear.
+  clock_->Advance(1300);  // 5800: late in the window of 36
+  PressEnter();
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 1u);
+  clock_->Advance(300);  // 6100: the window of 32 began at 6000
+  EXPECT_EQ(ToneOf(recorder_.frames.back()).level, 32);
+  PressEnter();
+  clock_->Advance(200);
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);  // the second tap lit nothing
+  clock_->Advance(1300);  // 7500
+  const Tone next = ToneOf(recorder_.frames.back());
+  EXPECT_EQ(next.ear, 1);
+  EXPECT_EQ(next.level, 40);
+  EXPECT_EQ(dlg_->Procedure().Ear(0).level[3], 34);
 }
 
 TEST_F(AutoWindowTest, StopKillsEveryTimerSoNoToneFollows) {

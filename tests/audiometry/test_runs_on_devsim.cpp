@@ -41,16 +41,19 @@ void Enter(QWidget *window) {
   QApplication::sendEvent(to, &release);
 }
 
-// Answers every tone as soon as a person can until `answers` answers were given, then lets
-// the run end.
+// Answers every tone as soon as a person can (kAnswerReactionMs after it, kSameAnswerMs after
+// the last answer) until `answers` answers were given, then lets the run end.
 void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *window, int answers) {
   size_t seen = tee.frames.size();
+  std::optional<int64_t> last;
   for (int guard = 0; guard < 20000 && answers > 0; ++guard) {
     clock.Advance(10);
     for (; seen < tee.frames.size(); ++seen) {
       if (IsToneOn(tee.frames[seen]) && answers > 0) {
         clock.Advance(kAnswerReactionMs);
+        if (last && clock.NowMs() < *last + kSameAnswerMs) clock.Advance(*last + kSameAnswerMs - clock.NowMs());
         Enter(window);
+        last = clock.NowMs();
         --answers;
       }
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,7 +94,10 @@ struct Event {
 
 class RunTest : public ::testing::Test {
  protected:
-  void Use(ThresholdRunRules rules) { run_.emplace(rules, host_); }
+  void Use(ThresholdRunRules rules) {
+    run_.emplace(rules, host_);
+    lastAnswer_.reset();
+  }
   void Play(const std::vector<Event> &events, int64_t until) {
     for (const Event &e : events) {
       host_.AdvanceTo(e.at, *run_);
@@ -106,6 +110,16 @@ class RunTest : public ::testing::Test {
       }
     }
     host_.AdvanceTo(until, *run_);
+  }
+  // Answers as soon as a person can and the run takes it: kAnswerReactionMs after the tone
+  // that has just gone out, and kSameAnswerMs after the last answer taken.
+  bool AnswerSoonest() {
+    int64_t at = host_.now + kAnswerReactionMs;
+    if (lastAnswer_) at = std::max(at, *lastAnswer_ + kSameAnswerMs);
+    host_.AdvanceTo(at, *run_);
+    const bool taken = run_->Answer();
+    if (taken) lastAnswer_ = host_.now;
+    return taken;
   }
   // Answers at the n-th tone of every band (n[0] for the first band, n[1] for the rest), as
   // quickly as a person can, until the run ends.
@@ -121,8 +135,7 @@ class RunTest : public ::testing::Test {
         if (host_.out[i].ends_with(" on")) ++tones;
       if (run_->state() == ThresholdRun::State::Presenting && tones > 0 &&
           tones == (bands == 0 ? first : rest) && host_.out.back().ends_with(" on")) {
-        host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
-        run_->Answer();
+        AnswerSoonest();
         tones = 0;
         ++bands;
       }
@@ -139,8 +152,7 @@ class RunTest : public ::testing::Test {
       for (size_t i = before; i < host_.out.size(); ++i)
         if (host_.out[i].ends_with(" on")) ++tones;
     }
-    host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
-    ASSERT_TRUE(run_->Answer());
+    ASSERT_TRUE(AnswerSoonest());
   }
   // Answers the twelve bands of an octave at their n-th tone; stands at the octave's end.
   void AnswerOctaveAt(int n) {
@@ -161,6 +173,7 @@ class RunTest : public ::testing::Test {
 
   FakeHost host_;
   std::optional<ThresholdRun> run_;
+  std::optional<int64_t> lastAnswer_;
 };
 
 using Lines = std::vector<std::string>;
@@ -245,10 +258,11 @@ TEST_F(RunTest, SixBandTwoPassesWithAPauseBetween) {
   run_->Start(SixBandRunSections(1), {1, 0});
   AnswerEveryBandAt(1, 1);
   // Coarse: 15, 0 (20 - 30), 10, 20, 40, 50; the fine pass a second later, 12 below each.
-  EXPECT_EQ(Since(2900), (Lines{"2900 tone 1/5 50 on", "3160 tone 1/5 50 off", "4160 tone 1/0 3 on",
-                                "4420 tone 1/1 0 on", "4680 tone 1/2 0 on", "4940 tone 1/3 8 on",
-                                "5200 tone 1/4 28 on", "5460 tone 1/5 38 on", "5720 tone 1/5 38 off",
-                                "5720 return 1/0", "5720 pause 100", "5820 stop", "5820 idle"}));
+  // Answers follow each other half a second apart; the fine pass's first comes 250 ms into it.
+  EXPECT_EQ(Since(3860), (Lines{"3860 tone 1/5 50 on", "4360 tone 1/5 50 off", "5360 tone 1/0 3 on",
+                                "5620 tone 1/1 0 on", "6120 tone 1/2 0 on", "6620 tone 1/3 8 on",
+                                "7120 tone 1/4 28 on", "7620 tone 1/5 38 on", "8120 tone 1/5 38 off",
+                                "8120 return 1/0", "8120 pause 100", "8220 stop", "8220 idle"}));
   const std::vector<int32_t> fine = {3, 0, 0, 8, 28, 38};
   for (int b = 0; b < 6; ++b) {
     EXPECT_EQ(Level(1, b), fine[static_cast<size_t>(b)]) << b;
@@ -320,8 +334,8 @@ TEST_F(RunTest, Band72EndsAfterThePauseAndReturnsToTheSelection) {
   run_->Start(Band72RunSections({false, false, true, false, false, false}, false), {7, 4});
   AnswerEveryBandAt(1, 1);
   // Right ear, third octave: row 9. The pause follows the last octave too.
-  EXPECT_EQ(Since(4460), (Lines{"4460 signal", "4460 tone 9/11 0 on", "4710 tone 9/11 0 off", "4720 tone 9/11 0 off",
-                                "6220 return 7/4", "6220 stop", "6220 idle"}));
+  EXPECT_EQ(Since(6860), (Lines{"6860 signal", "6860 tone 9/11 0 on", "7350 tone 9/11 0 off", "7360 tone 9/11 0 off",
+                                "8860 return 7/4", "8860 stop", "8860 idle"}));
 }
 
 TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
@@ -417,8 +431,10 @@ TEST_F(RunTest, AnEnterIsAnAnswerOnlyOnceTheBandsFirstToneHasSounded250Ms) {
   }
 }
 
-// A double tap: the second press 80 ms after a taken answer does nothing, wherever the run is.
+// A double tap: a second press 80 ms after a taken answer does nothing, nor one 300 ms after
+// (a slow double tap, though later than anyone reacts to a new tone), wherever the run is.
 TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
+  const int64_t gaps[] = {80, 300, kSameAnswerMs - 1};
   // Mid-run: the next band's first tone is already out (10 ms after the answer).
   for (const bool sixBand : {true, false}) {
     SCOPED_TRACE(sixBand ? "6-band mid-run" : "72-band mid-run");
@@ -428,13 +444,18 @@ TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
     run_->Start(sixBand ? SixBandRunSections(0) : std::vector<RunSection>{{0, 3, 12}}, {0, 0});
     host_.AdvanceTo(2000, *run_);
     ASSERT_TRUE(run_->Answer());
-    host_.AdvanceTo(2080, *run_);
-    ASSERT_EQ(run_->Band(), (RunBand{0, 1}));
-    const size_t before = host_.out.size();
-    EXPECT_FALSE(run_->Answer());
-    EXPECT_TRUE(run_->AnswerJustTaken());
-    EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
-    EXPECT_EQ(host_.out.size(), before);
+    for (const int64_t gap : gaps) {
+      SCOPED_TRACE(gap);
+      host_.AdvanceTo(2000 + gap, *run_);
+      ASSERT_EQ(run_->Band(), (RunBand{0, 1}));
+      const size_t before = host_.out.size();
+      EXPECT_FALSE(run_->Answer());
+      EXPECT_TRUE(run_->AnswerJustTaken());
+      EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
+      EXPECT_EQ(host_.out.size(), before);
+    }
+    host_.AdvanceTo(2000 + kSameAnswerMs, *run_);
+    EXPECT_FALSE(run_->AnswerJustTaken());
     // The band climbs on from where it started: 500 Hz 30 below its own 50, or semitone 1 12
     // below the threshold of 48 just taken.
     host_.AdvanceTo(3010, *run_);
@@ -449,7 +470,7 @@ TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
     const char *name;
     bool sixBand;
     std::vector<RunSection> sections;
-    ThresholdRun::State at80;  // where the run stands 80 ms after the answer
+    ThresholdRun::State after;  // where the run stands in the half second after the answer
   };
   const Case cases[] = {
       {"6-band pause between the passes", true, SixBandRunSections(0), ThresholdRun::State::SectionStart},
@@ -465,15 +486,18 @@ TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
     const int bands = c.sixBand ? 6 : 12;
     for (int k = 0; k < bands; ++k) AnswerBandAt(1);
     const int64_t answered = host_.now;
-    host_.AdvanceTo(answered + 80, *run_);
-    ASSERT_EQ(run_->state(), c.at80);
-    const size_t before = host_.out.size();
-    EXPECT_FALSE(run_->Answer());
-    EXPECT_TRUE(run_->AnswerJustTaken());
-    EXPECT_EQ(host_.out.size(), before);
-    EXPECT_EQ(run_->state(), c.at80);
-    // A press from 250 ms on is the client's again: after the run the window may step.
-    host_.AdvanceTo(answered + kAnswerReactionMs, *run_);
+    for (const int64_t gap : gaps) {
+      SCOPED_TRACE(gap);
+      host_.AdvanceTo(answered + gap, *run_);
+      ASSERT_EQ(run_->state(), c.after);
+      const size_t before = host_.out.size();
+      EXPECT_FALSE(run_->Answer());
+      EXPECT_TRUE(run_->AnswerJustTaken());
+      EXPECT_EQ(host_.out.size(), before);
+      EXPECT_EQ(run_->state(), c.after);
+    }
+    // A press from 500 ms on is the client's again: after the run the window may step.
+    host_.AdvanceTo(answered + kSameAnswerMs, *run_);
     EXPECT_FALSE(run_->AnswerJustTaken());
   }
 }
@@ -560,9 +584,10 @@ TEST_F(RunTest, StateTable) {
        {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 25}}},
       // The first octave's results are 25, 13, 1, then 0; the second octave follows it, so its
       // first band starts 12 below the B just found.
+      // The pause began 10 ms after the octave's last answer: a press is taken from 490 ms on.
       {"72: Enter in the pause between octaves cuts it short", false, S::SectionPause, In::Answer, S::SectionPause,
-       {"250 tone 0/11 0 off", "260 signal", "260 tone 1/0 0 on"},
-       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}, 0, kAnswerReactionMs},
+       {"490 tone 0/11 0 off", "500 signal", "500 tone 1/0 0 on"},
+       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}, 0, kSameAnswerMs - 10},
       {"72: the pause between octaves", false, S::SectionPause, In::Tick, S::Presenting,
        {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
       // Semitone 11 was untested (5) before the run.
@@ -595,8 +620,7 @@ TEST_F(RunTest, StateTable) {
     run_->Start(sections, selection);
     for (int guard = 0; guard < 1000 && (run_->state() != r.from || run_->Section() != r.section); ++guard) {
       if (run_->state() == S::Presenting) {
-        host_.AdvanceTo(host_.now + kAnswerReactionMs, *run_);
-        run_->Answer();
+        AnswerSoonest();
         continue;
       }
       const std::optional<int64_t> due = host_.NextDue();

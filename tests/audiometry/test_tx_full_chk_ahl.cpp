@@ -19,7 +19,9 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,11 +77,18 @@ class FullRunTest : public ::testing::Test {
     for (int guard = 0; guard < 2000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
   }
-  // The same, then answers with Enter as soon as a person can.
+  // The same, then answers with Enter as soon as a person can and the run takes it:
+  // kAnswerReactionMs after the tone, kSameAnswerMs after the last answer.
   void AnswerAtPresentation(int n) {
     WaitForPresentations(n);
     clock_->Advance(kAnswerReactionMs);
+    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kSameAnswerMs - clock_->NowMs()));
+    AnswerNow();
+  }
+  // Enter as an answer the run takes; later answers keep their distance from it.
+  void AnswerNow() {
     Enter();
+    lastAnswer_ = clock_->NowMs();
   }
   // Starts the run and waits for its first tone.
   void StartAndWaitForFirstTone() {
@@ -99,6 +108,7 @@ class FullRunTest : public ::testing::Test {
   ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_FULL_CHK> dlg_;
+  std::optional<int64_t> lastAnswer_;  // given through AnswerNow
 };
 
 TEST_F(FullRunTest, TimingOfAnOctaveAnsweredAt40) {
@@ -177,7 +187,7 @@ TEST_F(FullRunTest, EveryControlNamesTheBandThatPlays) {
   AnswerAtPresentation(1);
   WaitForPresentations(3);  // semitone 2 has climbed twice
   expectShows(0, 2, " 290Hz", " 260Hz");
-  Enter();
+  AnswerNow();
   EXPECT_EQ(g_bandLevel[BandIndexOfRow(0, 2)], rec_.sent.back().frame[3]);  // the level of its tone-off
   for (int k = 3; k < 12; ++k) AnswerAtPresentation(1);
   for (int k = 0; k < 8; ++k) AnswerAtPresentation(1);  // after the pause, octave 2
@@ -185,7 +195,7 @@ TEST_F(FullRunTest, EveryControlNamesTheBandThatPlays) {
   expectShows(1, 8, " 830Hz", " 520Hz");
   SaveWindowShot(*dlg_, QStringLiteral("band72_ahl_run.png"));
 
-  Enter();
+  AnswerNow();
   for (int k = 9; k < 12; ++k) AnswerAtPresentation(1);
   clock_->Advance(10 + 1500 + 200);
   ASSERT_FALSE(dlg_->AhlRunning());

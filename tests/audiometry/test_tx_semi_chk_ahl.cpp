@@ -18,7 +18,9 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -63,12 +65,16 @@ class SemiRunTest : public ::testing::Test {
     for (const TimedFrame &s : rec_.sent) n += IsToneOn(s.frame);
     return n;
   }
+  // Waits for the n-th tone from now, then answers as soon as a person can and the run takes
+  // it: kAnswerReactionMs after the tone, kSameAnswerMs after the last answer.
   void AnswerAtPresentation(int n) {
     const int target = ToneOnCount() + n;
     for (int guard = 0; guard < 3000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
-    clock_->Advance(kAnswerReactionMs);  // as soon as a person can
+    clock_->Advance(kAnswerReactionMs);
+    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kSameAnswerMs - clock_->NowMs()));
     Enter();
+    lastAnswer_ = clock_->NowMs();
   }
   void SetLevels(int ear, std::array<uint8_t, kSemiBands> levels) {
     for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(ear, b)] = levels[static_cast<size_t>(b)];
@@ -80,6 +86,7 @@ class SemiRunTest : public ::testing::Test {
   ScriptedFileDialogs files_;
   TimedFrameRecorder rec_;
   std::unique_ptr<CTX_SEMI_CHK> dlg_;
+  std::optional<int64_t> lastAnswer_;  // of AnswerAtPresentation
 };
 
 TEST_F(SemiRunTest, StartSequenceLowersThe250HzLevelAndPlaysAt1600Ms) {
