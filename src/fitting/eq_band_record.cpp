@@ -2,18 +2,19 @@
 
 void EqBandRecord::Reset() {
   for (int k = 0; k < kEqBands; ++k) m_held[static_cast<size_t>(k)] = m_base[static_cast<size_t>(k)] = EqDefaultBand(k);
-  m_bUploadCut = false;
+  m_uploadCut.fill(false);
 }
 
 void EqBandRecord::Hold(int k, const EqBandTexts &texts) { m_held[static_cast<size_t>(k)] = texts; }
 
 void EqBandRecord::Replace(int k, const EqBandTexts &texts) {
   m_held[static_cast<size_t>(k)] = m_base[static_cast<size_t>(k)] = texts;
+  m_uploadCut[static_cast<size_t>(k)] = false;
 }
 
 void EqBandRecord::Saved(const EqBandSet &shown) {
   m_base = shown;
-  m_bUploadCut = false;
+  m_uploadCut.fill(false);
 }
 
 bool EqBandRecord::Typed(int k, const EqBandTexts &shown) const {

@@ -20,26 +20,26 @@ class EqBandRecord {
   void Reset();
   // Band k was applied or sent with these texts.
   void Hold(int bandIndex, const EqBandTexts &texts);
-  // Band k was loaded from a file or prescribed: held, and no longer typed work.
+  // Band k was loaded from a file or prescribed: held, no longer typed work, and no longer
+  // part of a cut-short upload.
   void Replace(int bandIndex, const EqBandTexts &texts);
-  // Every band was saved as shown: none is typed work any more, nor is a cut-short upload.
+  // Every band was saved as shown: none is typed work any more, nor part of a cut-short upload.
   void Saved(const EqBandSet &shown);
-  // A Coeff. Trans cut short: the aid may hold part of the bands, which count as not saved
-  // until they are saved or replaced.
-  void NoteUploadCut() { m_bUploadCut = true; }
-  void ClearUploadCut() { m_bUploadCut = false; }
+  // A Coeff. Trans cut short: the aid may hold part of the bands, each of which counts as not
+  // saved until it is saved or replaced. Kept per band because a prescription replaces only
+  // some: those it leaves may still be all the operator has of that upload.
+  void NoteUploadCut() { m_uploadCut.fill(true); }
 
   const EqBandTexts &Held(int bandIndex) const { return m_held[static_cast<size_t>(bandIndex)]; }
   // Whether band k shows an FC, Q or GAIN other than the one last loaded, saved, prescribed
   // or reset: typed since, applied or not.
   bool Typed(int bandIndex, const EqBandTexts &shown) const;
-  // Whether any of `bands` shows typed work, or an upload was cut short since the last save
-  // or replacement: what closing or replacing those bands would lose.
+  // Whether any of `bands` shows typed work, or was part of an upload cut short and not saved
+  // or replaced since: what closing or replacing those bands would lose.
   template <typename Bands>
   bool Unsaved(const EqBandSet &shown, const Bands &bands) const {
-    if (m_bUploadCut) return true;
     for (int k : bands)
-      if (Typed(k, shown[static_cast<size_t>(k)])) return true;
+      if (m_uploadCut[static_cast<size_t>(k)] || Typed(k, shown[static_cast<size_t>(k)])) return true;
     return false;
   }
   bool Unsaved(const EqBandSet &shown) const { return Unsaved(shown, kEqScreenOrder); }
@@ -47,7 +47,7 @@ class EqBandRecord {
  private:
   EqBandSet m_held;
   EqBandSet m_base;
-  bool m_bUploadCut = false;
+  std::array<bool, kEqBands> m_uploadCut{};
 };
 
 // The texts a band's boxes show after Apply refused them: the refused value's box gets back

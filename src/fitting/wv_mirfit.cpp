@@ -434,7 +434,6 @@ void CWV_MIRFIT::OnBnClickedFileLoad() {
     SetBandTexts(k, s.bands[static_cast<size_t>(k)]);
     m_bands.Replace(k, ReadBand(k));
   }
-  m_bands.ClearUploadCut();
   RequestRepaint();
   // A file may hold values Coeff. Trans would refuse (FC at or above half its sample rate, a
   // Q of 0, ...), some of which leave the response meaningless or the whole curve blank: said
@@ -523,8 +522,9 @@ void CWV_MIRFIT::ShowPrescription(const QStringList &notes) {
                                                             FormatEqGain(fit.gain[static_cast<size_t>(i + 1)]), {}});
   SetBandTexts(7, {QStringLiteral("750"), QStringLiteral("2.0"), QStringLiteral("0.0"), {}});
   SetBandTexts(8, {QStringLiteral("1500"), QStringLiteral("2.0"), QStringLiteral("0.0"), {}});
+  // Band1 and Band9 (indexes 0 and 3) stay as they were, with any part they had in an upload
+  // cut short.
   for (int k : kPrescribedBands) m_bands.Replace(k, ReadBand(k));
-  m_bands.ClearUploadCut();
   RequestRepaint();
 }
 

@@ -69,9 +69,7 @@ void CPRINT_FORM::FollowDeviceEdition() {
 }
 
 void CPRINT_FORM::ResetLoadedData() {
-  const uint8_t edition = m_data.deviceEdition;
   m_data = CompareFormData{};
-  m_data.deviceEdition = edition;
   ComboSetCurSel(kOctave, 0);
   ShowItem(kOctave, false);
   CheckDlgButton(kCompare, false);

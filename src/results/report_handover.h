@@ -61,7 +61,8 @@ struct Band72ReportSource {
   bool fileLoaded = false;
   std::span<QString, kLoadedUserInfoCount> loadedUserInfo;
   // The edition the window keeps, not the process's: a report of results measured on an
-  // 0xA3 device shows their classes after the device was lost.
-  uint8_t edition;
+  // 0xA3 device shows their classes after the device was lost. Unset, no edition is known
+  // and no classes are shown, as in the process's and the report's own starting state.
+  uint8_t edition = 0;
 };
 void FillReportFrom72Band(const Band72ReportSource &src);

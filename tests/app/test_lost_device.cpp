@@ -311,6 +311,14 @@ class ReadingOperator final : public IMessageBoxPresenter {
     return FirstButtonAnswer(r.buttons);
   }
   std::vector<QString> texts;
+  // Every text shown, in order, for a failure message; says so when none was.
+  std::string Shown() const {
+    if (texts.empty()) return "no message box was shown";
+    std::string out = std::to_string(texts.size()) + " message box(es) shown:";
+    for (size_t i = 0; i < texts.size(); ++i)
+      out += "\n  " + std::to_string(i + 1) + ": \"" + texts[i].toStdString() + "\"";
+    return out;
+  }
 
  private:
   VirtualClock &clock_;
@@ -397,7 +405,7 @@ TEST_P(VanishedDeviceTest, OneLossGivesOneMessage) {
   EXPECT_TRUE(portClosed) << "the watchdog never gave the device up";
   EXPECT_FALSE(runAfterLoss);
   EXPECT_FALSE(startAfterLoss) << "START is out of reach once the device is given up";
-  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.texts.front().toStdString() << " / " << boxes.texts.back().toStdString();
+  ASSERT_EQ(boxes.texts.size(), 1u) << boxes.Shown();
   if (automatic) {
     EXPECT_TRUE(boxes.texts.front().startsWith(QStringLiteral("The tone could not be sent to the audiometer")))
         << boxes.texts.front().toStdString();

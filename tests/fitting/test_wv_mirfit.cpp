@@ -36,6 +36,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -1430,59 +1431,86 @@ TEST_F(FittingWindowTest, OnlyUnsavedWorkIsAskedAbout) {
 }
 
 // The close question says so when the bands hold what is not saved: typed work, applied or
-// not, or a setting an upload cut short may have left in part in the aid.
-TEST_F(FittingWindowTest, TheCloseQuestionNamesBandsThatAreNotSaved) {
+// not, or a setting an upload cut short may have left in part in the aid. The questions
+// before File load (every band) and Measure file load (the prescribed bands) ask by the same
+// account, band by band: a prescription after a cut upload leaves Band1 and Band9 as that
+// upload had them, so they stay unsaved as typed values there would.
+TEST_F(FittingWindowTest, TheCloseAndReplaceQuestionsNameBandsThatAreNotSaved) {
   const QString plain = QStringLiteral("종료 하시겠습니까?\r\nAre you sure you want to quit?");
   const QString unsaved = QStringLiteral(
       "저장하지 않은 밴드 값이 있습니다. 종료 하시겠습니까?\r\n"
       "The bands hold values that are not saved. Are you sure you want to quit?");
+  const QString replace = QStringLiteral(
+      "저장하지 않은 밴드 값이 있습니다. 바꾸시겠습니까?\r\n"
+      "The bands hold values that are not saved. Do you want to replace them?");
   WriteRaw(Path("fit.ini"), "[Ruvidoz]\r\nWV Wizard=YES\r\n[BAND3]\r\nGAIN=5\r\n");
+  ASSERT_NO_FATAL_FAILURE(WriteAudiogram("m.txt", kSlopingLeft));
   const auto save = [&] {
     files_.Push(Path("saved.ini"));
     Click(W::IDC_FILE_SAVE);
   };
+  const auto cutUpload = [&] {
+    {
+      CutLink link(3);
+      Click(W::IDC_COEFF_TRANS);
+    }
+    clock_->Advance(3300);  // the controls come back after the upload's lock
+  };
   const struct {
     const char *what;
     std::function<void()> make;
-    bool unsavedAsked;
+    bool unsavedAsked;      // the close question
+    bool fileLoadAsks;      // replaces every band
+    bool measureLoadAsks;   // replaces the prescribed bands
   } cases[] = {
-      {"nothing typed", [] {}, false},
-      {"typed", [&] { SetText(W::kQIds[2], "2"); }, true},
+      {"nothing typed", [] {}, false, false, false},
+      {"typed", [&] { SetText(W::kQIds[2], "2"); }, true, true, true},
+      {"typed in Band1, which no prescription replaces", [&] { SetText(W::kFcIds[0], "300"); }, true, true, false},
       {"typed and applied",
        [&] {
          SetText(W::kGainIds[2], "2");
          Apply(2);
        },
-       true},
+       true, true, true},
       {"typed and sent by Coeff. Trans",
        [&] {
          SetText(W::kGainIds[2], "2");
          Click(W::IDC_COEFF_TRANS);
        },
-       true},
+       true, true, true},
       {"typed and saved",
        [&] {
          SetText(W::kGainIds[2], "2");
          save();
        },
-       false},
-      {"loaded", [&] { files_.Push(Path("fit.ini")); Click(W::IDC_FILE_LOAD); }, false},
-      {"typed and cleared", [&] { SetText(W::kGainIds[2], "2"); Click(W::IDC_GRAPH_CLEAR); }, false},
-      {"an upload cut short",
-       [&] {
-         CutLink link(3);
-         Click(W::IDC_COEFF_TRANS);
-       },
-       true},
+       false, false, false},
+      {"loaded", [&] { files_.Push(Path("fit.ini")); Click(W::IDC_FILE_LOAD); }, false, false, false},
+      {"typed and cleared", [&] { SetText(W::kGainIds[2], "2"); Click(W::IDC_GRAPH_CLEAR); }, false, false, false},
+      {"an upload cut short", cutUpload, true, true, true},
       {"an upload cut short, then saved",
        [&] {
-         {
-           CutLink link(3);
-           Click(W::IDC_COEFF_TRANS);
-         }
+         cutUpload();
          save();
        },
-       false},
+       false, false, false},
+      {"an upload cut short, then loaded",
+       [&] {
+         cutUpload();
+         files_.Push(Path("fit.ini"));
+         boxes_.Push(IDYES);
+         Click(W::IDC_FILE_LOAD);
+         EXPECT_EQ(Gain(2), "5");
+       },
+       false, false, false},
+      {"an upload cut short, then prescribed",
+       [&] {
+         cutUpload();
+         files_.Push(Path("m.txt"));
+         boxes_.Push(IDYES);
+         Click(W::IDC_MEASURE_LOAD);
+         EXPECT_EQ(Gain(2), "0.5");
+       },
+       true, true, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1490,6 +1518,20 @@ TEST_F(FittingWindowTest, TheCloseQuestionNamesBandsThatAreNotSaved) {
     Activate();
     c.make();
     clock_->Advance(3300);
+    for (const auto &[id, caption, asks] : {std::tuple{W::IDC_FILE_LOAD, "File load", c.fileLoadAsks},
+                                            std::tuple{W::IDC_MEASURE_LOAD, "Measure file load", c.measureLoadAsks}}) {
+      SCOPED_TRACE(caption);
+      boxes_.Clear();
+      boxes_.Push(IDNO);
+      const int dialogs = files_.Count();
+      Click(id);  // answered No when asked; the file dialog is cancelled when not
+      EXPECT_EQ(boxes_.Count(), asks ? 1 : 0);
+      if (asks && boxes_.Count() > 0) {
+        EXPECT_EQ(boxes_.Last().text, replace);
+        EXPECT_EQ(boxes_.Last().caption, caption);
+      }
+      EXPECT_EQ(files_.Count(), dialogs + (asks ? 0 : 1));
+    }
     boxes_.Clear();
     boxes_.Push(IDNO);
     dlg_->SendClose();

@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -439,6 +441,94 @@ TEST(DialogKeys, AutoRepeatIsDroppedUnlessAsked) {
   EXPECT_TRUE(dlg.keys.empty());
   dlg.EndDialog(IDOK);
   FlushDeletes();
+}
+
+// A client's held key, as X11 delivers it, whether or not Qt marked the repeats. Each step
+// is one key event with the X server's timestamp, sent after `waitMs` on the clock. What the
+// window sees is written P (press), p (press marked as a repeat), R (release); the window
+// counts Enter's OnOK (a window that allows repeats takes each) and the push button's clicks
+// (Space presses it on its release; the button itself ignores a marked repeat).
+TEST(DialogKeys, AHeldKeyIsOnePressHoweverItsRepeatsAreMarked) {
+  struct Step {
+    char type;  // 'P' press, 'R' release
+    int key;
+    quint64 at;
+    bool flagged = false;
+    int waitMs = 0;
+  };
+  const int A = Qt::Key_A, B = Qt::Key_B, Ret = Qt::Key_Return, Sp = Qt::Key_Space;
+  struct Case {
+    const char *what;
+    int focus;  // 1009 a label, 1001 a push button
+    std::vector<Step> steps;
+    const char *seen;         // repeats dropped
+    const char *seenAllowed;  // AllowKeyRepeat(true)
+    int oks, oksAllowed, clicks;
+  };
+  const std::vector<Case> cases = {
+      {"pairs Qt marked", 1009,
+       {{'P', A, 100}, {'R', A, 600, true, 500}, {'P', A, 600, true}, {'R', A, 640, true, 40},
+        {'P', A, 640, true}, {'R', A, 900, false, 260}},
+       "PR", "PppR", 0, 0, 0},
+      {"unmarked pairs, each press 20 ms after its release", 1009,
+       {{'P', A, 100}, {'R', A, 600, false, 500}, {'P', A, 600, false, 20}, {'R', A, 640, false, 20},
+        {'P', A, 640, false, 20}, {'R', A, 900, false, 260}},
+       "PR", "PppR", 0, 0, 0},
+      {"a pair's press later than the wait: the release got through, the press does not", 1009,
+       {{'P', A, 100}, {'R', A, 600, false, 500}, {'P', A, 600, false, 80}, {'R', A, 900, false, 300}},
+       "PRR", "PRpR", 0, 0, 0},
+      {"release and press 20 ms apart: two presses", 1009,
+       {{'P', A, 100}, {'R', A, 600, false, 500}, {'P', A, 620, false, 20}, {'R', A, 700, false, 80}},
+       "PRPR", "PRPR", 0, 0, 0},
+      {"another key between: its press comes after the first key's release", 1009,
+       {{'P', A, 100}, {'R', A, 600, false, 500}, {'P', B, 610, false, 10}, {'R', B, 700, false, 90},
+        {'P', A, 800, false, 100}, {'R', A, 900, false, 100}},
+       "PRPRPR", "PRPRPR", 0, 0, 0},
+      {"a held Enter answers once", 1009,
+       {{'P', Ret, 100}, {'R', Ret, 600, false, 500}, {'P', Ret, 600, false, 20}, {'R', Ret, 640, false, 20},
+        {'P', Ret, 640, false, 20}, {'R', Ret, 2100, false, 1460}},
+       "PR", "PppR", 1, 3, 0},
+      {"a held Space presses the focused button once, at the real release", 1001,
+       {{'P', Sp, 100}, {'R', Sp, 600, false, 500}, {'P', Sp, 600, false, 20}, {'R', Sp, 640, false, 20},
+        {'P', Sp, 640, false, 20}, {'R', Sp, 900, false, 260}},
+       "PR", "PppR", 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    for (bool allow : {false, true}) {
+      ScopedVirtualClock clock;
+      struct Counting : SampleDialog {
+        int answers = 0;
+        std::string seen;
+        void OnOK() override { ++answers; }
+        bool PreTranslateKey(QKeyEvent *e) override {
+          seen += e->type() == QEvent::KeyRelease ? 'R' : e->isAutoRepeat() ? 'p' : 'P';
+          return false;
+        }
+      } dlg;
+      dlg.AllowKeyRepeat(allow);
+      ASSERT_TRUE(dlg.Open());
+      dlg.SetFocusItem(c.focus);
+      QWidget *to = dlg.GetDlgItem(c.focus);
+      std::string seenBeforeLastWait;
+      for (const Step &s : c.steps) {
+        clock->Advance(s.waitMs);
+        const QString text = s.key == Ret ? QStringLiteral("\r") : s.key == Sp ? QStringLiteral(" ") : QString();
+        QKeyEvent ev(s.type == 'P' ? QEvent::KeyPress : QEvent::KeyRelease, s.key, Qt::NoModifier, text, s.flagged);
+        ev.setTimestamp(s.at);
+        QApplication::sendEvent(to, &ev);
+      }
+      // The last release waits for a press that would pair with it, then comes through.
+      seenBeforeLastWait = dlg.seen;
+      clock->Advance(kHeldKeyPairMs);
+      EXPECT_EQ(dlg.seen, allow ? c.seenAllowed : c.seen) << c.what << " allow=" << allow;
+      EXPECT_EQ(seenBeforeLastWait + "R", dlg.seen) << c.what << " allow=" << allow;
+      EXPECT_EQ(dlg.answers, allow ? c.oksAllowed : c.oks) << c.what << " allow=" << allow;
+      const long clicks = std::count_if(dlg.events.begin(), dlg.events.end(), [](const Event &e) { return e.id == 1001; });
+      EXPECT_EQ(clicks, c.clicks) << c.what << " allow=" << allow;
+      dlg.EndDialog(IDOK);
+      FlushDeletes();
+    }
+  }
 }
 
 TEST(DialogClose, ClosingBoxRunsOnCloseWhichMayKeepTheWindow) {
