@@ -45,6 +45,7 @@ const DialogTemplate kAutoTemplate = {
         {C::IDC_BTN_SAVE, ControlKind::PushButton, "SAVE", 450, 240, 68, 40, kMultiline},
         {C::IDC_LED_RESPONSE, ControlKind::Custom, "", 522, 240, 28, 31, kNoTabStop},
         {C::IDC_BTN_REPORT, ControlKind::PushButton, "", 526, 4, 16, 16, kHidden},
+        {C::IDC_STATIC_FOCUS, ControlKind::StaticText, "", 0, 286, 8, 8},
     }};
 
 const QString kRestartPrompt = QStringLiteral(
@@ -286,6 +287,10 @@ void CAUTOMEASURE::OnBnClickedStart() {
   ShowItem(IDC_BTN_STOP, true);
   ShowItem(IDC_BTN_SOUND_HEAR, true);
   ShowItem(IDC_BTN_REPORT, false);
+  // Off the buttons: START, hidden, keeps the focus or hands it on to STOP, and a Space (the
+  // client's, or the operator's reaching for Enter) would start the test again or end it, with
+  // no question. Enter is the window's wherever the focus is.
+  SetFocusItem(IDC_STATIC_FOCUS);
   RefreshChart();
   SetTimer(kTimerClock, 1000);
   SetTimer(kTimerFirstTone, kFirstToneDelayMs);

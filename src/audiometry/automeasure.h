@@ -29,6 +29,7 @@ class CAUTOMEASURE : public CDialogBase {
     IDC_BTN_SAVE = 1036,
     IDC_LED_RESPONSE = 1038,
     IDC_BTN_REPORT = 1102,
+    IDC_STATIC_FOCUS = 1211,  // empty; holds the focus while a test runs
   };
   enum : int {
     kTimerLinkWatch = 1,

@@ -76,6 +76,7 @@ std::vector<ControlTemplate> FullCheckControls() {
   c.push_back({C::IDC_BTN_PREVIEW, ControlKind::PushButton, "", 40, 4, 18, 16, kHidden});
   c.push_back({C::IDC_SLIDER_MIRROR, ControlKind::Slider, "", 562, 28, 8, 100, kVertical | kHidden | kDisabled});
   c.push_back({C::IDC_STATIC_MIRROR, ControlKind::StaticText, "99", 560, 130, 10, 10, kHidden | kDisabled});
+  c.push_back({C::IDC_STATIC_FOCUS, ControlKind::StaticText, "", 0, 347, 8, 8});
   return c;
 }
 
@@ -128,10 +129,9 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     ShowRow(first);
     w_.SetDlgItemText(IDC_STATIC_TONE, kOffText);  // nothing of the section plays yet
   }
-  void ShowPlaying(RunBand b, bool on) override {
+  void ShowPlaying(RunBand b, bool) override {
     Follow(b);
-    w_.ShowBandLevel();
-    if (on) w_.SetFocusItem(IDC_SLIDER_LEVEL);
+    w_.ShowBandLevel();  // the focus stays where the run put it
     w_.UpdateCurrentToneText();
     w_.UpdateGraphCursor();
   }
@@ -149,7 +149,9 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     if (active) {
       w_.EnableTestControls(false);
       w_.SetDlgItemText(IDC_BTN_AHL, kAhlStopText);
-      w_.SetFocusItem(IDC_CHECK_AHL1);
+      // Enter reaches OnOK as the client's answer, and Space presses nothing: with the focus
+      // on the AHL button a Space would stop the run, on an AHL box it would toggle the box.
+      w_.SetFocusItem(IDC_STATIC_FOCUS);
     } else {
       w_.EnableTestControls(w_.m_bLinkOk);
       // STOP stayed in reach through damaged replies; START waits for a sound link.

@@ -63,6 +63,7 @@ class CTX_FULL_CHK : public CDialogBase {
     IDC_CHECK_AHL6 = 1194,
     IDC_GROUP_ANALYSIS = 1209,
     IDC_GROUP_WAVE = 1210,
+    IDC_STATIC_FOCUS = 1211,     // empty; holds the focus during an automatic run
   };
   enum : int { kTimerLinkWatch = 1, kTimerAhlStep = 3, kTimerAhlStart = 5 };
 

@@ -12,6 +12,7 @@
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
 #include "support/input_events.h"
+#include "support/timed_keys.h"
 #include "support/process_state.h"
 #include "support/transducer_tag.h"
 #include "support/window_shot.h"
@@ -83,6 +84,8 @@ class AutoWindowTest : public ::testing::Test {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(dlg_.get(), &release);
   }
+
+  void Tap(int key) { timed_keys::Tap(clock_.clock(), dlg_.get(), key); }
 
   // Presses START and plays the client until the test ends (or `maxMs` passes): after each
   // tone the client answers when `hears` says so, by SOUND HEAR or by Enter in turn.
@@ -215,6 +218,42 @@ TEST_F(AutoWindowTest, AnswersCountOncePerWindowAndFlashTheLamp) {
   EXPECT_EQ(next.ear, 1);
   EXPECT_EQ(next.level, 40);
   EXPECT_EQ(dlg_->Procedure().Ear(0).level[3], 34);
+}
+
+// While a test runs no key but Enter acts, whether START was clicked or pressed with Space: a
+// Space must neither stop the test with no question nor start it again. The first window of
+// the test (40, not heard) ends 4500 ms after START, and the next tone, 44, is all that follows.
+// STOP stays a click away.
+TEST_F(AutoWindowTest, ASpaceLeavesARunningTestRunning) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));  // keys go where the focus is
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "started with Space" : "started with the mouse");
+    QWidget *start = dlg_->GetDlgItem(C::IDC_BTN_START);
+    if (byKey) {
+      dlg_->SetFocusItem(C::IDC_BTN_START);
+      ASSERT_EQ(KeyTarget(dlg_.get()), start);
+      Tap(Qt::Key_Space);
+    } else {
+      MouseClick(start, start->rect().center());
+    }
+    ASSERT_TRUE(dlg_->Procedure().Running());
+    const int64_t started = clock_->NowMs();
+    clock_->Advance(3500);
+    const size_t before = recorder_.frames.size();
+    Tap(Qt::Key_Space);
+    clock_->Advance(started + 4630 - clock_->NowMs());
+    EXPECT_TRUE(dlg_->Procedure().Running());
+    EXPECT_TRUE(Visible(C::IDC_BTN_STOP));
+    const std::vector<Frame> since(recorder_.frames.begin() + static_cast<std::ptrdiff_t>(before),
+                                   recorder_.frames.end());
+    ASSERT_EQ(since.size(), 1u);
+    EXPECT_EQ(ToneOf(since[0]).level, 44);
+    QWidget *stop = dlg_->GetDlgItem(C::IDC_BTN_STOP);
+    MouseClick(stop, stop->rect().center());
+    EXPECT_FALSE(dlg_->Procedure().Running());
+    clock_->Advance(1000);  // the countdown's tick
+  }
 }
 
 TEST_F(AutoWindowTest, StopKillsEveryTimerSoNoToneFollows) {

@@ -11,6 +11,7 @@
 #include "support/process_state.h"
 #include "support/test_frames.h"
 #include "support/input_events.h"
+#include "support/timed_keys.h"
 #include "support/window_shot.h"
 
 #include <QAbstractButton>
@@ -90,6 +91,7 @@ class FullRunTest : public ::testing::Test {
     Enter();
     lastAnswer_ = clock_->NowMs();
   }
+  void Tap(int key) { timed_keys::Tap(clock_.clock(), dlg_.get(), key); }
   // Starts the run and waits for its first tone.
   void StartAndWaitForFirstTone() {
     Click(C::IDC_BTN_AHL);
@@ -585,6 +587,42 @@ TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
   clock_->Advance(10);
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, 0, true));
   EXPECT_EQ(rec_.sent.back().at - tOff, 510);
+}
+
+// While a run plays no key changes a control, whether START was clicked or pressed with Space:
+// a Space neither stops the run nor toggles an AHL box, and Enter is still the client's
+// answer. STOP stays a click away.
+TEST_F(FullRunTest, NoKeyButEnterActsWhileARunPlays) {
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));  // keys go where the focus is
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "started with Space" : "started with the mouse");
+    CheckBoxes({0, 2});
+    QWidget *ahl = dlg_->GetDlgItem(C::IDC_BTN_AHL);
+    if (byKey) {
+      dlg_->SetFocusItem(C::IDC_BTN_AHL);
+      ASSERT_EQ(KeyTarget(dlg_.get()), ahl);
+      Tap(Qt::Key_Space);
+    } else {
+      MouseClick(ahl, ahl->rect().center());
+    }
+    ASSERT_TRUE(dlg_->AhlStarting());
+    for (int k = 0; k < 3; ++k) {
+      clock_->Advance(1200);  // in the start delay, then as the first band climbs
+      Tap(Qt::Key_Space);
+      ASSERT_TRUE(dlg_->AhlStarting() || dlg_->AhlRunning()) << k;
+      for (int box = 0; box < 6; ++box)
+        EXPECT_EQ(dlg_->IsDlgButtonChecked(C::AhlBoxId(box)), box == 0 || box == 2) << box;
+    }
+    ASSERT_TRUE(dlg_->AhlRunning());
+    EXPECT_EQ(g_bandNote, 0);
+    Tap(Qt::Key_Return);
+    clock_->Advance(10);
+    EXPECT_EQ(g_bandNote, 1);  // answered: the next semitone plays
+    MouseClick(ahl, ahl->rect().center());
+    EXPECT_FALSE(dlg_->AhlRunning());
+    EXPECT_EQ(rec_.sent.back().frame, Ahl());
+    for (int box = 0; box < 6; ++box) dlg_->CheckDlgButton(C::AhlBoxId(box), false);
+  }
 }
 
 // A save during a run would store a climbing level as a threshold, a load would change the

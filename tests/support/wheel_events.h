@@ -3,6 +3,8 @@
 // takes it by wheel) and, while unhandled, on to its parents.
 #pragma once
 
+#include "support/input_events.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,14 +28,6 @@ inline void WheelOver(QWidget *over, int notches) {
     QSpontaneKeyEvent::setSpontaneous(&e);
     QApplication::sendEvent(handle, &e);
   }
-}
-
-// Makes `window` the active window, so that a control given the focus holds the keyboard
-// focus; true when it is active.
-inline bool ActivateWindow(QWidget *window) {
-  window->activateWindow();
-  QCoreApplication::processEvents();
-  return window->isActiveWindow();
 }
 
 // Every list of `window`, its entries and its choice: what a stray wheel could change.

@@ -1,0 +1,33 @@
+// Keys as a window system delivers them to a window, stamped with the virtual clock's time.
+// Each event goes to what has the focus then.
+#pragma once
+
+#include "platform/dialog.h"
+#include "platform/platform_clock.h"
+#include "support/input_events.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace timed_keys {
+
+inline quint64 Stamp(VirtualClock &clock) { return static_cast<quint64>(clock.NowMs()); }
+
+inline void Press(VirtualClock &clock, QWidget *window, int key) {
+  SendKeyAt(KeyTarget(window), QEvent::KeyPress, key, Stamp(clock));
+}
+// The window sees a stamped release only once the next key comes or kHeldKeyPairMs pass: it
+// waits for a press that would make it half of a held key's repeat.
+inline void Release(VirtualClock &clock, QWidget *window, int key) {
+  SendKeyAt(KeyTarget(window), QEvent::KeyRelease, key, Stamp(clock));
+}
+
+// A press and, `downMs` later, its release; returns once the release has been delivered.
+inline void Tap(VirtualClock &clock, QWidget *window, int key, int downMs = 80) {
+  Press(clock, window, key);
+  clock.Advance(downMs);
+  Release(clock, window, key);
+  clock.Advance(kHeldKeyPairMs);
+}
+
+}  // namespace timed_keys
