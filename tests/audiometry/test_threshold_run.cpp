@@ -391,40 +391,52 @@ TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
 // ---- One press, one answer ----------------------------------------------------------------------
 
 // A press counts from the band's first tone, not from its last rise: both runs play their first
-// band from 1600 ms and rise at 2600 ms.
+// band from 1600 ms and rise 1000 ms later. So does the first tone of a band that follows one
+// settled at the loudest level without an answer (10 ms after that band's tone went off).
 TEST_F(RunTest, AnEnterIsAnAnswerOnlyOnceTheBandsFirstToneHasSounded250Ms) {
+  struct Scenario {
+    const char *name;
+    bool sixBand;
+    std::vector<int32_t> levels;  // of row 0 before the run
+    int64_t firstTone;            // of the band under test
+    RunBand band;
+    int32_t start, risen;         // its level at the first tone and after one rise
+  };
+  const Scenario scenarios[] = {
+      {"6-band first band", true, {60, 50}, 1600, {0, 0}, 15, 21},
+      {"72-band first band", false, {37, 50}, 1600, {0, 0}, 25, 28},
+      // 250 Hz climbs from 58 to 100, and 106 is past the top at 9600; 500 Hz starts at 20.
+      {"6-band after a band settled at the top", true, {103, 50}, 9610, {0, 1}, 20, 26},
+      // Semitone 0 climbs from 91 to 103, and 106 is past the top at 6600; semitone 1 starts
+      // 12 below the 103 recorded.
+      {"72-band after a band settled at the top", false, {103, 50}, 6610, {0, 1}, 91, 94},
+  };
   struct Case {
     int64_t after;  // ms after the band's first tone
     bool taken;
-    int32_t sixBand, band72;  // the level recorded (or still climbing)
   };
-  const Case cases[] = {
-      {0, false, 15, 25}, {100, false, 15, 25}, {249, false, 15, 25}, {250, true, 15, 25},
-      {400, true, 15, 25}, {1100, true, 21, 28},  // 100 ms after the first rise
-  };
-  for (const bool sixBand : {true, false}) {
+  const Case cases[] = {{0, false}, {100, false}, {249, false}, {250, true}, {400, true},
+                        {1100, true}};  // 100 ms after the first rise
+  for (const Scenario &sc : scenarios) {
     for (const Case &c : cases) {
-      SCOPED_TRACE(std::string(sixBand ? "6-band " : "72-band ") + std::to_string(c.after));
+      SCOPED_TRACE(std::string(sc.name) + " " + std::to_string(c.after));
       host_ = FakeHost{};
-      if (sixBand) {
-        Use(SixBandRunRules());
-        SetLevels(0, {60, 50});
-        run_->Start(SixBandRunSections(0), {0, 0});
-      } else {
-        Use(Band72RunRules());
-        SetLevels(0, {37, 50});
-        run_->Start({{0, 3, 12}}, {0, 0});
-      }
-      host_.AdvanceTo(1600, *run_);
+      Use(sc.sixBand ? SixBandRunRules() : Band72RunRules());
+      SetLevels(0, sc.levels);
+      run_->Start(sc.sixBand ? SixBandRunSections(0) : std::vector<RunSection>{{0, 3, 12}}, {0, 0});
+      host_.AdvanceTo(sc.firstTone, *run_);
       ASSERT_EQ(run_->state(), ThresholdRun::State::Presenting);
-      host_.AdvanceTo(1600 + c.after, *run_);
+      ASSERT_EQ(run_->Band(), sc.band);
+      ASSERT_EQ(host_.out.back(), std::to_string(sc.firstTone) + " tone " + std::to_string(sc.band.row) + "/" +
+                                      std::to_string(sc.band.note) + " " + std::to_string(sc.start) + " on");
+      host_.AdvanceTo(sc.firstTone + c.after, *run_);
       EXPECT_EQ(run_->Answer(), c.taken);
       EXPECT_EQ(run_->state(), c.taken ? ThresholdRun::State::Answered : ThresholdRun::State::Presenting);
-      EXPECT_EQ(Level(0, 0), sixBand ? c.sixBand : c.band72);
+      EXPECT_EQ(Level(sc.band.row, sc.band.note), c.after < 1000 ? sc.start : sc.risen);
       if (!c.taken) {
         // The early press changed nothing: the band climbs on and a later press answers it.
-        host_.AdvanceTo(2700, *run_);
-        EXPECT_EQ(Level(0, 0), sixBand ? 21 : 28);
+        host_.AdvanceTo(sc.firstTone + 1100, *run_);
+        EXPECT_EQ(Level(sc.band.row, sc.band.note), sc.risen);
         EXPECT_TRUE(run_->Answer());
       }
     }
