@@ -349,6 +349,27 @@ TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
                                     std::to_string(tOff + 510) + " tone 1/0 0 on"}));
 }
 
+// A press that cuts the last octave's pause short ends the run and is a taken answer: a
+// second press within half a second of it is that press again (the window then takes it as no
+// manual step), wherever the run stands by then.
+TEST_F(RunTest, Band72APressThatCutsTheLastPauseShortIsATakenAnswer) {
+  Use(Band72RunRules());
+  run_->Start({{0, 3, 12}}, {0, 6});
+  AnswerOctaveAt(1);
+  const int64_t cut = host_.now - 10 + kSameAnswerMs;  // the first press the run takes
+  const std::string at = std::to_string(cut), end = std::to_string(cut + 10);
+  Play({{cut, Ev::Answer}}, cut + 10);
+  EXPECT_EQ(Since(cut), (Lines{at + " tone 0/11 0 off", end + " return 0/6", end + " stop", end + " idle"}));
+  for (const int64_t gap : {80, 300, kSameAnswerMs - 1}) {
+    SCOPED_TRACE(gap);
+    host_.AdvanceTo(cut + gap, *run_);
+    EXPECT_TRUE(run_->AnswerJustTaken());
+    EXPECT_FALSE(run_->Answer());
+  }
+  host_.AdvanceTo(cut + kSameAnswerMs, *run_);
+  EXPECT_FALSE(run_->AnswerJustTaken());
+}
+
 TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
   Use(Band72RunRules());
   SetLevels(3, {40});

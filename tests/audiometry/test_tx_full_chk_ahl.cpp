@@ -589,6 +589,33 @@ TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
   EXPECT_EQ(rec_.sent.back().at - tOff, 510);
 }
 
+// An Enter that cuts the last octave's pause short ends the run and is an answer: a second
+// press right after it (a double tap) is no manual step and plays no tone; half a second on,
+// Enter steps the manual test again.
+TEST_F(FullRunTest, APressThatCutsTheLastPauseShortIsAnAnswerAndNoManualStepFollows) {
+  CheckBoxes({0});
+  StartAndWaitForFirstTone();
+  for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
+  clock_->Advance(10);
+  ASSERT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
+  clock_->Advance(*lastAnswer_ + kSameAnswerMs - clock_->NowMs());
+  const int64_t cut = clock_->NowMs();
+  Enter();
+  clock_->Advance(10);
+  ASSERT_FALSE(dlg_->AhlRunning());
+  ASSERT_EQ(rec_.sent.back().frame, Ahl());
+  ASSERT_LT(clock_->NowMs(), cut + 300);
+  const size_t ended = rec_.sent.size();
+  clock_->Advance(cut + 300 - clock_->NowMs());
+  Enter();
+  EXPECT_EQ(rec_.sent.size(), ended);
+  EXPECT_EQ(g_bandNote, 0);
+  clock_->Advance(kSameAnswerMs - 300);
+  Enter();
+  EXPECT_EQ(g_bandNote, 1);
+  EXPECT_TRUE(IsToneOn(rec_.sent.back().frame));
+}
+
 // While a run plays no key changes a control, whether START was clicked or pressed with Space:
 // a Space neither stops the run nor toggles an AHL box, and Enter is still the client's
 // answer. STOP stays a click away.
