@@ -509,6 +509,20 @@ TEST_F(FullWindowTest, DestructionTurnsEverythingOffAndClearsTheModeFlag) {
   EXPECT_EQ(g_modeFlag, 0);
 }
 
+// The main window keeps the closed window as a member: once closed it is off the lost-device
+// list, so a later loss sends none of its frames and leaves its state alone.
+TEST_F(FullWindowTest, AClosedWindowIsNotSilencedOnALaterLoss) {
+  Activate();
+  Click(C::BandButtonId(3));
+  ASSERT_TRUE(dlg_->LinkOk());
+  dlg_->SendClose();
+  ASSERT_FALSE(dlg_->IsOpen());
+  rec_.Clear();
+  SilenceDevice();
+  EXPECT_TRUE(rec_.sent.empty());
+  EXPECT_TRUE(dlg_->LinkOk());
+}
+
 TEST_F(FullWindowTest, AnArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
   Activate();
   g_bandLevel[BandIndexOfRow(0, 2)] = 40;
