@@ -64,12 +64,19 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
 // The level byte of a tone frame, left pair or right pair.
 int ToneLevel(const Bytes &f) { return f[2] != 0 ? f[3] : f[5]; }
 
+// What a scripted client did in a run.
+struct ClientRun {
+  std::vector<int> answered;  // the level of every tone answered
+  int64_t lastAnswerAt = 0;   // the first press of the last answer
+  int64_t endedAt = 0;        // when the run was first seen over
+};
+
 // A client who hears from `hearsFrom` and answers every tone heard 300 ms after it starts with
 // a double press: Enter, and Enter again 80 ms later. Runs until the window's run is over and
-// a second more has passed. Returns the level of every tone answered.
+// a second more has passed.
 template <typename Window>
-std::vector<int> DoublePressingClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom) {
-  std::vector<int> answered;
+ClientRun DoublePressingClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom) {
+  ClientRun run;
   size_t seen = tee.frames.size();
   bool started = false;
   for (int guard = 0; guard < 100000 && (!started || window.AhlRunning()); ++guard) {
@@ -78,16 +85,18 @@ std::vector<int> DoublePressingClient(VirtualClock &clock, const TeeFrameRecorde
     for (; seen < tee.frames.size(); ++seen) {
       const Bytes &f = tee.frames[seen];
       if (!IsToneOn(f) || ToneLevel(f) < hearsFrom) continue;
-      answered.push_back(ToneLevel(f));
+      run.answered.push_back(ToneLevel(f));
       clock.Advance(300);
+      run.lastAnswerAt = clock.NowMs();
       Enter(&window);
       clock.Advance(80);
       Enter(&window);
       seen = tee.frames.size() - 1;  // the tones that started meanwhile were not heard yet
     }
   }
+  run.endedAt = clock.NowMs();
   clock.Advance(1000);
-  return answered;
+  return run;
 }
 
 // An audiometer of edition 0xA3 on a pseudo-terminal with the port open to it.
@@ -182,7 +191,7 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       ASSERT_TRUE(semi.Open());
       clock->Advance(1000);
       semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
-      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, semi, 30);
+      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, semi, 30).answered;
       ASSERT_FALSE(semi.AhlRunning());
       ASSERT_EQ(answered.size(), 12u);  // both passes, one answer per frequency
       // The fine pass's answers are the results: each the first level of 30 or more played.
@@ -207,14 +216,17 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
       full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
       const size_t runStart = tee.frames.size();
-      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, full, 30);
+      const ClientRun run = DoublePressingClient(clock.clock(), tee, full, 30);
+      const std::vector<int> &answered = run.answered;
       ASSERT_FALSE(full.AhlRunning());
       ASSERT_EQ(answered.size(), 12u);
       for (int k = 0; k < kBandSemitones; ++k) {
         EXPECT_EQ(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], answered[static_cast<size_t>(k)]) << k;
         EXPECT_GE(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], 30) << k;
       }
-      // The second press after the octave's last answer did not cut the pause short either.
+      // The second press after the octave's last answer did not cut the pause short either: the
+      // run ended after the whole pause, and nothing played after its stop frame.
+      EXPECT_GE(run.endedAt - run.lastAnswerAt, 1500);
       size_t stop = tee.frames.size();
       for (size_t i = runStart + 1; i < tee.frames.size(); ++i)
         if (tee.frames[i] == test_frames::Ahl()) stop = i;
