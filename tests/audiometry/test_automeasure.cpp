@@ -256,6 +256,23 @@ TEST_F(AutoWindowTest, ASpaceLeavesARunningTestRunning) {
   }
 }
 
+// A client who holds Enter down over four presentations answers once, however the window
+// system repeats the key: heard at 40 (down to 36), then nothing at 36, which reverses to 38
+// and moves on to the right ear's 250 Hz, climbing from 40.
+TEST_F(AutoWindowTest, EnterHeldOverFourPresentationsIsOneAnswer) {
+  Activate();
+  const int64_t t0 = clock_->NowMs();
+  Click(C::IDC_BTN_START);  // presentations from 3000 ms on, 1500 ms each
+  clock_->Advance(3300);
+  timed_keys::Hold(clock_.clock(), dlg_.get(), Qt::Key_Return, 4500);  // up to 7800, in the fourth
+  clock_->Advance(t0 + 9100 - clock_->NowMs());
+  std::vector<std::pair<int, int>> tones;
+  for (const Frame &f : recorder_.frames)
+    if (IsTone(f)) tones.emplace_back(ToneOf(f).ear, ToneOf(f).level);
+  EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{0, 40}, {0, 36}, {1, 40}, {1, 44}, {1, 48}}));
+  EXPECT_EQ(dlg_->Procedure().Ear(0).level[3], 38);
+}
+
 TEST_F(AutoWindowTest, StopKillsEveryTimerSoNoToneFollows) {
   Activate();
   Click(C::IDC_BTN_START);

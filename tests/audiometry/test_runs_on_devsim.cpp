@@ -15,11 +15,10 @@
 #include "support/devsim_port.h"
 #include "support/frame_recorder.h"
 #include "support/test_frames.h"
+#include "support/timed_keys.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,15 +31,6 @@ using Bytes = std::vector<uint8_t>;
 
 bool IsToneOn(const Bytes &f) { return f.size() == 8 && f[1] == kCmdTone && f[6] == 1; }
 
-void Enter(QWidget *window) {
-  QWidget *f = QApplication::focusWidget();
-  QWidget *to = f && f->window() == window ? f : window;
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(to, &press);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(to, &release);
-}
-
 // Answers every tone as soon as a person can (kAnswerReactionMs after it, kSameAnswerMs after
 // the last answer) until `answers` answers were given, then lets the run end.
 void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *window, int answers) {
@@ -52,8 +42,8 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
       if (IsToneOn(tee.frames[seen]) && answers > 0) {
         clock.Advance(kAnswerReactionMs);
         if (last && clock.NowMs() < *last + kSameAnswerMs) clock.Advance(*last + kSameAnswerMs - clock.NowMs());
-        Enter(window);
         last = clock.NowMs();
+        timed_keys::Tap(clock, window, Qt::Key_Return);
         --answers;
       }
     }
@@ -64,6 +54,22 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
 // The level byte of a tone frame, left pair or right pair.
 int ToneLevel(const Bytes &f) { return f[2] != 0 ? f[3] : f[5]; }
 
+// How a client gives each answer.
+enum class Presses {
+  Twice80,   // Enter, and Enter again 80 ms later: a bouncing key, a quick double tap
+  Twice300,  // a double tap 300 ms apart, later than anyone reacts to a new tone
+  Held,      // Enter held down for 2 s, repeated as X11 repeats it
+};
+
+const char *Name(Presses how) {
+  switch (how) {
+    case Presses::Twice80: return "double press 80 ms apart";
+    case Presses::Twice300: return "double tap 300 ms apart";
+    case Presses::Held: return "Enter held for 2 s";
+  }
+  return "";
+}
+
 // What a scripted client did in a run.
 struct ClientRun {
   std::vector<int> answered;  // the level of every tone answered
@@ -71,11 +77,11 @@ struct ClientRun {
   int64_t endedAt = 0;        // when the run was first seen over
 };
 
-// A client who hears from `hearsFrom` and answers every tone heard 300 ms after it starts with
-// a double press: Enter, and Enter again 80 ms later. Runs until the window's run is over and
-// a second more has passed.
+// A client who hears from `hearsFrom` and answers every tone heard 300 ms after it starts, as
+// `how` says. Runs until the window's run is over and a second more has passed.
 template <typename Window>
-ClientRun DoublePressingClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom) {
+ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom,
+                          Presses how) {
   ClientRun run;
   size_t seen = tee.frames.size();
   bool started = false;
@@ -88,9 +94,17 @@ ClientRun DoublePressingClient(VirtualClock &clock, const TeeFrameRecorder &tee,
       run.answered.push_back(ToneLevel(f));
       clock.Advance(300);
       run.lastAnswerAt = clock.NowMs();
-      Enter(&window);
-      clock.Advance(80);
-      Enter(&window);
+      if (how == Presses::Held) {
+        timed_keys::Hold(clock, &window, Qt::Key_Return, 2000);
+      } else {
+        const int gap = how == Presses::Twice80 ? 80 : 300;
+        for (int k = 0; k < 2; ++k) {
+          timed_keys::Press(clock, &window, Qt::Key_Return);
+          clock.Advance(gap / 2);
+          timed_keys::Release(clock, &window, Qt::Key_Return);
+          clock.Advance(gap - gap / 2);
+        }
+      }
       seen = tee.frames.size() - 1;  // the tones that started meanwhile were not heard yet
     }
   }
@@ -175,23 +189,27 @@ TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
   }
 }
 
-// A client who hears from code 30 and answers each tone with a double press (a double tap, a
-// bouncing key): the second press answers nothing, neither the next band's first tone nor,
-// after the run's last answer, a manual step. Every band is recorded at the level that the
-// client answered, the files say so, and no tone plays after the run.
-TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
+// A client who hears from code 30 and gives each answer with a double press (a bouncing key,
+// a double tap) or by holding Enter: the second press, or the held key's repeats, answer
+// nothing, neither the next band's first tone nor, after the run's last answer, a manual step,
+// nor do they cut the 72-band run's last pause short. Every band is recorded at the level that
+// the client answered, the files say so, and no tone plays after the run.
+TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
-  {
-    ScopedVirtualClock clock;
-    ScriptedMessageBoxes boxes;
-    ScriptedFileDialogs files;
-    TeeFrameRecorder tee;
+  ScopedVirtualClock clock;
+  clock->Advance(1000);  // key events carry the clock's time, never 0
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  TeeFrameRecorder tee;
+  for (const Presses how : {Presses::Twice80, Presses::Twice300, Presses::Held}) {
+    SCOPED_TRACE(Name(how));
+    const QString base = dir_.filePath(QString::number(static_cast<int>(how)));
     {
       CTX_SEMI_CHK semi;
       ASSERT_TRUE(semi.Open());
       clock->Advance(1000);
       semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
-      const std::vector<int> answered = DoublePressingClient(clock.clock(), tee, semi, 30).answered;
+      const std::vector<int> answered = AnsweringClient(clock.clock(), tee, semi, 30, how).answered;
       ASSERT_FALSE(semi.AhlRunning());
       ASSERT_EQ(answered.size(), 12u);  // both passes, one answer per frequency
       // The fine pass's answers are the results: each the first level of 30 or more played.
@@ -201,10 +219,10 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       }
       // The run's last frame is its stop frame: no manual step played a tone after it.
       EXPECT_EQ(tee.frames.back(), test_frames::Ahl());
-      files.Push(dir_.filePath("semi.txt"));
+      files.Push(base + "_semi.txt");
       semi.Button(CTX_SEMI_CHK::IDC_BTN_SAVE)->click();
       MeasurementData saved;
-      ASSERT_TRUE(ReadMeasurementFile(dir_.filePath("semi.txt"), &saved));
+      ASSERT_TRUE(ReadMeasurementFile(base + "_semi.txt", &saved));
       for (int b = 0; b < kSemiBands; ++b)
         EXPECT_EQ(saved.levels[static_cast<size_t>(SemiLevelIndex(0, b))], SemiLevelAt(0, b)) << b;
       semi.SendClose();
@@ -216,27 +234,32 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressAnswersOnceInBothRuns) {
       full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
       full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
       const size_t runStart = tee.frames.size();
-      const ClientRun run = DoublePressingClient(clock.clock(), tee, full, 30);
-      const std::vector<int> &answered = run.answered;
+      const ClientRun run = AnsweringClient(clock.clock(), tee, full, 30, how);
       ASSERT_FALSE(full.AhlRunning());
-      ASSERT_EQ(answered.size(), 12u);
+      ASSERT_EQ(run.answered.size(), 12u);
       for (int k = 0; k < kBandSemitones; ++k) {
-        EXPECT_EQ(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], answered[static_cast<size_t>(k)]) << k;
+        EXPECT_EQ(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], run.answered[static_cast<size_t>(k)]) << k;
         EXPECT_GE(g_bandLevel[static_cast<size_t>(2 * kBandSemitones + k)], 30) << k;
       }
-      // The second press after the octave's last answer did not cut the pause short either: the
-      // run ended after the whole pause, and nothing played after its stop frame.
+      // Nothing after the octave's last answer cut the pause short: the run ended after the
+      // whole pause, and nothing played after its stop frame.
       EXPECT_GE(run.endedAt - run.lastAnswerAt, 1500);
       size_t stop = tee.frames.size();
       for (size_t i = runStart + 1; i < tee.frames.size(); ++i)
         if (tee.frames[i] == test_frames::Ahl()) stop = i;
       ASSERT_LT(stop, tee.frames.size());
       for (size_t i = stop; i < tee.frames.size(); ++i) EXPECT_FALSE(IsToneOn(tee.frames[i])) << i;
-      full.SetModified(false);
+      files.Push(base + "_full.dgs");
+      full.Button(CTX_FULL_CHK::IDC_BTN_SAVE)->click();
+      AnalysisTables saved;
+      ASSERT_TRUE(ReadAnalysisFile(base + "_full.dgs", &saved));
+      for (int k = 0; k < kBandSemitones; ++k)
+        EXPECT_EQ(saved.level[static_cast<size_t>(BandIndexOfRow(2, k))], run.answered[static_cast<size_t>(k)]) << k;
+      EXPECT_FALSE(full.Modified());
       full.SendClose();
     }
-    ExpectTheDeviceReceived(tee.frames);
   }
+  ExpectTheDeviceReceived(tee.frames);
 }
 
 // The 72-band window's two ways of silencing a tone, as the device receives them: STOP

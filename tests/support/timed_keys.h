@@ -1,5 +1,5 @@
-// Keys as a window system delivers them to a window, stamped with the virtual clock's time.
-// Each event goes to what has the focus then.
+// Keys as a window system delivers them to a window, stamped with the virtual clock's time:
+// a tap, and a key held down as X11 repeats it. Each event goes to what has the focus then.
 #pragma once
 
 #include "platform/dialog.h"
@@ -26,6 +26,24 @@ inline void Release(VirtualClock &clock, QWidget *window, int key) {
 inline void Tap(VirtualClock &clock, QWidget *window, int key, int downMs = 80) {
   Press(clock, window, key);
   clock.Advance(downMs);
+  Release(clock, window, key);
+  clock.Advance(kHeldKeyPairMs);
+}
+
+// A key held for about `holdMs`: the press, then every 40 ms a repeat as X11 sends one, a
+// release and 20 ms later a press with the release's timestamp, neither marked as a repeat;
+// then the real release, with a later timestamp. Returns once that release has been delivered.
+inline void Hold(VirtualClock &clock, QWidget *window, int key, int holdMs) {
+  const int64_t pressed = clock.NowMs();
+  Press(clock, window, key);
+  clock.Advance(40);
+  while (clock.NowMs() - pressed + 40 <= holdMs) {
+    const quint64 at = Stamp(clock);
+    SendKeyAt(KeyTarget(window), QEvent::KeyRelease, key, at);
+    clock.Advance(20);
+    SendKeyAt(KeyTarget(window), QEvent::KeyPress, key, at);
+    clock.Advance(20);
+  }
   Release(clock, window, key);
   clock.Advance(kHeldKeyPairMs);
 }
