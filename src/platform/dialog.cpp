@@ -162,7 +162,13 @@ QString WidgetText(const QWidget *w) {
 // ---- CDialogBase ----
 
 CDialogBase::CDialogBase(const DialogTemplate &tpl, QWidget *parent)
-    : QDialog(parent), m_tpl(tpl), m_pConstructParent(parent) {
+    : QDialog(parent), m_tpl(tpl), m_pConstructParent(parent),
+      m_heldKeys([this](QWidget *to, QKeyEvent *event) {
+        // A release that waited, or a repeat marked as such: to its widget while the window is
+        // open (to the window when that widget is gone).
+        if (!to) to = this;
+        if (m_bOpen && !m_bTearingDown && to->window() == this) QApplication::sendEvent(to, event);
+      }) {
   Qt::WindowFlags f = (m_tpl.style & kDsAppWindow) ? Qt::Window : Qt::Dialog;
   if (m_tpl.style & kDsNoCaption) {
     f |= Qt::FramelessWindowHint;
@@ -228,7 +234,7 @@ bool CDialogBase::OpenInternal(bool modal) {
   m_nEndCode = IDCANCEL;
   setWindowTitle(m_tpl.title);
   BuildControls();
-  ForgetHeldKeys();
+  m_heldKeys.Forget();
   qApp->installEventFilter(this);
 
   bool focusFirst = true;
@@ -304,7 +310,7 @@ void CDialogBase::Teardown(bool deleteNow) {
   OnDestroy();
   --m_nDispatchDepth;
   for (auto &t : m_timers) t.second->Stop();
-  ForgetHeldKeys();
+  m_heldKeys.Forget();
   qApp->removeEventFilter(this);
   hide();
   for (auto &c : m_controls) {
@@ -531,16 +537,9 @@ bool CDialogBase::eventFilter(QObject *watched, QEvent *event) {
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != this || !m_bOpen || m_bTearingDown) return false;
-    // An unaccepted key climbs to the parents, each step passing the filters again;
-    // only its first delivery counts.
-    if (event == m_pLastKey && type == m_nLastKeyType && m_pLastKeyReceiver &&
-        w != m_pLastKeyReceiver && w->isAncestorOf(m_pLastKeyReceiver))
-      return false;
-    m_pLastKey = event;
-    m_nLastKeyType = type;
-    m_pLastKeyReceiver = w;
+    if (!m_heldKeys.FirstDelivery(event, w)) return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (event != m_pReplay && PairsHeldKey(key, w)) return true;
+    if (!m_heldKeys.Replaying(event) && m_heldKeys.Take(key, w, m_bAllowKeyRepeat)) return true;
     return FilterKey(key);
   }
   if (type == QEvent::Wheel) {
@@ -585,94 +584,6 @@ bool CDialogBase::FilterKey(QKeyEvent *event) {
     return true;
   }
   return false;
-}
-
-namespace {
-// Which physical key: the scan code tells keys apart that share a Qt key (the two Enters).
-std::pair<int, quint32> KeyOf(const QKeyEvent *e) { return {e->key(), e->nativeScanCode()}; }
-
-std::unique_ptr<QKeyEvent> CopyKey(const QKeyEvent *e, QEvent::Type type, bool autoRepeat) {
-  auto copy = std::make_unique<QKeyEvent>(type, e->key(), e->modifiers(), e->nativeScanCode(),
-                                          e->nativeVirtualKey(), e->nativeModifiers(), e->text(),
-                                          autoRepeat, e->count());
-  copy->setTimestamp(e->timestamp());
-  return copy;
-}
-}  // namespace
-
-// A client holding Enter must give one answer, not one per auto-repeat: the windows' own
-// latches are cleared by the release, so a repeat's release that reaches them makes its press
-// a new answer. Qt's own repeat flag cannot be relied on under X11 (see AllowKeyRepeat).
-bool CDialogBase::PairsHeldKey(QKeyEvent *event, QWidget *receiver) {
-  const quint64 at = event->timestamp();
-  const bool pairsHeld = m_pHeldRelease && event->type() == QEvent::KeyPress && at != 0 &&
-                         KeyOf(event) == KeyOf(m_pHeldRelease.get()) && m_pHeldRelease->timestamp() == at;
-  if (event->isAutoRepeat()) {
-    // Qt marked it; FilterKey drops it. A waiting release it pairs with goes with it.
-    if (pairsHeld) {
-      m_heldReleaseTimer.Stop();
-      m_pHeldRelease.reset();
-    } else {
-      DeliverHeldRelease();
-    }
-    return false;
-  }
-  if (pairsHeld) {
-    m_heldReleaseTimer.Stop();
-    m_lastReleaseAt[KeyOf(event)] = at;
-    m_pHeldRelease.reset();
-    return TakeRepeatPress(event, receiver);
-  }
-  DeliverHeldRelease();
-  if (at == 0) return false;
-  if (event->type() == QEvent::KeyRelease) {
-    m_pHeldRelease = CopyKey(event, QEvent::KeyRelease, false);
-    m_pHeldReceiver = receiver;
-    m_heldReleaseTimer.Start(kHeldKeyPairMs, [this] { DeliverHeldRelease(); });
-    return true;
-  }
-  // A pair's press that came after its release had to be let through.
-  auto last = m_lastReleaseAt.find(KeyOf(event));
-  if (last != m_lastReleaseAt.end() && last->second == at) return TakeRepeatPress(event, receiver);
-  return false;
-}
-
-bool CDialogBase::TakeRepeatPress(QKeyEvent *event, QWidget *receiver) {
-  if (m_bAllowKeyRepeat) {
-    const std::unique_ptr<QKeyEvent> marked = CopyKey(event, QEvent::KeyPress, true);
-    Replay(receiver, marked.get());
-  }
-  return true;
-}
-
-void CDialogBase::DeliverHeldRelease() {
-  m_heldReleaseTimer.Stop();
-  if (!m_pHeldRelease) return;
-  const std::unique_ptr<QKeyEvent> release = std::move(m_pHeldRelease);
-  m_lastReleaseAt[KeyOf(release.get())] = release->timestamp();
-  QWidget *to = m_pHeldReceiver ? m_pHeldReceiver.data() : this;
-  if (m_bOpen && !m_bTearingDown && to->window() == this) Replay(to, release.get());
-}
-
-void CDialogBase::ForgetHeldKeys() {
-  m_heldReleaseTimer.Stop();
-  m_pHeldRelease.reset();
-  m_pHeldReceiver = nullptr;
-  m_lastReleaseAt.clear();
-}
-
-void CDialogBase::Replay(QWidget *to, QKeyEvent *event) {
-  // The key being filtered, if any, goes on climbing after this one: keep its first delivery.
-  const QEvent *lastKey = m_pLastKey;
-  const int lastType = m_nLastKeyType;
-  const QPointer<QWidget> lastReceiver = m_pLastKeyReceiver;
-  const QKeyEvent *outer = m_pReplay;
-  m_pReplay = event;
-  QApplication::sendEvent(to, event);
-  m_pReplay = outer;
-  m_pLastKey = lastKey;
-  m_nLastKeyType = lastType;
-  m_pLastKeyReceiver = lastReceiver;
 }
 
 // Qt turns a list or slider under the pointer with the wheel, focused or not, and reports

@@ -80,6 +80,7 @@
 #include "platform/dialog_ids.h"
 #include "platform/dialog_template.h"
 #include "platform/file_dialog.h"
+#include "platform/held_keys.h"
 #include "platform/message_box.h"
 #include "platform/platform_clock.h"
 
@@ -114,11 +115,6 @@ enum class Notify {
 QFont PlatformFont(const QString &face, int cellHeightPx, int avgWidthPx, bool bold = false);
 // Turns "\r\n" into the "\n" that Qt widgets break lines on.
 QString PlatformText(const QString &text);
-
-// How long a key's release waits for the press that would make it half of a held key's
-// repeat pair. A loaded X server delivers that press some 20 ms after its release; a later one
-// is still known by its timestamp, but by then the window has seen the release.
-inline constexpr int kHeldKeyPairMs = 50;
 
 class CDialogBase : public QDialog {
   Q_OBJECT
@@ -218,14 +214,10 @@ class CDialogBase : public QDialog {
   // Enter and Escape then neither close the window nor reach OnOK/OnCancel.
   void SwallowEnter(bool on) { m_bSwallowEnter = on; }
   void SwallowEscape(bool on) { m_bSwallowEscape = on; }
-  // A held key is one press. X11 sends a held key as release/press pairs with one timestamp,
-  // and Qt marks a pair as a repeat only when it happens to find the press already queued as
-  // it reads the release. So every release with a timestamp waits up to kHeldKeyPairMs: a
-  // press of the same key with the same timestamp makes the pair a repeat, whatever Qt marked;
-  // anything else delivers the release first (a key never overtakes another). By default
-  // repeats are dropped before anything sees them; with repeats allowed, repeated presses go
-  // on marked as repeats (a held arrow key keeps stepping) and only their releases are dropped.
-  // Events without a timestamp (synthesised) are never paired.
+  // A held key is one press, however the window system marks its repeats (held_keys.h): by
+  // default repeats are dropped before anything sees them; with repeats allowed, repeated
+  // presses go on marked as repeats (a held arrow key keeps stepping) and only their releases
+  // are dropped.
   void AllowKeyRepeat(bool on) { m_bAllowKeyRepeat = on; }
 
  protected:
@@ -280,14 +272,6 @@ class CDialogBase : public QDialog {
   void HandleEnter();
   void HideEnded();
   bool FilterKey(QKeyEvent *event);
-  // The held-key pairing (see AllowKeyRepeat): true when the key is taken (held back or
-  // dropped as half of a repeat pair).
-  bool PairsHeldKey(QKeyEvent *event, QWidget *receiver);
-  bool TakeRepeatPress(QKeyEvent *event, QWidget *receiver);
-  void DeliverHeldRelease();
-  void ForgetHeldKeys();
-  // Sends a key event of ours to `to` through the filters, as its first delivery.
-  void Replay(QWidget *to, QKeyEvent *event);
   bool TakesWheel(const QWidget *receiver) const;
   void ApplyRadioClick(int id);
   Control *Find(int id);
@@ -309,15 +293,5 @@ class CDialogBase : public QDialog {
   bool m_bSwallowEnter = false;
   bool m_bSwallowEscape = false;
   bool m_bAllowKeyRepeat = false;
-  // First delivery of the key event being filtered (see eventFilter).
-  const QEvent *m_pLastKey = nullptr;
-  int m_nLastKeyType = 0;
-  QPointer<QWidget> m_pLastKeyReceiver;
-  // The held-key pairing: the release waiting for its pair's press, where it was going, and
-  // the timestamp of each key's last release (a press with it is the key still held).
-  std::unique_ptr<QKeyEvent> m_pHeldRelease;
-  QPointer<QWidget> m_pHeldReceiver;
-  CPlatformTimer m_heldReleaseTimer;
-  std::map<std::pair<int, quint32>, quint64> m_lastReleaseAt;
-  const QKeyEvent *m_pReplay = nullptr;
+  CHeldKeys m_heldKeys;
 };

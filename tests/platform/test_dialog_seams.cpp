@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +70,34 @@ TEST(MessageBoxSeam, RealBoxBreaksLinesAndMapsTheButton) {
             IDRETRY);
   EXPECT_EQ(shownText, "Invalid connection!\nPlease check.");
   EXPECT_EQ(shownTitle, "Error Occurred");
+}
+
+// A box that opens on the client's Enter (a run's failure, say) stays up while that Enter is
+// held, whether or not the repeats are marked; the next real press answers it.
+TEST(MessageBoxSeam, AHeldEnterDoesNotAnswerTheBoxItOpened) {
+  for (bool marked : {false, true}) {
+    bool upThroughTheRepeats = false;
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
+      auto send = [box](QEvent::Type type, quint64 at, bool repeat) {
+        QWidget *to = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent ev(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        ev.setTimestamp(at);
+        QApplication::sendEvent(to, &ev);
+      };
+      for (quint64 at = 600; at < 2000; at += 40) {
+        send(QEvent::KeyRelease, at, marked);
+        send(QEvent::KeyPress, at, marked);
+      }
+      upThroughTheRepeats = box->isVisible();
+      send(QEvent::KeyRelease, 2000, false);
+      send(QEvent::KeyPress, 2600, false);
+      send(QEvent::KeyRelease, 2700, false);
+      if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });  // never hang
+    });
+    EXPECT_EQ(PlatformMessageBox(nullptr, "The level was not recorded.", "Error Occurred", MbButtons::OkCancel), IDOK)
+        << "marked=" << marked;
+    EXPECT_TRUE(upThroughTheRepeats) << "marked=" << marked;
+  }
 }
 
 // The question before a file with missing values is used: asked only when some are missing,
