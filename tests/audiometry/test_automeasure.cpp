@@ -190,6 +190,7 @@ TEST_F(AutoWindowTest, WholeRunsWithAScriptedClient) {
 
 TEST_F(AutoWindowTest, AnswersCountOncePerWindowAndFlashTheLamp) {
   Activate();
+  const int64_t t0 = clock_->NowMs();
   Click(C::IDC_BTN_START);
   // An answer before the first tone counts for the first tone; the second is ignored.
   Click(C::IDC_BTN_SOUND_HEAR);
@@ -205,15 +206,15 @@ TEST_F(AutoWindowTest, AnswersCountOncePerWindowAndFlashTheLamp) {
 
   // A double tap 300 ms apart across a window's end is one answer: heard at 36 (down to 32),
   // then nothing at 32, whose reversal (34) ends the search and moves to the right ear.
-  clock_->Advance(1300);  // 5800: late in the window of 36
-  PressEnter();
+  clock_->Advance(t0 + 5800 - clock_->NowMs());  // late in the window of 36
+  Tap(Qt::Key_Return);
   EXPECT_EQ(dlg_->Lamp()->GetState(), 1u);
-  clock_->Advance(300);  // 6100: the window of 32 began at 6000
+  clock_->Advance(t0 + 6100 - clock_->NowMs());  // the window of 32 began at 6000
   EXPECT_EQ(ToneOf(recorder_.frames.back()).level, 32);
-  PressEnter();
-  clock_->Advance(200);
+  Tap(Qt::Key_Return);
+  clock_->Advance(t0 + 6300 - clock_->NowMs());
   EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);  // the second tap lit nothing
-  clock_->Advance(1300);  // 7500
+  clock_->Advance(t0 + 7500 - clock_->NowMs());
   const Tone next = ToneOf(recorder_.frames.back());
   EXPECT_EQ(next.ear, 1);
   EXPECT_EQ(next.level, 40);

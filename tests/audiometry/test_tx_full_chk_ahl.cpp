@@ -600,18 +600,17 @@ TEST_F(FullRunTest, APressThatCutsTheLastPauseShortIsAnAnswerAndNoManualStepFoll
   ASSERT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
   clock_->Advance(*lastAnswer_ + kSameAnswerMs - clock_->NowMs());
   const int64_t cut = clock_->NowMs();
-  Enter();
-  clock_->Advance(10);
+  Tap(Qt::Key_Return);
   ASSERT_FALSE(dlg_->AhlRunning());
   ASSERT_EQ(rec_.sent.back().frame, Ahl());
   ASSERT_LT(clock_->NowMs(), cut + 300);
   const size_t ended = rec_.sent.size();
   clock_->Advance(cut + 300 - clock_->NowMs());
-  Enter();
+  Tap(Qt::Key_Return);
   EXPECT_EQ(rec_.sent.size(), ended);
   EXPECT_EQ(g_bandNote, 0);
-  clock_->Advance(kSameAnswerMs - 300);
-  Enter();
+  clock_->Advance(cut + kSameAnswerMs - clock_->NowMs());
+  Tap(Qt::Key_Return);
   EXPECT_EQ(g_bandNote, 1);
   EXPECT_TRUE(IsToneOn(rec_.sent.back().frame));
 }
