@@ -8,8 +8,9 @@
 inline constexpr int kAnswerReactionMs = 250;
 
 // A press this soon after a taken answer is that answer again: a double tap, a bouncing key,
-// a client making sure. People tap twice 100 to 400 ms apart, longer than any reaction, so
-// the reaction time alone cannot tell the second tap from an answer to the tone that
-// followed. Since nobody answers a new tone within kAnswerReactionMs of its start anyway,
-// this costs a quick client at most a quarter of a second on the next tone.
+// a client making sure. People tap twice up to 400 or 500 ms apart, longer than any reaction,
+// so the reaction time alone cannot tell the second tap from an answer to the tone that
+// followed. The trade is deliberate: a real answer this soon after the last one is lost, and
+// the client's next press records that band a step higher; a second tap taken as an answer
+// would record it 12 or more codes below what the client hears.
 inline constexpr int kSameAnswerMs = 500;

@@ -95,6 +95,11 @@ bool CAUTOMEASURE::OnInitDialog() {
   m_pChart->setGeometry(rect());
   m_pChart->lower();
   InitMeasurement();
+  // The buttons shown while a test runs take clicks, not the focus: a click on SOUND HEAR or
+  // STOP leaves it off the buttons, where START put it, so a Space later answers or stops
+  // nothing.
+  for (int id : {int(IDC_BTN_SOUND_HEAR), int(IDC_BTN_STOP)})
+    if (QWidget *b = GetDlgItem(id)) b->setFocusPolicy(Qt::NoFocus);
   SetTimer(kTimerLinkWatch, 1000);
   m_silencer = DeviceSilencer([this] { OnDeviceLost(); });
   return true;

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -255,6 +256,24 @@ TEST_F(AutoWindowTest, ASpaceLeavesARunningTestRunning) {
     EXPECT_FALSE(dlg_->Procedure().Running());
     clock_->Advance(1000);  // the countdown's tick
   }
+}
+
+// A click on SOUND HEAR (the client's answer by mouse) leaves the focus off the buttons: a
+// Space in the next presentation, more than 500 ms later, answers nothing.
+TEST_F(AutoWindowTest, ASpaceAfterAClickOnSoundHearAnswersNothing) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  const int64_t t0 = clock_->NowMs();
+  Click(C::IDC_BTN_START);
+  clock_->Advance(3300);  // in the first presentation (3000 to 4500)
+  QWidget *hear = dlg_->GetDlgItem(C::IDC_BTN_SOUND_HEAR);
+  QTest::mouseClick(dlg_->windowHandle(), Qt::LeftButton, Qt::NoModifier, hear->mapTo(dlg_.get(), hear->rect().center()));
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 1u);
+  clock_->Advance(t0 + 4700 - clock_->NowMs());  // the second presentation
+  ASSERT_EQ(dlg_->Lamp()->GetState(), 0u);
+  Tap(Qt::Key_Space);
+  EXPECT_EQ(dlg_->Lamp()->GetState(), 0u);
+  EXPECT_TRUE(dlg_->Procedure().Running());
 }
 
 // A client who holds Enter down over four presentations answers once, however the window
