@@ -133,6 +133,17 @@ int PlatformMessageBox(QWidget *parent, const QString &text, const QString &capt
   return Presenter().Show(r);
 }
 
+int PlatformAlertBox(QWidget *parent, const QString &text, const QString &caption, MbIcon icon) {
+  MessageBoxRequest r;
+  r.parent = parent;
+  r.text = text;
+  r.caption = caption;
+  r.buttons = MbButtons::Ok;
+  r.icon = icon;
+  r.alert = true;
+  return Presenter().Show(r);
+}
+
 void SetMessageBoxPresenter(IMessageBoxPresenter *presenter) { g_pPresenter = presenter; }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() { SetMessageBoxPresenter(this); }

@@ -23,12 +23,22 @@ struct MessageBoxRequest {
   QString caption;  // as shown: the application's name when the caller gave none
   MbButtons buttons = MbButtons::Ok;
   MbIcon icon = MbIcon::None;
+  // Raised by the program itself (a failed link, a lost device, a run that could not record),
+  // not on the operator's own click or key: see PlatformAlertBox.
+  bool alert = false;
 };
 
 // Shows a box and returns IDOK, IDCANCEL, IDYES, IDNO or IDRETRY. Runs a nested event loop
 // modal to the parent's window only, so other top-level windows stay usable.
 int PlatformMessageBox(QWidget *parent, const QString &text, const QString &caption = QString(),
                        MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::None);
+
+// A message the program raises by itself while the client may be pressing keys at a test: a
+// failed link, a lost device, a run that could not record. It takes no key in its first
+// kAlertKeyDeafMs, so the client's presses aimed at the run cannot close it unread; a click
+// closes it at once. One OK button.
+inline constexpr int kAlertKeyDeafMs = 2000;
+int PlatformAlertBox(QWidget *parent, const QString &text, const QString &caption, MbIcon icon = MbIcon::Error);
 
 class IMessageBoxPresenter {
  public:
