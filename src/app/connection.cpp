@@ -157,7 +157,7 @@ void CConnection::ExpireConnection() {
   // One loss, one message: a window that already told of its failed write said more (what
   // became of the run) than this would.
   if (!(g_bTxError && g_bWriteFailureTold))
-    PlatformMessageBox(m_view.MessageOwner(), kConnectionLostText, kConnectionLostCaption, MbButtons::Ok, MbIcon::None);
+    PlatformAlertBox(m_view.MessageOwner(), kConnectionLostText, kConnectionLostCaption, MbIcon::None);
   g_bWriteFailureTold = 0;
   if (g_bTxError) m_view.EnumerateComPorts();
 }

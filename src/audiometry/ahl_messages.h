@@ -28,5 +28,5 @@ inline const QString &AhlFailureText(RunFailure failure) {
 // watchdog may give the device up while the box is open, and adds no message of its own.
 inline void TellRunFailure(QWidget *owner, RunFailure failure) {
   if (failure == RunFailure::WriteFailed) g_bWriteFailureTold = 1;
-  PlatformMessageBox(owner, AhlFailureText(failure), kAhlErrorCaption, MbButtons::Ok, MbIcon::Error);
+  PlatformAlertBox(owner, AhlFailureText(failure), kAhlErrorCaption, MbIcon::Error);
 }

@@ -261,7 +261,7 @@ void CAUTOMEASURE::AbortForWriteFailure() {
 void CAUTOMEASURE::TellWriteFailure() {
   // Told here, with what it means for the result: the watchdog adds no second message.
   g_bWriteFailureTold = 1;
-  PlatformMessageBox(this, kWriteFailedText, kWriteFailedCaption, MbButtons::Ok, MbIcon::Error);
+  PlatformAlertBox(this, kWriteFailedText, kWriteFailedCaption, MbIcon::Error);
 }
 
 void CAUTOMEASURE::OnBnClickedStart() {

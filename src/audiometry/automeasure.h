@@ -66,6 +66,7 @@ class CAUTOMEASURE : public CDialogBase {
   void OnCancel() override { OnClose(); }
   void OnClose() override;
   bool PreTranslateKey(QKeyEvent *event) override;
+  bool ClientAnswersUnderWay() const override { return m_proc.Running(); }
 
  private:
   using SaveOutcome = ResultSaveOutcome;

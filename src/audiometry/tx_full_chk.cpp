@@ -417,7 +417,7 @@ void CTX_FULL_CHK::InitTestState() {
   m_bModified = m_bFileLoaded = m_bCompare = m_bToneOn = m_bLinkOk = false;
   m_bArrowDown = m_bArrowLock = m_bCursorVisible = false;
   // A close made with Enter held never saw its key-up.
-  m_bEnterLatch = false;
+  m_enterLatch.Clear();
   m_run->Abandon();
   m_cursorIndex = 0;
   m_cursorPaneX = 0;
@@ -562,13 +562,13 @@ void CTX_FULL_CHK::OnOK() {
   if (AhlActive()) {
     // The client's answer, taken by the run only while a tone is out; in the pause between
     // octaves it cuts the pause short. A held key acts once.
-    if (!m_bEnterLatch && m_run->Answer()) m_bEnterLatch = true;
+    if (!m_enterLatch.Held() && m_run->Answer()) m_enterLatch.Set();
     return;
   }
-  if (!m_bLinkOk || m_bEnterLatch) return;
+  if (!m_bLinkOk || m_enterLatch.Held()) return;
   // A second press of the run's last answer is no step: it would play a tone nobody asked for.
   if (m_run->AnswerJustTaken()) return;
-  m_bEnterLatch = true;  // until Enter comes up: a held key steps once
+  m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const Band72EnterStep step = Band72EnterTarget(g_bandRow, g_bandNote);
   using K = Band72EnterStep::Kind;
   if (step.kind == K::NextSemitone) {
@@ -606,7 +606,6 @@ bool CTX_FULL_CHK::PreTranslateKey(QKeyEvent *event) {
   }
   if (event->type() == QEvent::KeyRelease) {
     if (IsArrowKey(key)) m_bArrowDown = m_bArrowLock = false;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) m_bEnterLatch = false;
   }
   return false;
 }

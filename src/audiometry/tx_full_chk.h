@@ -148,6 +148,7 @@ class CTX_FULL_CHK : public CDialogBase {
   void OnCancel() override;
   void OnClose() override;
   bool PreTranslateKey(QKeyEvent *event) override;
+  bool ClientAnswersUnderWay() const override { return AhlActive(); }
 
  private:
   using SaveOutcome = ResultSaveOutcome;
@@ -194,7 +195,7 @@ class CTX_FULL_CHK : public CDialogBase {
   bool m_bArrowDown = false;
   bool m_bArrowLock = false;
   bool m_bCursorVisible = false;
-  bool m_bEnterLatch = false;
+  CPressLatch m_enterLatch;  // the Enter press that stepped or answered, while it is down
   bool m_bControlsOn = false;  // what EnableTestControls last made of the controls
   int m_cursorIndex = 0;
   int m_cursorPaneX = 0;

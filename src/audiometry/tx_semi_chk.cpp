@@ -179,7 +179,7 @@ bool CTX_SEMI_CHK::OnInitDialog() {
 void CTX_SEMI_CHK::ResetTest() {
   m_cursor = ChartCursor{};
   m_nSixBandColumn = 0;
-  m_bEnterLatch = false;
+  m_enterLatch.Clear();
   m_run->Abandon();
   SemiResetState();
   CheckRadioButton(IDC_RADIO_LEFT, IDC_RADIO_RIGHT, IDC_RADIO_LEFT);
@@ -331,17 +331,17 @@ void CTX_SEMI_CHK::OnLevelScroll() {
 
 void CTX_SEMI_CHK::OnOK() {
   // After a failed write nothing reaches the device: a step would show a tone that never plays.
-  if (!g_bSemiControlsOn || m_bEnterLatch || g_bTxError) return;
+  if (!g_bSemiControlsOn || m_enterLatch.Held() || g_bTxError) return;
   if (AhlActive()) {
     // The client's answer: the level in force is the result; the next tick moves on. The run
     // takes it only while a tone is out, and a held key answers once.
-    if (m_run->Answer()) m_bEnterLatch = true;
+    if (m_run->Answer()) m_enterLatch.Set();
     return;
   }
   // A second press of the run's last answer is no step of the manual test: it would play a tone
   // nobody asked for.
   if (m_run->AnswerJustTaken()) return;
-  m_bEnterLatch = true;  // until Enter comes up: a held key steps once
+  m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
   if (!next) return;
   if (next->ear != g_nSemiEar) {
@@ -359,7 +359,6 @@ bool CTX_SEMI_CHK::PreTranslateKey(QKeyEvent *event) {
     return false;
   }
   if (event->type() == QEvent::KeyRelease) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) m_bEnterLatch = false;
     if (IsArrowKey(key)) SemiKeyUp(SemiKey::Arrow);
   }
   return false;

@@ -58,6 +58,7 @@ class CTX_SEMI_CHK : public CDialogBase {
   void OnCancel() override;
   void OnClose() override;
   bool PreTranslateKey(QKeyEvent *event) override;
+  bool ClientAnswersUnderWay() const override { return AhlActive(); }
 
  private:
   using SaveOutcome = ResultSaveOutcome;
@@ -90,7 +91,7 @@ class CTX_SEMI_CHK : public CDialogBase {
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;
   int m_nSixBandColumn = 0;
-  bool m_bEnterLatch = false;
+  CPressLatch m_enterLatch;  // the Enter press that stepped or answered, while it is down
   // The transducer the results are measured with, as it was when the window opened: a lost
   // connection forgets the main window's choice, not this chart's tag.
   uint32_t m_nTransducer = 0;

@@ -162,13 +162,7 @@ QString WidgetText(const QWidget *w) {
 // ---- CDialogBase ----
 
 CDialogBase::CDialogBase(const DialogTemplate &tpl, QWidget *parent)
-    : QDialog(parent), m_tpl(tpl), m_pConstructParent(parent),
-      m_heldKeys([this](QWidget *to, QKeyEvent *event) {
-        // A release that waited, or a repeat marked as such: to its widget while the window is
-        // open (to the window when that widget is gone).
-        if (!to) to = this;
-        if (m_bOpen && !m_bTearingDown && to->window() == this) QApplication::sendEvent(to, event);
-      }) {
+    : QDialog(parent), m_tpl(tpl), m_pConstructParent(parent) {
   Qt::WindowFlags f = (m_tpl.style & kDsAppWindow) ? Qt::Window : Qt::Dialog;
   if (m_tpl.style & kDsNoCaption) {
     f |= Qt::FramelessWindowHint;
@@ -189,6 +183,7 @@ CDialogBase::CDialogBase(const DialogTemplate &tpl, QWidget *parent)
 CDialogBase::~CDialogBase() {
   for (auto &t : m_timers) t.second->Stop();
   if (m_bOpen) qApp->removeEventFilter(this);
+  CKeyDoor::Instance().WindowClosed(this);
 }
 
 // ---- opening and closing ----
@@ -234,7 +229,7 @@ bool CDialogBase::OpenInternal(bool modal) {
   m_nEndCode = IDCANCEL;
   setWindowTitle(m_tpl.title);
   BuildControls();
-  m_heldKeys.Forget();
+  CKeyDoor::Instance().WindowOpened(this);
   qApp->installEventFilter(this);
 
   bool focusFirst = true;
@@ -310,7 +305,7 @@ void CDialogBase::Teardown(bool deleteNow) {
   OnDestroy();
   --m_nDispatchDepth;
   for (auto &t : m_timers) t.second->Stop();
-  m_heldKeys.Forget();
+  CKeyDoor::Instance().WindowClosed(this);
   qApp->removeEventFilter(this);
   hide();
   for (auto &c : m_controls) {
@@ -534,14 +529,7 @@ void CDialogBase::OnCommand(int id, Notify n) {
 
 bool CDialogBase::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-    auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != this || !m_bOpen || m_bTearingDown) return false;
-    if (!m_heldKeys.FirstDelivery(event, w)) return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (!m_heldKeys.Replaying(event) && m_heldKeys.Take(key, w, m_bAllowKeyRepeat)) return true;
-    return FilterKey(key);
-  }
+  // Keys come through the program's key door (key_door.h), which hands them to FilterKey.
   if (type == QEvent::Wheel) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != this || !m_bOpen || m_bTearingDown) return false;

@@ -80,7 +80,7 @@
 #include "platform/dialog_ids.h"
 #include "platform/dialog_template.h"
 #include "platform/file_dialog.h"
-#include "platform/held_keys.h"
+#include "platform/key_door.h"
 #include "platform/message_box.h"
 #include "platform/platform_clock.h"
 
@@ -214,7 +214,7 @@ class CDialogBase : public QDialog {
   // Enter and Escape then neither close the window nor reach OnOK/OnCancel.
   void SwallowEnter(bool on) { m_bSwallowEnter = on; }
   void SwallowEscape(bool on) { m_bSwallowEscape = on; }
-  // A held key is one press, however the window system marks its repeats (held_keys.h): by
+  // A held key is one press, however the window system marks its repeats (key_door.h): by
   // default repeats are dropped before anything sees them; with repeats allowed, repeated
   // presses go on marked as repeats (a held arrow key keeps stepping) and only their releases
   // are dropped.
@@ -244,6 +244,9 @@ class CDialogBase : public QDialog {
   // Key presses and releases for this window and all its controls, before anything else
   // (auto-repeat filtered as above). Return true to swallow the key.
   virtual bool PreTranslateKey(QKeyEvent *event) { (void)event; return false; }
+  // true while the window takes the client's answers (a threshold run, an automatic test): Enter
+  // from any window of the program that is not in front of this one then reaches this window.
+  virtual bool ClientAnswersUnderWay() const { return false; }
 
   // Runs `fn` as a handler of this window: an EndDialog inside it takes effect after it.
   void Dispatch(const std::function<void()> &fn);
@@ -293,5 +296,5 @@ class CDialogBase : public QDialog {
   bool m_bSwallowEnter = false;
   bool m_bSwallowEscape = false;
   bool m_bAllowKeyRepeat = false;
-  CHeldKeys m_heldKeys;
+  friend class CKeyDoor;
 };

@@ -3,41 +3,13 @@
 #include "platform/codepage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QWidget>
 
 #include "platform/dialog.h"
-#include "platform/held_keys.h"
+#include "platform/key_door.h"
 
 namespace {
-
-// A box that opens on a key's press (a run's failure on the client's answer, say) must not be
-// answered by that key still held: its repeats are dropped as the windows drop them.
-class BoxHeldKeys : public QObject {
- public:
-  explicit BoxHeldKeys(QWidget *box)
-      : m_pBox(box), m_keys([this](QWidget *to, QKeyEvent *event) {
-          if (!to) to = m_pBox;
-          if (to->window() == m_pBox) QApplication::sendEvent(to, event);
-        }) {
-    qApp->installEventFilter(this);
-  }
-  ~BoxHeldKeys() override { qApp->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != m_pBox || !m_keys.FirstDelivery(event, w) || m_keys.Replaying(event)) return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return m_keys.Take(key, w, false) || key->isAutoRepeat();
-  }
-
- private:
-  QWidget *m_pBox;
-  CHeldKeys m_keys;
-};
 
 class QtMessageBoxPresenter : public IMessageBoxPresenter {
  public:
@@ -78,7 +50,11 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
     }
     // Window-modal: blocks the owner's window only, never the modeless comparison form.
     box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
-    BoxHeldKeys heldKeys(&box);
+    // Its keys pass the program's key door like every window's: a box that opens while a key is
+    // held is not answered by that key's repeats. One the program raised by itself hears no key
+    // at first, so the client's presses aimed at a test cannot close it unread.
+    CKeyDoor &door = CKeyDoor::Instance();
+    if (r.alert) door.MakeDeaf(&box, kAlertKeyDeafMs);
     box.exec();
     auto *clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {

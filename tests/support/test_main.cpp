@@ -3,6 +3,7 @@
 // platform it also puts in the program's fonts; the folders below it get the main alone.
 #ifdef RIDIRI_TEST_PROGRAM_FONTS
 #include "platform/fonts.h"
+#include "platform/key_door.h"
 #endif
 
 #include <QApplication>
@@ -10,6 +11,14 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <cstdlib>
+
+#ifdef RIDIRI_TEST_PROGRAM_FONTS
+// The key door is the program's one key state: each test starts with no key down and no
+// release waiting, as a freshly started program does.
+class FreshKeyDoor : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override { CKeyDoor::Instance().Reset(); }
+};
+#endif
 
 int main(int argc, char **argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -30,5 +39,8 @@ int main(int argc, char **argv) {
   QThreadPool::globalInstance()->setMaxThreadCount(1);
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef RIDIRI_TEST_PROGRAM_FONTS
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshKeyDoor);
+#endif
   return RUN_ALL_TESTS();
 }

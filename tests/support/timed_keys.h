@@ -2,7 +2,7 @@
 // a tap, and a key held down as X11 repeats it. Each event goes to what has the focus then.
 #pragma once
 
-#include "platform/held_keys.h"
+#include "platform/key_door.h"
 #include "platform/platform_clock.h"
 #include "support/input_events.h"
 
