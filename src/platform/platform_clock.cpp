@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -81,7 +82,21 @@ void PlatformPaintingWait(int ms, QWidget *keepAlive) { PlatformClock().Painting
 
 // ---- CPlatformTimer ----
 
-CPlatformTimer::~CPlatformTimer() { Stop(); }
+namespace {
+// Every timer alive, so that a test clock going away can stop those still running on it (a
+// timer of the program's lifetime may outlive the clock of one test).
+std::set<CPlatformTimer *> &LiveTimers() {
+  static std::set<CPlatformTimer *> timers;
+  return timers;
+}
+}  // namespace
+
+CPlatformTimer::CPlatformTimer() { LiveTimers().insert(this); }
+
+CPlatformTimer::~CPlatformTimer() {
+  Stop();
+  LiveTimers().erase(this);
+}
 
 void CPlatformTimer::Start(int ms, std::function<void()> fire) {
   Stop();
@@ -96,6 +111,14 @@ void CPlatformTimer::Stop() {
 }
 
 // ---- VirtualClock ----
+
+VirtualClock::~VirtualClock() {
+  for (CPlatformTimer *t : LiveTimers()) {
+    if (t->m_pClock != this) continue;
+    t->m_pClock = nullptr;
+    t->m_nHandle = 0;
+  }
+}
 
 void VirtualClock::Sleep(int ms) {
   m_sleeps.push_back(ms);

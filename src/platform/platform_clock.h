@@ -47,7 +47,7 @@ void PlatformPaintingWait(int ms, QWidget *keepAlive = nullptr);
 // of these; custom controls may use one directly.
 class CPlatformTimer {
  public:
-  CPlatformTimer() = default;
+  CPlatformTimer();
   ~CPlatformTimer();
   CPlatformTimer(const CPlatformTimer &) = delete;
   CPlatformTimer &operator=(const CPlatformTimer &) = delete;
@@ -58,6 +58,7 @@ class CPlatformTimer {
   bool IsActive() const { return m_nHandle != 0; }
 
  private:
+  friend class VirtualClock;  // a test clock that goes stops the timers it was running
   IPlatformClock *m_pClock = nullptr;
   int m_nHandle = 0;
 };
@@ -70,6 +71,10 @@ class CPlatformTimer {
 // UI thread only.
 class VirtualClock : public IPlatformClock {
  public:
+  VirtualClock() = default;
+  ~VirtualClock() override;
+  VirtualClock(const VirtualClock &) = delete;
+  VirtualClock &operator=(const VirtualClock &) = delete;
   int64_t NowMs() override { return m_nNow; }
   void Sleep(int ms) override;
   void PaintingWait(int ms, QWidget *keepAlive) override;

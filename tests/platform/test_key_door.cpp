@@ -1,0 +1,364 @@
+// The program's one key door: what crosses windows. Keys are sent as a window system sends
+// them, each with its server timestamp, to the window (or box) that has the focus then.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/key_door.h"
+#include "platform/message_box.h"
+
+namespace {
+
+const DialogTemplate kDoorTemplate = {
+    910,
+    "Door",
+    {9, "MS Shell Dlg"},
+    160,
+    70,
+    kDsNone,
+    {
+        {1001, ControlKind::StaticText, "Answer with Enter", 7, 7, 100, 10},
+        {1002, ControlKind::PushButton, "Go", 7, 22, 50, 14},
+        {1003, ControlKind::Edit, "", 7, 42, 100, 14},
+    }};
+
+// A window that steps once per Enter press, as the test windows do, and writes what its key
+// hook sees: P press, R release, with the key's letter (E Enter, S Space).
+class DoorWindow : public CDialogBase {
+ public:
+  DoorWindow() : CDialogBase(kDoorTemplate) {}
+  int steps = 0;
+  std::string seen;
+  bool answersUnderWay = false;
+  std::function<void()> onGo;
+
+ protected:
+  bool OnInitDialog() override {
+    OnClicked(1002, [this] {
+      if (onGo) onGo();
+    });
+    SetFocusItem(1001);
+    return false;
+  }
+  void OnOK() override {
+    if (m_latch.Held()) return;
+    m_latch.Set();
+    ++steps;
+  }
+  bool PreTranslateKey(QKeyEvent *e) override {
+    seen += e->type() == QEvent::KeyPress ? 'P' : 'R';
+    seen += e->key() == Qt::Key_Space ? 'S' : e->key() == Qt::Key_Return ? 'E' : '?';
+    return false;
+  }
+  bool ClientAnswersUnderWay() const override { return answersUnderWay; }
+
+ private:
+  CPressLatch m_latch;
+};
+
+QString KeyText(int key) {
+  if (key == Qt::Key_Return) return QStringLiteral("\r");
+  if (key == Qt::Key_Space) return QStringLiteral(" ");
+  if (key == Qt::Key_Backspace) return QStringLiteral("\b");
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return QString(QChar('0' + key - Qt::Key_0));
+  return QString();
+}
+
+void Send(QWidget *to, char type, int key, quint64 at, bool marked = false) {
+  QKeyEvent ev(type == 'P' ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, KeyText(key), marked);
+  ev.setTimestamp(at);
+  QApplication::sendEvent(to, &ev);
+}
+
+// Runs `fn` on the first visible message box once its own loop is running.
+void WhenBoxShown(std::function<void(QMessageBox *)> fn) {
+  auto *poll = new QTimer;
+  poll->setInterval(1);
+  QObject::connect(poll, &QTimer::timeout, [poll, fn] {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        fn(box);
+        return;
+      }
+    }
+  });
+  poll->start();
+}
+
+QWidget *BoxKeyTarget(QMessageBox *box) { return box->focusWidget() ? box->focusWidget() : box; }
+
+}  // namespace
+
+// Two windows of the program, A and B: keys that cross from one to the other. Each step is one
+// key event with its server timestamp, sent after `waitMs` on the clock to the label of A or B.
+TEST(KeyDoor, AHeldKeyIsOnePressAcrossWindows) {
+  struct Step {
+    char window;  // 'A' or 'B'
+    char type;    // 'P' or 'R'
+    int key;
+    quint64 at;
+    int waitMs = 0;
+  };
+  const int E = Qt::Key_Return, S = Qt::Key_Space;
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    const char *seenA, *seenB;
+    int stepsA, stepsB;
+  };
+  const std::vector<Case> cases = {
+      {"a held Enter's pairs split across the windows: the focus moved to B while it was held",
+       {{'A', 'P', E, 100},
+        {'A', 'R', E, 600, 500},
+        {'B', 'P', E, 600, 20},
+        {'B', 'R', E, 640, 20},
+        {'B', 'P', E, 640, 20},
+        {'B', 'R', E, 900, 260},
+        {'B', 'P', E, 1500, 600},
+        {'B', 'R', E, 1580, 80}},
+       "PE", "REPERE", 1, 1},
+      {"a pair's press that comes to B after its release's wait is known by its timestamp",
+       {{'A', 'P', E, 100}, {'A', 'R', E, 600, 500}, {'B', 'P', E, 600, 80}, {'B', 'R', E, 900, 300}},
+       "PERE", "RE", 1, 0},
+      {"a release of one key and a press of another with one timestamp are both delivered",
+       {{'A', 'P', E, 100}, {'A', 'R', E, 600, 500}, {'B', 'P', S, 600, 20}, {'B', 'R', S, 680, 80}},
+       "PERE", "PSRS", 1, 0},
+      {"a key still down, pressed again without a release, is its repeat",
+       {{'A', 'P', E, 100}, {'B', 'P', E, 140, 40}, {'B', 'R', E, 500, 360}, {'B', 'P', E, 900, 400},
+        {'B', 'R', E, 980, 80}},
+       "PE", "REPERE", 1, 1},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow a, b;
+    ASSERT_TRUE(a.Create());
+    ASSERT_TRUE(b.Create());
+    for (const Step &s : c.steps) {
+      clock->Advance(s.waitMs);
+      DoorWindow &w = s.window == 'A' ? a : b;
+      Send(w.GetDlgItem(1001), s.type, s.key, s.at);
+    }
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(a.seen, c.seenA) << c.what;
+    EXPECT_EQ(b.seen, c.seenB) << c.what;
+    EXPECT_EQ(a.steps, c.stepsA) << c.what;
+    EXPECT_EQ(b.steps, c.stepsB) << c.what;
+    a.DestroyWindow();
+    b.DestroyWindow();
+  }
+}
+
+// A box that opens between a held Enter's release and the pair's press (a run's failure, say)
+// is not answered by that press, marked or not; the client's next real press answers it.
+TEST(KeyDoor, ABoxOpenedInsideARepeatPairStaysOpen) {
+  for (bool marked : {false, true}) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow window;
+    ASSERT_TRUE(window.Create());
+    QWidget *label = window.GetDlgItem(1001);
+    Send(label, 'P', Qt::Key_Return, 100);
+    clock->Advance(500);
+    Send(label, 'R', Qt::Key_Return, 600, marked);  // held back by the door
+    bool openThroughTheHold = false;
+    bool closedByTheFreshPress = false;
+    WhenBoxShown([&](QMessageBox *box) {
+      quint64 at = 600;
+      Send(BoxKeyTarget(box), 'P', Qt::Key_Return, at, marked);  // the pair's press
+      for (at += 40; at < 1400; at += 40) {
+        clock->Advance(20);
+        Send(BoxKeyTarget(box), 'R', Qt::Key_Return, at, marked);
+        clock->Advance(20);
+        Send(BoxKeyTarget(box), 'P', Qt::Key_Return, at, marked);
+      }
+      openThroughTheHold = box->isVisible();
+      Send(BoxKeyTarget(box), 'R', Qt::Key_Return, 1400);
+      clock->Advance(kHeldKeyPairMs);
+      Send(BoxKeyTarget(box), 'P', Qt::Key_Return, 2000);
+      closedByTheFreshPress = !box->isVisible();
+      if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });  // never hang
+    });
+    EXPECT_EQ(PlatformMessageBox(&window, "The level was not recorded.", "Error Occurred", MbButtons::OkCancel), IDOK);
+    EXPECT_TRUE(openThroughTheHold) << "marked=" << marked;
+    EXPECT_TRUE(closedByTheFreshPress) << "marked=" << marked;
+    EXPECT_EQ(window.steps, 1) << "marked=" << marked;
+    window.DestroyWindow();
+  }
+}
+
+// A window that stepped on an Enter press ignores Enter while that press is down; once it has
+// really been released, wherever the release landed (a box, another window), the next press
+// steps again.
+TEST(KeyDoor, AWindowsEnterLatchClearsWhereverTheReleaseLands) {
+  ScopedVirtualClock clock;
+  DoorWindow window, other;
+  ASSERT_TRUE(window.Create());
+  ASSERT_TRUE(other.Create());
+  QWidget *label = window.GetDlgItem(1001);
+  Send(label, 'P', Qt::Key_Return, 100);
+  EXPECT_EQ(window.steps, 1);
+  clock->Advance(300);
+  Send(other.GetDlgItem(1001), 'R', Qt::Key_Return, 400);
+  clock->Advance(kHeldKeyPairMs);
+  EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u);
+  clock->Advance(500);
+  Send(label, 'P', Qt::Key_Return, 950);
+  EXPECT_EQ(window.steps, 2) << "the release in the other window left the window's latch set";
+  window.DestroyWindow();
+  other.DestroyWindow();
+}
+
+// In a text box keys arrive as typed however fast: a typing tool sends a doubled character as a
+// release and a press with one timestamp, which is no held key there. A held Backspace repeats
+// as in any text box. Enter in the same box keeps its one-press rule.
+TEST(KeyDoor, TypingInATextBoxIsNeverPaired) {
+  ScopedVirtualClock clock;
+  DoorWindow window;
+  ASSERT_TRUE(window.Create());
+  QLineEdit *edit = window.Edit(1003);
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  const QString typed = QStringLiteral("1122330099");
+  const quint64 at = 500;  // the whole burst in one server millisecond
+  for (QChar ch : typed) {
+    const int key = Qt::Key_0 + (ch.unicode() - '0');
+    Send(edit, 'P', key, at);
+    Send(edit, 'R', key, at);
+  }
+  clock->Advance(kHeldKeyPairMs);
+  EXPECT_EQ(edit->text(), typed);
+
+  quint64 t = 1000;
+  Send(edit, 'P', Qt::Key_Backspace, t);
+  for (t += 500; t < 1620; t += 40) {  // three repeats as X11 sends them
+    Send(edit, 'R', Qt::Key_Backspace, t);
+    Send(edit, 'P', Qt::Key_Backspace, t);
+  }
+  Send(edit, 'R', Qt::Key_Backspace, t);
+  clock->Advance(kHeldKeyPairMs);
+  EXPECT_EQ(edit->text(), typed.left(6)) << "one press and three repeats delete four";
+
+  Send(edit, 'P', Qt::Key_Return, 3000);
+  for (quint64 r = 3500; r < 3700; r += 40) {
+    Send(edit, 'R', Qt::Key_Return, r);
+    Send(edit, 'P', Qt::Key_Return, r);
+  }
+  Send(edit, 'R', Qt::Key_Return, 3800);
+  clock->Advance(kHeldKeyPairMs);
+  EXPECT_EQ(window.steps, 1) << "a held Enter in a text box";
+  window.DestroyWindow();
+}
+
+// While a window takes the client's answers, Enter typed in another window of the program
+// reaches it and does nothing where it was typed; a box in front of the answering window keeps
+// its own keys. With no answers under way, Enter stays where it was typed.
+TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
+  ScopedVirtualClock clock;
+  DoorWindow test, other;
+  ASSERT_TRUE(test.Create());
+  ASSERT_TRUE(other.Create());
+  quint64 at = 100;
+  auto tap = [&](QWidget *to) {
+    Send(to, 'P', Qt::Key_Return, at);
+    clock->Advance(80);
+    Send(to, 'R', Qt::Key_Return, at + 80);
+    clock->Advance(kHeldKeyPairMs);
+    at += 1000;
+  };
+  tap(other.GetDlgItem(1001));
+  EXPECT_EQ(other.steps, 1);
+  EXPECT_EQ(test.steps, 0);
+
+  test.answersUnderWay = true;
+  tap(other.GetDlgItem(1001));
+  tap(other.Edit(1003));
+  EXPECT_EQ(other.steps, 1) << "Enter acted in the window it was typed in";
+  EXPECT_EQ(test.steps, 2);
+  EXPECT_EQ(test.seen, "PEREPERE");
+
+  int answer = 0;
+  WhenBoxShown([&](QMessageBox *box) {
+    tap(BoxKeyTarget(box));
+    if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
+  });
+  answer = PlatformMessageBox(&test, "Save?", "Question", MbButtons::OkCancel);
+  EXPECT_EQ(answer, IDOK) << "the box in front of the test lost its Enter";
+  EXPECT_EQ(test.steps, 2);
+  test.DestroyWindow();
+  other.DestroyWindow();
+}
+
+// A message the program raised by itself takes no key in its first 2 s, so the client's
+// presses aimed at a test cannot close it unread; then Enter answers it, and a click closes it
+// at once.
+TEST(KeyDoor, AnAlertTakesNoKeyForTwoSecondsButAClickAtOnce) {
+  for (bool click : {false, true}) {
+    ScopedVirtualClock clock;
+    bool openAfterKeys = false, closedAfterTwoSeconds = false;
+    WhenBoxShown([&](QMessageBox *box) {
+      quint64 at = 100;
+      for (int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Escape), int(Qt::Key_Enter)}) {
+        Send(BoxKeyTarget(box), 'P', key, at);
+        clock->Advance(80);
+        Send(BoxKeyTarget(box), 'R', key, at + 80);
+        clock->Advance(300);
+        at += 400;
+      }
+      openAfterKeys = box->isVisible();
+      if (click) {
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        return;
+      }
+      clock->Advance(kAlertKeyDeafMs);
+      Send(BoxKeyTarget(box), 'P', Qt::Key_Return, at + 2000);
+      closedAfterTwoSeconds = !box->isVisible();
+      if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
+    });
+    EXPECT_EQ(PlatformAlertBox(nullptr, "The device was lost.", "Error Occurred"), IDOK);
+    EXPECT_TRUE(openAfterKeys) << "click=" << click;
+    if (!click) {
+      EXPECT_TRUE(closedAfterTwoSeconds);
+    }
+  }
+}
+
+// A waiting release runs its handlers before the next key is filtered. When they open a box,
+// or end the window, the key that was pressed before never reaches the window afterwards.
+TEST(KeyDoor, AKeyPressedBeforeTheScreenChangedIsDropped) {
+  for (bool endsWindow : {false, true}) {
+    ScopedVirtualClock clock;
+    DoorWindow window;
+    ASSERT_TRUE(window.Create());
+    window.onGo = [&] {
+      if (endsWindow) {
+        window.EndDialog(IDOK);
+        return;
+      }
+      WhenBoxShown([](QMessageBox *box) { QTimer::singleShot(0, box, [box] { box->reject(); }); });
+      PlatformMessageBox(&window, "Saved.", "Save");
+    };
+    QWidget *go = window.GetDlgItem(1002);
+    go->setFocus();
+    Send(go, 'P', Qt::Key_Space, 100);
+    clock->Advance(80);
+    Send(go, 'R', Qt::Key_Space, 180);  // waits for a pair; Enter below delivers it first
+    clock->Advance(10);
+    Send(go, 'P', Qt::Key_Return, 190);
+    EXPECT_EQ(window.steps, 0) << "endsWindow=" << endsWindow;
+    EXPECT_EQ(window.seen, "PSRS") << "endsWindow=" << endsWindow;
+    window.DestroyWindow();
+  }
+}
