@@ -13,6 +13,5 @@ export QT_QPA_PLATFORM=offscreen
 # threads after the fork are no concern.
 export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$here/tools/tsan/qt.supp"
 cd "$build"
-# Tests of targets not built here are listed as *_NOT_BUILT, or by name for the one added
-# without discovery (the held key through Xvfb).
-ctest --output-on-failure -j"$(nproc)" --timeout 300 -E '_NOT_BUILT$|^HeldKeyOnX11\.'
+# Tests of targets not built here are listed as *_NOT_BUILT.
+ctest --output-on-failure -j"$(nproc)" --timeout 300 -E '_NOT_BUILT$'

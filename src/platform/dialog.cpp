@@ -551,11 +551,8 @@ bool CDialogBase::eventFilter(QObject *watched, QEvent *event) {
   return false;
 }
 
+// Repeats reach here only where they belong: typing in a text box, or a window that takes them.
 bool CDialogBase::FilterKey(QKeyEvent *event) {
-  if (event->isAutoRepeat()) {
-    if (!m_bAllowKeyRepeat) return true;
-    if (event->type() == QEvent::KeyRelease) return true;
-  }
   bool handled = false;
   Dispatch([&] { handled = PreTranslateKey(event); });
   if (handled || !m_bOpen) return true;
