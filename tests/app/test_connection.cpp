@@ -205,6 +205,7 @@ TEST_F(Connection, ConnectToSilentDevice) {
 
   ASSERT_EQ(boxes.Count(), 1);
   EXPECT_EQ(boxes.Last().text, QStringLiteral("Invalid connection!\r\nPlease check the connection and press the OK button."));
+  EXPECT_TRUE(boxes.Last().alert) << "the client's Enter could close it unread";
   EXPECT_EQ(boxes.Last().caption, QStringLiteral("Error Occurred"));
   EXPECT_EQ(boxes.Last().buttons, MbButtons::Ok);
   EXPECT_EQ(boxes.Last().icon, MbIcon::None);

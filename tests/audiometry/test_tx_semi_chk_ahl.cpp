@@ -370,6 +370,7 @@ TEST_F(SemiRunTest, AFailedWriteStopsTheRunAtOnceAndSaysWhy) {
   EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
   EXPECT_EQ(boxes_.Last().buttons, MbButtons::Ok);
   EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
+  EXPECT_TRUE(boxes_.Last().alert) << "the client's next Enter could close it unread";
   EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
   const size_t count = rec_.sent.size();
   clock_->Advance(30000);
