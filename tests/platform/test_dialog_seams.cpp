@@ -12,28 +12,7 @@
 #include "platform/missing_values.h"
 #include "platform/profile.h"
 #include "support/window_shot.h"
-
-namespace {
-
-// Runs `fn` on the first top-level widget of type T once the box's own loop is running.
-template <typename T>
-void WhenShown(std::function<void(T *)> fn) {
-  auto *poll = new QTimer;
-  poll->setInterval(1);
-  QObject::connect(poll, &QTimer::timeout, [poll, fn] {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-      if (auto *box = qobject_cast<T *>(w); box && box->isVisible()) {
-        poll->stop();
-        poll->deleteLater();
-        fn(box);
-        return;
-      }
-    }
-  });
-  poll->start();
-}
-
-}  // namespace
+#include "support/when_shown.h"
 
 TEST(MessageBoxSeam, RecordsAndAnswersFromTheQueueThenTheFirstButton) {
   ScriptedMessageBoxes boxes;

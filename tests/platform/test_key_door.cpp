@@ -16,6 +16,7 @@
 #include "platform/dialog.h"
 #include "platform/key_door.h"
 #include "platform/message_box.h"
+#include "support/when_shown.h"
 
 namespace {
 
@@ -80,22 +81,6 @@ void Send(QWidget *to, char type, int key, quint64 at, bool marked = false) {
   QApplication::sendEvent(to, &ev);
 }
 
-// Runs `fn` on the first visible message box once its own loop is running.
-void WhenBoxShown(std::function<void(QMessageBox *)> fn) {
-  auto *poll = new QTimer;
-  poll->setInterval(1);
-  QObject::connect(poll, &QTimer::timeout, [poll, fn] {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-        poll->stop();
-        poll->deleteLater();
-        fn(box);
-        return;
-      }
-    }
-  });
-  poll->start();
-}
 
 QWidget *BoxKeyTarget(QMessageBox *box) { return box->focusWidget() ? box->focusWidget() : box; }
 
@@ -175,7 +160,7 @@ TEST(KeyDoor, ABoxOpenedInsideARepeatPairStaysOpen) {
     Send(label, 'R', Qt::Key_Return, 600, marked);  // held back by the door
     bool openThroughTheHold = false;
     bool closedByTheFreshPress = false;
-    WhenBoxShown([&](QMessageBox *box) {
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
       quint64 at = 600;
       Send(BoxKeyTarget(box), 'P', Qt::Key_Return, at, marked);  // the pair's press
       for (at += 40; at < 1400; at += 40) {
@@ -290,7 +275,7 @@ TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
   EXPECT_EQ(test.seen, "PEREPERE");
 
   int answer = 0;
-  WhenBoxShown([&](QMessageBox *box) {
+  WhenShown<QMessageBox>([&](QMessageBox *box) {
     tap(BoxKeyTarget(box));
     if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
   });
@@ -308,7 +293,7 @@ TEST(KeyDoor, AnAlertTakesNoKeyForTwoSecondsButAClickAtOnce) {
   for (bool click : {false, true}) {
     ScopedVirtualClock clock;
     bool openAfterKeys = false, closedAfterTwoSeconds = false;
-    WhenBoxShown([&](QMessageBox *box) {
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
       quint64 at = 100;
       for (int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Escape), int(Qt::Key_Enter)}) {
         Send(BoxKeyTarget(box), 'P', key, at);
@@ -347,7 +332,7 @@ TEST(KeyDoor, AKeyPressedBeforeTheScreenChangedIsDropped) {
         window.EndDialog(IDOK);
         return;
       }
-      WhenBoxShown([](QMessageBox *box) { QTimer::singleShot(0, box, [box] { box->reject(); }); });
+      WhenShown<QMessageBox>([](QMessageBox *box) { QTimer::singleShot(0, box, [box] { box->reject(); }); });
       PlatformMessageBox(&window, "Saved.", "Save");
     };
     QWidget *go = window.GetDlgItem(1002);

@@ -25,6 +25,7 @@
 #include "platform/dialog.h"
 #include "platform/fonts.h"
 #include "x11_keys.h"
+#include "support/when_shown.h"
 
 namespace {
 
@@ -117,22 +118,6 @@ class XServer : public ::testing::Environment {
   std::unique_ptr<QApplication> m_app;
 };
 
-// Runs `fn` on the first visible message box once its own loop is running.
-void WhenBoxShown(std::function<void(QMessageBox *)> fn) {
-  auto *poll = new QTimer;
-  poll->setInterval(1);
-  QObject::connect(poll, &QTimer::timeout, [poll, fn] {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-        poll->stop();
-        poll->deleteLater();
-        fn(box);
-        return;
-      }
-    }
-  });
-  poll->start();
-}
 
 }  // namespace
 
@@ -206,7 +191,7 @@ TEST(KeysOnX11, ABoxOpenedInTheMiddleOfAHoldStaysOpen) {
   keys.Send(window.winId(), false, at);
   QTest::qWait(5);
   bool openThroughTheHold = false, closedByAFreshPress = false;
-  WhenBoxShown([&](QMessageBox *box) {
+  WhenShown<QMessageBox>([&](QMessageBox *box) {
     const unsigned long to = box->winId();
     keys.Send(to, true, at);  // the pair's press
     for (int pair = 0; pair < 1000 / 40; ++pair) {
