@@ -57,7 +57,10 @@ const QString kExitCaption = QStringLiteral("EXIT");
 const QString kWriteFailedText = QStringLiteral(
     "The tone could not be sent to the audiometer, so the test has stopped and no result was recorded.\r\n"
     "Please check the connection, connect again and restart the test.");
-const QString kWriteFailedCaption = QStringLiteral("Error Occurred");
+const QString kErrorCaption = QStringLiteral("Error Occurred");
+const QString kRepliesDamagedText = QStringLiteral(
+    "The audiometer's replies arrived damaged, so the test has stopped and its results were not kept.\r\n"
+    "Please check the connection and restart the test.");
 
 }  // namespace
 
@@ -186,11 +189,14 @@ void CAUTOMEASURE::OnDeviceLost() {
 
 void CAUTOMEASURE::OnTimer(int id) {
   switch (id) {
-    case kTimerLinkWatch:
+    case kTimerLinkWatch: {
+      // Damaged replies end a running test; a lost device is told by the main window.
+      bool endedByDamage = false;
       if (!g_bRxCheckError && !m_bLinkWatchOn) {
         ShowStartButton(true);
         m_bLinkWatchOn = true;
       } else if (g_bRxCheckError) {
+        endedByDamage = m_proc.Running() && g_bDeviceSeen;
         ShowStartButton(false);
         m_bLinkWatchOn = false;
       }
@@ -198,7 +204,11 @@ void CAUTOMEASURE::OnTimer(int id) {
         ShowStartButton(false);
         KillTimer(kTimerLinkWatch);
       }
+      // Last, once the window is in its stopped state: the box runs its own loop, and the
+      // watch ticks on under it.
+      if (endedByDamage) TellRepliesDamaged();
       break;
+    }
     case kTimerClock:
       if (++m_nClockSeconds >= 60) {
         m_nClockSeconds = 0;
@@ -261,7 +271,11 @@ void CAUTOMEASURE::AbortForWriteFailure() {
 void CAUTOMEASURE::TellWriteFailure() {
   // Told here, with what it means for the result: the watchdog adds no second message.
   g_bWriteFailureTold = 1;
-  PlatformAlertBox(this, kWriteFailedText, kWriteFailedCaption, MbIcon::Error);
+  PlatformAlertBox(this, kWriteFailedText, kErrorCaption, MbIcon::Error);
+}
+
+void CAUTOMEASURE::TellRepliesDamaged() {
+  PlatformAlertBox(this, kRepliesDamagedText, kErrorCaption, MbIcon::Error);
 }
 
 void CAUTOMEASURE::OnBnClickedStart() {

@@ -82,6 +82,8 @@ class CAUTOMEASURE : public CDialogBase {
   void AbortForWriteFailure();
   // The failed write's message; the loss counts as told.
   void TellWriteFailure();
+  // Damaged replies ended a running test: its one message, why and that nothing was kept.
+  void TellRepliesDamaged();
   void FinishMeasurement();
   void RefreshChart();
   void ShowClock(int minutes, int seconds);

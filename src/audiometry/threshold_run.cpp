@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <utility>
 
+// The burst of presses that make one answer is as long as a step: see answer_times.h.
+static_assert(ThresholdRunRules{}.stepMs == kAnswerBurstGapMs);
+
 ThresholdRunRules SixBandRunRules() {
   ThresholdRunRules r;
   r.bandsPerSection = kSemiBands;
   r.sectionPauseMs = 1000;  // the fine pass starts after a second without tone
   r.startLowering = 15;
-  r.silentCancelWhileStarting = true;
   r.damagedRepliesEndRun = true;
   r.toneOffBeforeReturn = true;
   r.endPauseMs = 100;
@@ -49,20 +51,9 @@ RunBand ThresholdRun::Band() const {
 
 bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
   // A run under way is the client's test: a second START must not restart it over the
-  // levels it is writing, whoever calls.
-  if (Running()) return true;
-  if (sections.empty()) {
-    // Every box cleared during the start delay: the sequence ends rather than run on with
-    // nothing to play.
-    if (Starting()) Stop();
-    return Active();
-  }
-  if (Starting() && m_rules.startLowering > 0) {
-    // Starting again: the first START's lowering is given back, so that the level read below
-    // (and restored by a cancel) is the one from before any START.
-    m_host.WriteLevel({m_sections.front().row, 0}, m_startLevel);
-    m_host.SetModified(m_startModified);
-  }
+  // levels it is writing, whoever calls. (The windows' button is STOP by then.)
+  if (Active()) return true;
+  if (sections.empty()) return false;
   m_remembered.reset();
   m_sections = std::move(sections);
   m_section = 0;
@@ -86,18 +77,18 @@ bool ThresholdRun::Start(std::vector<RunSection> sections, RunBand selection) {
 }
 
 bool ThresholdRun::Answer() {
-  if (AnswerJustTaken()) return false;
+  if (PressIsSameAnswer()) return false;
   switch (m_state) {
     case State::Presenting:
       if (m_host.NowMs() - m_bandToneAt < kAnswerReactionMs) return false;
-      m_lastAnswerAt = m_host.NowMs();
+      m_burstPressAt = m_host.NowMs();
       Settle();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
     case State::SectionPause:
       if (!m_rules.answerCutsPause) return false;
-      m_lastAnswerAt = m_host.NowMs();
+      m_burstPressAt = m_host.NowMs();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
@@ -113,13 +104,22 @@ bool ThresholdRun::Answer() {
   return false;
 }
 
-bool ThresholdRun::AnswerJustTaken() const {
-  return m_lastAnswerAt && m_host.NowMs() - *m_lastAnswerAt < kSameAnswerMs;
+bool ThresholdRun::PressIsSameAnswer() {
+  const int64_t now = m_host.NowMs();
+  // Each press of the burst counts from the one before it, so a client who keeps making sure
+  // every 800 ms gives one answer however long they go on.
+  if (m_burstPressAt && now - *m_burstPressAt < kAnswerBurstGapMs) {
+    m_burstPressAt = now;
+    return true;
+  }
+  m_burstPressAt.reset();
+  return false;
 }
 
 void ThresholdRun::Stop() {
   if (!Active()) return;
-  if (Starting() && m_rules.silentCancelWhileStarting) {
+  if (Starting()) {
+    // Nothing has played yet: STOP means the run never happened.
     Cancel();
     return;
   }
@@ -135,7 +135,7 @@ void ThresholdRun::LinkDamaged() {
 bool ThresholdRun::Abandon() {
   const bool wasActive = Active();
   Reset();
-  m_lastAnswerAt.reset();
+  m_burstPressAt.reset();
   return wasActive;
 }
 
@@ -279,6 +279,7 @@ void ThresholdRun::Cancel() {
     m_host.WriteLevel({m_sections.front().row, 0}, m_startLevel);
     m_host.SetModified(m_startModified);
   }
+  m_host.ReturnQuietly(m_return);
   m_host.RunActiveChanged(false);
 }
 

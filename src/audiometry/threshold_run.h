@@ -13,7 +13,9 @@
 //            72-band --> SectionPause;
 //            6-band  --> SectionStart of the next section, its step a pause away; Idle after the last
 //   SectionPause --step--> Presenting (the next section's first band), or Idle when none is left
-//   any active state --Stop, a failed write, damaged replies (6-band)--> Idle
+//   StartDelay1/2 --Stop, a failed write, damaged replies (6-band)--> Idle, called off: no frame,
+//            the selection from before START shown again
+//   any other active state --the same--> Idle
 //
 // So the 6-band run spends the pause between its passes with the fine pass already taken
 // (its window shows 250 Hz then), and the 72-band run in SectionPause, where the octave just
@@ -22,9 +24,10 @@
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
 // let it cut the pause between sections short, and that press counts as a taken answer.) It
-// is taken only once the band's first tone has sounded for kAnswerReactionMs, and no answer
-// is taken within kSameAnswerMs of the last one; the window asks AnswerJustTaken before it
-// lets Enter step after a run.
+// is taken only once the band's first tone has sounded for kAnswerReactionMs, and never from
+// the burst of the last answer taken: a press within kAnswerBurstGapMs of the press before it
+// is that answer again, in the run, its pauses and after its end. The window hands every press
+// after a run to PressIsSameAnswer before it lets Enter step.
 //
 // The window owns the controls, the tables and the frames' bytes; the run tells it, through
 // ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
@@ -87,9 +90,6 @@ struct ThresholdRunRules {
   bool signalTypeWithTone = false;
   // The answer turns the tone off at once (72-band).
   bool answerTurnsToneOff = false;
-  // STOP, a lost device or a failure during the start delay calls the run off with no frame
-  // and gives the first band its level back (6-band); otherwise it ends as a run ends.
-  bool silentCancelWhileStarting = false;
   // Damaged replies end an active run and say why (6-band, whose window takes no Enter then);
   // otherwise the run takes no notice of them.
   bool damagedRepliesEndRun = false;
@@ -137,6 +137,9 @@ class ThresholdRunHost {
   // The run is over: the selection goes back to `band` (the 72-band window refreshes it as a
   // band choice does, with its frames).
   virtual void ReturnTo(RunBand band) = 0;
+  // The start was called off: the selection goes back to `band` and shows what it was before
+  // START, with no frame. The device was told only that nothing plays.
+  virtual void ReturnQuietly(RunBand band) = 0;
   // The run became active (START) or idle (its end, STOP, a cancel).
   virtual void RunActiveChanged(bool active) = 0;
   virtual void ReportFailure(RunFailure failure) = 0;
@@ -158,21 +161,20 @@ class ThresholdRun {
   ThresholdRun(ThresholdRunRules rules, ThresholdRunHost &host) : m_rules(rules), m_host(host) {}
 
   // ---- Inputs ----
-  // START with the sections to play and the selection to return to. While the start delay
-  // runs it starts the sequence again (what the first START lowered is given back first).
-  // Without sections it does nothing when idle and ends the start delay otherwise. Once the
-  // run is past its start delay START is refused and changes nothing: only STOP ends it.
-  // Returns whether a run is under way afterwards.
+  // START with the sections to play and the selection to return to. Without sections it does
+  // nothing. While a run is under way (its start delay too) START is refused and changes
+  // nothing: only STOP ends it. Returns whether a run is under way afterwards.
   bool Start(std::vector<RunSection> sections, RunBand selection);
-  // The client's answer: taken only while a tone is out (or, by the rules, cutting the pause
-  // between sections short), and not within kAnswerReactionMs of the band's first tone or
-  // within kSameAnswerMs of the last answer taken. Returns whether it did anything.
+  // The client's press during a run: taken as the answer only while a tone is out (or, by the
+  // rules, cutting the pause between sections short), not within kAnswerReactionMs of the
+  // band's first tone, and not as part of the last answer's burst. Returns whether it did
+  // anything.
   bool Answer();
-  // An answer was taken less than kSameAnswerMs ago: a press now is the same answer again,
-  // even once the run has ended, and must do nothing.
-  bool AnswerJustTaken() const;
-  // STOP, a lost device, closing: ends an active run (cancels it during the start delay with
-  // silentCancelWhileStarting).
+  // The client's press when no run is active: whether it belongs to the burst of the last
+  // answer taken (it then carries the burst on, and must do nothing).
+  bool PressIsSameAnswer();
+  // STOP, a lost device, closing: ends an active run; during the start delay it calls the run
+  // off.
   void Stop();
   // A tick of one of the run's timers.
   void Tick(RunTimer timer);
@@ -223,9 +225,10 @@ class ThresholdRun {
   // The band being climbed and its level before the run touched it, for STOP.
   std::optional<RunBand> m_remembered;
   int32_t m_rememberedLevel = 0;
-  // When the band's first tone went out, and when the last answer was taken.
+  // When the band's first tone went out, and the last press of the last answer's burst
+  // (empty once a press came too late to belong to it).
   int64_t m_bandToneAt = 0;
-  std::optional<int64_t> m_lastAnswerAt;
+  std::optional<int64_t> m_burstPressAt;
   // What START's lowering changed, for a cancel.
   int32_t m_startLevel = 0;
   bool m_startModified = false;

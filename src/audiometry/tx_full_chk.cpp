@@ -141,6 +141,16 @@ class CTX_FULL_CHK::RunHost final : public ThresholdRunHost {
     w_.SelectBand();
     w_.UpdateGraphCursor();
   }
+  void ReturnQuietly(RunBand b) override {
+    ShowRow(b);
+    // START only checked PURE: the device never heard of it, and the next band choice sends
+    // the tone type (and the mode frame still owed) as the operator had them.
+    w_.CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, w_.m_bDizuBeforeRun ? IDC_RADIO_DIZU : IDC_RADIO_PURE);
+    g_modeFlag = w_.m_modeFlagBeforeRun;
+    w_.m_bToneOn = false;  // START silenced the band that played
+    w_.ShowBandLevel();
+    w_.UpdateCurrentToneText();
+  }
   void RunActiveChanged(bool active) override {
     // A save during a run would store a climbing level as a threshold, a load would change
     // the levels under it.
@@ -566,8 +576,9 @@ void CTX_FULL_CHK::OnOK() {
     return;
   }
   if (!m_bLinkOk || m_enterLatch.Held()) return;
-  // A second press of the run's last answer is no step: it would play a tone nobody asked for.
-  if (m_run->AnswerJustTaken()) return;
+  // A press in the burst of the run's last answer is no step: it would play a tone nobody
+  // asked for.
+  if (m_run->PressIsSameAnswer()) return;
   m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const Band72EnterStep step = Band72EnterTarget(g_bandRow, g_bandNote);
   using K = Band72EnterStep::Kind;
@@ -840,17 +851,18 @@ void CTX_FULL_CHK::OnDestroy() {
 // ---- Automatic threshold run ----------------------------------------------------------------
 
 void CTX_FULL_CHK::OnBnClickedAhlStart() {
-  if (m_run->Running()) {
+  // The button reads STOP from the press on: in the start delay it calls the run off.
+  if (m_run->Active()) {
     m_run->Stop();
     return;
   }
-  // A press during the start delay starts the sequence again: the boxes are read again, and
-  // the band the delay had selected becomes the selection to return to.
   std::array<bool, kBandTestedOctaves> boxes{};
   for (int k = 0; k < kBandTestedOctaves; ++k) boxes[static_cast<size_t>(k)] = IsDlgButtonChecked(AhlBoxId(k));
   std::vector<RunSection> sections = Band72RunSections(boxes, IsDlgButtonChecked(IDC_RADIO_LEFT));
   if (!sections.empty()) {
     // The run plays the pure tone; the first tone's 0xA5 says so.
+    m_bDizuBeforeRun = IsDlgButtonChecked(IDC_RADIO_DIZU);
+    m_modeFlagBeforeRun = g_modeFlag;
     g_modeFlag = 0;
     CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
   }

@@ -207,6 +207,10 @@ class CTX_FULL_CHK : public CDialogBase {
   // (colours, icons, the report's letters): a lost device resets the process's edition.
   uint8_t m_nDeviceEdition = 0;
 
+  // The tone type from before START, given back when the start is called off.
+  bool m_bDizuBeforeRun = false;
+  uint8_t m_modeFlagBeforeRun = 0;
+
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
   // Listed while the window is open; last, so that it goes first when the window does.

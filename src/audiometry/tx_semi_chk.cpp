@@ -106,6 +106,7 @@ class CTX_SEMI_CHK::RunHost final : public ThresholdRunHost {
   void ShowSection(RunBand first) override { Select(first); }
   void ShowPlaying(RunBand, bool) override { w_.RefreshChart(); }
   void ReturnTo(RunBand b) override { Select(b); }
+  void ReturnQuietly(RunBand b) override { Select(b); }
   void RunActiveChanged(bool active) override {
     // A save during a run would store a climbing level as a threshold.
     w_.EnableItem(IDC_BTN_SAVE, !active);
@@ -338,9 +339,9 @@ void CTX_SEMI_CHK::OnOK() {
     if (m_run->Answer()) m_enterLatch.Set();
     return;
   }
-  // A second press of the run's last answer is no step of the manual test: it would play a tone
-  // nobody asked for.
-  if (m_run->AnswerJustTaken()) return;
+  // A press in the burst of the run's last answer is no step of the manual test: it would play
+  // a tone nobody asked for.
+  if (m_run->PressIsSameAnswer()) return;
   m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);
   if (!next) return;

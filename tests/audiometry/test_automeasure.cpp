@@ -276,6 +276,27 @@ TEST_F(AutoWindowTest, ASpaceAfterAClickOnSoundHearAnswersNothing) {
   EXPECT_TRUE(dlg_->Procedure().Running());
 }
 
+// A click on STOP leaves the focus off the buttons too. STOP hides itself, and a focus it had
+// taken would pass on to START, shown in its place: a Space then (the client's, or the
+// operator's reaching for Enter) would start a test with nobody ready for it.
+TEST_F(AutoWindowTest, ASpaceAfterAClickOnStopStartsNothing) {
+  Activate();
+  ASSERT_TRUE(ActivateWindow(dlg_.get()));
+  Click(C::IDC_BTN_START);
+  clock_->Advance(3300);
+  QWidget *stop = dlg_->GetDlgItem(C::IDC_BTN_STOP);
+  QTest::mouseClick(dlg_->windowHandle(), Qt::LeftButton, Qt::NoModifier, stop->mapTo(dlg_.get(), stop->rect().center()));
+  ASSERT_FALSE(dlg_->Procedure().Running());
+  ASSERT_TRUE(Visible(C::IDC_BTN_START));
+  EXPECT_NE(KeyTarget(dlg_.get()), dlg_->GetDlgItem(C::IDC_BTN_START));
+  EXPECT_NE(KeyTarget(dlg_.get()), stop);
+  recorder_.frames.clear();
+  Tap(Qt::Key_Space);
+  clock_->Advance(5000);
+  EXPECT_FALSE(dlg_->Procedure().Running());
+  EXPECT_TRUE(recorder_.frames.empty());
+}
+
 // A client who holds Enter down over four presentations answers once, however the window
 // system repeats the key: heard at 40 (down to 36), then nothing at 36, which reverses to 38
 // and moves on to the right ear's 250 Hz, climbing from 40.
@@ -427,6 +448,70 @@ TEST_F(AutoWindowTest, LinkTroubleStopsARunningTestWithAStopFrameButKeepsAFinish
   Click(C::IDC_BTN_SAVE);
   EXPECT_FALSE(dlg_->Unsaved());
   EXPECT_TRUE(QFile::exists(dir.filePath("kept.txt")));
+}
+
+// Damaged replies that end a running test are told once, over the window, in plain words: why
+// it stopped and that nothing was kept. Nothing is told when no test ran, when the test had
+// finished (its results stay), or when the device is gone too (the main window tells that).
+TEST_F(AutoWindowTest, DamagedRepliesThatEndARunningTestAreToldOnce) {
+  const QString told = QStringLiteral(
+      "The audiometer's replies arrived damaged, so the test has stopped and its results were not kept.\r\n"
+      "Please check the connection and restart the test.");
+  struct Case {
+    const char *name;
+    std::function<void()> before;
+    bool deviceLost;
+    int boxes;
+  };
+  const auto running = [&] {
+    Click(C::IDC_BTN_START);
+    clock_->Advance(5000);
+    ASSERT_TRUE(dlg_->Procedure().Running());
+  };
+  const Case cases[] = {
+      {"a running test", running, false, 1},
+      {"no test", [] {}, false, 0},
+      {"a finished test", [&] { RunTest([](const Tone &t) { return t.level >= 30; }); }, false, 0},
+      {"a running test, the device lost", running, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Activate();
+    c.before();
+    boxes_.Clear();
+    g_bRxCheckError = 1;
+    if (c.deviceLost) g_bDeviceSeen = 0;
+    clock_->Advance(5000);  // five ticks of the link watch
+    EXPECT_FALSE(dlg_->Procedure().Running());
+    ASSERT_EQ(boxes_.Count(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(boxes_.Last().text, told);
+      EXPECT_EQ(boxes_.Last().caption, "Error Occurred");
+      EXPECT_EQ(boxes_.Last().parent, dlg_.get());
+      EXPECT_EQ(boxes_.Last().icon, MbIcon::Error);
+      EXPECT_TRUE(boxes_.Last().alert) << "the client's next Enter could close it unread";
+    }
+    g_bRxCheckError = 0;
+    g_bDeviceSeen = 1;
+  }
+  // Once per failure: START comes back when the errors clear, and the next test they end is
+  // told again.
+  TearDown();
+  SetUp();
+  Activate();
+  boxes_.Clear();
+  for (int failure = 1; failure <= 2; ++failure) {
+    SCOPED_TRACE(failure);
+    running();
+    g_bRxCheckError = 1;
+    clock_->Advance(3000);
+    EXPECT_EQ(boxes_.Count(), failure);
+    g_bRxCheckError = 0;
+    clock_->Advance(1000);
+    ASSERT_TRUE(Visible(C::IDC_BTN_START));
+  }
 }
 
 // The chart keeps the tag of the transducer the test ran with when a lost device resets the

@@ -1,6 +1,7 @@
 // Both automatic threshold runs end to end against the simulated audiometer on a
 // pseudo-terminal: every frame the windows write crosses the line unchanged and in order,
 // and the device's log holds each one.
+#include "audiometry/automeasure.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/threshold_run.h"
 #include "audiometry/tx_full_chk.h"
@@ -8,6 +9,7 @@
 #include "link/comport.h"
 #include "link/frame.h"
 #include "platform/file_dialog.h"
+#include "platform/message_box.h"
 #include "results/analysis_file.h"
 #include "results/measurement_file.h"
 #include "shared/globals.h"
@@ -22,7 +24,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,8 +38,8 @@ using Bytes = std::vector<uint8_t>;
 
 bool IsToneOn(const Bytes &f) { return f.size() == 8 && f[1] == kCmdTone && f[6] == 1; }
 
-// Answers every tone as soon as a person can (kAnswerReactionMs after it, kSameAnswerMs after
-// the last answer) until `answers` answers were given, then lets the run end.
+// Answers every tone as soon as a person can (kAnswerReactionMs after it, kAnswerBurstGapMs
+// after the last answer) until `answers` answers were given, then lets the run end.
 void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *window, int answers) {
   size_t seen = tee.frames.size();
   std::optional<int64_t> last;
@@ -41,7 +48,8 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
     for (; seen < tee.frames.size(); ++seen) {
       if (IsToneOn(tee.frames[seen]) && answers > 0) {
         clock.Advance(kAnswerReactionMs);
-        if (last && clock.NowMs() < *last + kSameAnswerMs) clock.Advance(*last + kSameAnswerMs - clock.NowMs());
+        if (last && clock.NowMs() < *last + kAnswerBurstGapMs)
+          clock.Advance(*last + kAnswerBurstGapMs - clock.NowMs());
         last = clock.NowMs();
         timed_keys::Tap(clock, window, Qt::Key_Return);
         --answers;
@@ -54,21 +62,24 @@ void AnswerEveryTone(VirtualClock &clock, const TeeFrameRecorder &tee, QWidget *
 // The level byte of a tone frame, left pair or right pair.
 int ToneLevel(const Bytes &f) { return f[2] != 0 ? f[3] : f[5]; }
 
-// How a client gives each answer.
-enum class Presses {
-  Twice80,   // Enter, and Enter again 80 ms later: a bouncing key, a quick double tap
-  Twice300,  // a double tap 300 ms apart, later than anyone reacts to a new tone
-  Held,      // Enter held down for 2 s, repeated as X11 repeats it
+// How a client gives each answer: Enter held down for 2 s, repeated as X11 repeats it, or
+// taps at these times from the first.
+struct Presses {
+  const char *name;
+  std::vector<int> at;
+  bool held = false;
 };
-
-const char *Name(Presses how) {
-  switch (how) {
-    case Presses::Twice80: return "double press 80 ms apart";
-    case Presses::Twice300: return "double tap 300 ms apart";
-    case Presses::Held: return "Enter held for 2 s";
-  }
-  return "";
-}
+const Presses kPressings[] = {
+    {"double press 80 ms apart", {0, 80}},  // a bouncing key, a quick double tap
+    {"double tap 300 ms apart", {0, 300}},  // later than anyone reacts to a new tone
+    // An elderly client making sure: the second press lands in the next band's first tone,
+    // more than 250 ms into it.
+    {"second press 600 ms later", {0, 600}},
+    {"second press 750 ms later", {0, 750}},
+    {"second press 900 ms later", {0, 900}},
+    {"three presses 800 ms apart", {0, 800, 1600}},
+    {"Enter held for 2 s", {0}, true},
+};
 
 // What a scripted client did in a run.
 struct ClientRun {
@@ -81,7 +92,7 @@ struct ClientRun {
 // `how` says. Runs until the window's run is over and a second more has passed.
 template <typename Window>
 ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Window &window, int hearsFrom,
-                          Presses how) {
+                          const Presses &how) {
   ClientRun run;
   size_t seen = tee.frames.size();
   bool started = false;
@@ -94,16 +105,18 @@ ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Wind
       run.answered.push_back(ToneLevel(f));
       clock.Advance(300);
       run.lastAnswerAt = clock.NowMs();
-      if (how == Presses::Held) {
+      if (how.held) {
         timed_keys::Hold(clock, &window, Qt::Key_Return, 2000);
       } else {
-        const int gap = how == Presses::Twice80 ? 80 : 300;
-        for (int k = 0; k < 2; ++k) {
+        const int64_t first = clock.NowMs();
+        for (size_t k = 0; k < how.at.size(); ++k) {
+          const int next = k + 1 < how.at.size() ? how.at[k + 1] : how.at[k] + 160;
+          clock.Advance(first + how.at[k] - clock.NowMs());
           timed_keys::Press(clock, &window, Qt::Key_Return);
-          clock.Advance(gap / 2);
+          clock.Advance(std::min(80, (next - how.at[k]) / 2));
           timed_keys::Release(clock, &window, Qt::Key_Return);
-          clock.Advance(gap - gap / 2);
         }
+        clock.Advance(first + how.at.back() + 160 - clock.NowMs());
       }
       seen = tee.frames.size() - 1;  // the tones that started meanwhile were not heard yet
     }
@@ -112,6 +125,48 @@ ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Wind
   clock.Advance(1000);
   return run;
 }
+
+// Stands in for the main window's handling of the replies, which this folder cannot see: the
+// sixth reply in a row with a bad check byte raises the link error, a good one clears it.
+class ReplyChecker final : public IFrameTarget {
+ public:
+  ReplyChecker() : previous_(g_hFrameTarget) {
+    g_hFrameTarget = this;
+    g_nRxFrameLen = 6;  // the audiometer's reply
+  }
+  ~ReplyChecker() override {
+    g_hFrameTarget = previous_;
+    g_nRxFrameLen = 0;
+  }
+  ReplyChecker(const ReplyChecker &) = delete;
+  ReplyChecker &operator=(const ReplyChecker &) = delete;
+
+  void OnReceiveFrame(const uint8_t *raw, int frameLen) override {
+    ++received;
+    if (CheckByte(&raw[1], static_cast<size_t>(frameLen - 1), kSeedDefault) == raw[frameLen]) {
+      bad_ = 0;
+      g_bRxCheckError = 0;
+    } else if (++bad_ > 5) {
+      g_bRxCheckError = 1;
+    }
+  }
+  // Runs the event loop in real time until `n` replies in all have been handed over.
+  bool WaitForReplies(size_t n) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received < n) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  size_t received = 0;
+
+ private:
+  IFrameTarget *previous_;
+  int bad_ = 0;
+};
 
 // An audiometer of edition 0xA3 on a pseudo-terminal with the port open to it.
 class RunsOnSimulatedAudiometer : public ::testing::Test {
@@ -189,11 +244,12 @@ TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
   }
 }
 
-// A client who hears from code 30 and gives each answer with a double press (a bouncing key,
-// a double tap) or by holding Enter: the second press, or the held key's repeats, answer
-// nothing, neither the next band's first tone nor, after the run's last answer, a manual step,
-// nor do they cut the 72-band run's last pause short. Every band is recorded at the level that
-// the client answered, the files say so, and no tone plays after the run.
+// A client who hears from code 30 and gives each answer with more than one press (a bouncing
+// key, a double tap, a making-sure press up to 900 ms later, a chain of them) or by holding
+// Enter: the later presses, or the held key's repeats, answer nothing, neither the next band's
+// first tone nor, after the run's last answer, a manual step, nor do they cut the 72-band
+// run's last pause short. Every band is recorded at the level that the client answered, the
+// files say so, and no tone plays after the run.
 TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   ScopedVirtualClock clock;
@@ -201,9 +257,9 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
   ScriptedMessageBoxes boxes;
   ScriptedFileDialogs files;
   TeeFrameRecorder tee;
-  for (const Presses how : {Presses::Twice80, Presses::Twice300, Presses::Held}) {
-    SCOPED_TRACE(Name(how));
-    const QString base = dir_.filePath(QString::number(static_cast<int>(how)));
+  for (const Presses &how : kPressings) {
+    SCOPED_TRACE(how.name);
+    const QString base = dir_.filePath(QString::number(&how - kPressings));
     {
       CTX_SEMI_CHK semi;
       ASSERT_TRUE(semi.Open());
@@ -309,6 +365,102 @@ TEST_F(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTon
     full.SendClose();
     ExpectTheDeviceReceived(tee.frames);
   }
+}
+
+// AHL STOP pressed 0.8 s after AHL START on the 72-band window stops: the device hears
+// nothing after the start's tone-off frames, no tone plays, and the selection is the band from
+// before START. A START after it runs from its own press, over the octave its boxes name.
+TEST_F(RunsOnSimulatedAudiometer, Band72StopInTheStartDelayStopsAndAStartAfterItRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  ScopedVirtualClock clock;
+  ScriptedMessageBoxes boxes;
+  TeeFrameRecorder tee;
+  CTX_FULL_CHK full;
+  ASSERT_TRUE(full.Open());
+  clock->Advance(1000);
+  full.Button(CTX_FULL_CHK::BandButtonId(6))->click();
+  full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
+  const size_t start = tee.frames.size();
+  full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+  clock->Advance(800);
+  ASSERT_EQ(full.GetDlgItemText(CTX_FULL_CHK::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
+  full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+  clock->Advance(5000);
+  EXPECT_FALSE(full.AhlStarting());
+  EXPECT_FALSE(full.AhlRunning());
+  EXPECT_EQ(full.GetDlgItemText(CTX_FULL_CHK::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+  // START's tone-off and stop frame, the delay's first tone-off, and nothing from the press on.
+  const Bytes off = test_frames::Tone(0, 0x20, 5, false);
+  EXPECT_EQ(std::vector<Bytes>(tee.frames.begin() + static_cast<std::ptrdiff_t>(start), tee.frames.end()),
+            (std::vector<Bytes>{off, test_frames::Ahl(), off}));
+  EXPECT_EQ(g_bandRow, 0);
+  EXPECT_EQ(g_bandNote, 6);
+  EXPECT_TRUE(full.IsItemEnabled(CTX_FULL_CHK::BandButtonId(0)));
+
+  const size_t again = tee.frames.size();
+  full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+  clock->Advance(1590);
+  for (size_t i = again; i < tee.frames.size(); ++i) EXPECT_FALSE(IsToneOn(tee.frames[i])) << i;
+  clock->Advance(10 + 1000);
+  ASSERT_TRUE(full.AhlRunning());
+  EXPECT_EQ(tee.frames.back(), test_frames::Tone(0, 0x20, 3, true));  // from 0, one step up
+  full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+  EXPECT_EQ(tee.frames.back(), test_frames::Ahl());
+  EXPECT_EQ(g_bandNote, 6);
+  full.SetModified(false);
+  full.SendClose();
+  ExpectTheDeviceReceived(tee.frames);
+  EXPECT_EQ(device_->BadCheckCount(), 0u);
+}
+
+// Three seconds of audiometer replies with a bad check byte during an automatic test: the
+// sixth raises the link error, and the link watch ends the test with the stop frame and one
+// message that says why and that nothing was kept. START comes back once a good reply clears
+// the error, and nothing plays meanwhile.
+TEST_F(RunsOnSimulatedAudiometer, DamagedRepliesEndTheAutomaticTestAndSaySo) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  ReplyChecker checker;
+  ScopedVirtualClock clock;
+  ScriptedMessageBoxes boxes;
+  TeeFrameRecorder tee;
+  CAUTOMEASURE test;
+  ASSERT_TRUE(test.Open());
+  clock->Advance(1000);
+  test.Button(CAUTOMEASURE::IDC_BTN_START)->click();
+  clock->Advance(5000);  // tones from 3 s on
+  ASSERT_TRUE(test.Procedure().Running());
+
+  Bytes bad = devsim::AudiometerReply(kEditionRudovu, 1, 2);
+  bad.back() ^= 0xFF;
+  size_t stopAt = 0;
+  for (int k = 0; k < 30; ++k) {  // one every 100 ms
+    ASSERT_TRUE(device_->SendRaw(bad));
+    ASSERT_TRUE(checker.WaitForReplies(static_cast<size_t>(k) + 1));
+    clock->Advance(100);
+    if (!stopAt && !test.Procedure().Running()) stopAt = tee.frames.size();
+  }
+  EXPECT_EQ(g_bRxCheckError, 1);
+  EXPECT_FALSE(test.Procedure().Running());
+  ASSERT_GT(stopAt, 0u);
+  EXPECT_EQ(tee.frames[stopAt - 1], test_frames::Ahl());
+  EXPECT_EQ(tee.frames.size(), stopAt);  // nothing after the stop frame
+  ASSERT_EQ(boxes.Count(), 1);
+  EXPECT_EQ(boxes.Last().text,
+            "The audiometer's replies arrived damaged, so the test has stopped and its results were not kept.\r\n"
+            "Please check the connection and restart the test.");
+  EXPECT_EQ(boxes.Last().caption, "Error Occurred");
+  EXPECT_EQ(boxes.Last().parent, &test);
+  EXPECT_FALSE(test.IsItemVisible(CAUTOMEASURE::IDC_BTN_START));
+
+  ASSERT_TRUE(device_->SendRaw(devsim::AudiometerReply(kEditionRudovu, 1, 2)));
+  ASSERT_TRUE(checker.WaitForReplies(31));
+  EXPECT_EQ(g_bRxCheckError, 0);
+  clock->Advance(1000);
+  EXPECT_TRUE(test.IsItemVisible(CAUTOMEASURE::IDC_BTN_START));
+  EXPECT_EQ(boxes.Count(), 1);
+  EXPECT_EQ(tee.frames.size(), stopAt);
+  test.SendClose();
+  ExpectTheDeviceReceived(tee.frames);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the end out, for the 6-band and the 72-band rules. A fake host keeps the levels and a
 // virtual clock for the run's two timers, and writes each output as one line
 // "<ms> <what>": "tone <row>/<note> <level> on|off", "signal", "stop", "pause <ms>",
-// "return <row>/<note>", "active", "idle", "fail write|link".
+// "return <row>/<note>", "quiet <row>/<note>" (a start called off), "active", "idle",
+// "fail write|link".
 #include "audiometry/threshold_run.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ class FakeHost final : public ThresholdRunHost {
   void ShowSection(RunBand first) override { shown = first; }
   void ShowPlaying(RunBand b, bool) override { shown = b; }
   void ReturnTo(RunBand b) override { Log("return " + Name(b)); }
+  void ReturnQuietly(RunBand b) override { Log("quiet " + Name(b)); }
   void RunActiveChanged(bool active) override { Log(active ? "active" : "idle"); }
   void ReportFailure(RunFailure f) override { Log(f == RunFailure::WriteFailed ? "fail write" : "fail link"); }
 
@@ -112,10 +114,10 @@ class RunTest : public ::testing::Test {
     host_.AdvanceTo(until, *run_);
   }
   // Answers as soon as a person can and the run takes it: kAnswerReactionMs after the tone
-  // that has just gone out, and kSameAnswerMs after the last answer taken.
+  // that has just gone out, and kAnswerBurstGapMs after the last answer taken.
   bool AnswerSoonest() {
     int64_t at = host_.now + kAnswerReactionMs;
-    if (lastAnswer_) at = std::max(at, *lastAnswer_ + kSameAnswerMs);
+    if (lastAnswer_) at = std::max(at, *lastAnswer_ + kAnswerBurstGapMs);
     host_.AdvanceTo(at, *run_);
     const bool taken = run_->Answer();
     if (taken) lastAnswer_ = host_.now;
@@ -205,7 +207,7 @@ TEST_F(RunTest, SixBandRunEndsAndCancels) {
   const Case cases[] = {
       // A press during the delay calls the run off: no frame, the 250 Hz level and the
       // modified flag back.
-      {"cancel", {{0, Ev::Start, ear0}, {1000, Ev::Stop}}, {"1000 idle"}, {60, 50}, false},
+      {"cancel", {{0, Ev::Start, ear0}, {1000, Ev::Stop}}, {"1000 quiet 0/0", "1000 idle"}, {60, 50}, false},
       // STOP keeps the answer and gives the climbing band its level back; tone-off, 100 ms,
       // the stop frame; the selection stays where the run was.
       {"stop",
@@ -219,7 +221,8 @@ TEST_F(RunTest, SixBandRunEndsAndCancels) {
        {"2000 tone 0/1 50 off", "2000 return 0/1", "2000 pause 100", "2100 stop", "2100 idle", "2100 fail link"},
        {15, 50},
        true},
-      {"link starting", {{0, Ev::Start, ear0}, {800, Ev::LinkDamaged}}, {"800 idle", "800 fail link"}, {60, 50}, false},
+      {"link starting", {{0, Ev::Start, ear0}, {800, Ev::LinkDamaged}}, {"800 quiet 0/0", "800 idle", "800 fail link"},
+       {60, 50}, false},
       // A failed write latches: the run ends at once, nothing more goes out.
       {"write",
        {{0, Ev::Start, ear0}, {1850, Ev::Answer}, {1865, Ev::FailWrites}},
@@ -246,7 +249,7 @@ TEST_F(RunTest, SixBandRunEndsAndCancels) {
   Use(SixBandRunRules());
   SetLevels(0, {60, 50});
   EXPECT_FALSE(run_->Start(SixBandRunSections(0), {0, 0}));
-  EXPECT_EQ(host_.out, (Lines{"0 active", "0 idle", "0 fail write"}));
+  EXPECT_EQ(host_.out, (Lines{"0 active", "0 quiet 0/0", "0 idle", "0 fail write"}));
   EXPECT_EQ(Level(0, 0), 60);
   EXPECT_FALSE(host_.modified);
 }
@@ -258,11 +261,12 @@ TEST_F(RunTest, SixBandTwoPassesWithAPauseBetween) {
   run_->Start(SixBandRunSections(1), {1, 0});
   AnswerEveryBandAt(1, 1);
   // Coarse: 15, 0 (20 - 30), 10, 20, 40, 50; the fine pass a second later, 12 below each.
-  // Answers follow each other half a second apart; the fine pass's first comes 250 ms into it.
-  EXPECT_EQ(Since(3860), (Lines{"3860 tone 1/5 50 on", "4360 tone 1/5 50 off", "5360 tone 1/0 3 on",
-                                "5620 tone 1/1 0 on", "6120 tone 1/2 0 on", "6620 tone 1/3 8 on",
-                                "7120 tone 1/4 28 on", "7620 tone 1/5 38 on", "8120 tone 1/5 38 off",
-                                "8120 return 1/0", "8120 pause 100", "8220 stop", "8220 idle"}));
+  // Answers follow each other a second apart (a burst would be one answer); the fine pass's
+  // first comes 250 ms into it.
+  EXPECT_EQ(Since(5860), (Lines{"5860 tone 1/5 50 on", "6860 tone 1/5 50 off", "7860 tone 1/0 3 on",
+                                "8120 tone 1/1 0 on", "9120 tone 1/2 0 on", "10120 tone 1/3 8 on",
+                                "11120 tone 1/4 28 on", "12120 tone 1/5 38 on", "13120 tone 1/5 38 off",
+                                "13120 return 1/0", "13120 pause 100", "13220 stop", "13220 idle"}));
   const std::vector<int32_t> fine = {3, 0, 0, 8, 28, 38};
   for (int b = 0; b < 6; ++b) {
     EXPECT_EQ(Level(1, b), fine[static_cast<size_t>(b)]) << b;
@@ -334,8 +338,8 @@ TEST_F(RunTest, Band72EndsAfterThePauseAndReturnsToTheSelection) {
   run_->Start(Band72RunSections({false, false, true, false, false, false}, false), {7, 4});
   AnswerEveryBandAt(1, 1);
   // Right ear, third octave: row 9. The pause follows the last octave too.
-  EXPECT_EQ(Since(6860), (Lines{"6860 signal", "6860 tone 9/11 0 on", "7350 tone 9/11 0 off", "7360 tone 9/11 0 off",
-                                "8860 return 7/4", "8860 stop", "8860 idle"}));
+  EXPECT_EQ(Since(11860), (Lines{"11860 signal", "11860 tone 9/11 0 on", "12850 tone 9/11 0 off",
+                                 "12860 tone 9/11 0 off", "14360 return 7/4", "14360 stop", "14360 idle"}));
 }
 
 TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
@@ -343,65 +347,66 @@ TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
   run_->Start({{0, 3, 12}, {1, 3, 12}}, {0, 0});
   AnswerOctaveAt(1);
   const int64_t tOff = host_.now;
-  Play({{tOff + 500, Ev::Answer}}, tOff + 510);
-  EXPECT_EQ(Since(tOff + 1), (Lines{std::to_string(tOff + 500) + " tone 0/11 0 off",
-                                    std::to_string(tOff + 510) + " signal",
-                                    std::to_string(tOff + 510) + " tone 1/0 0 on"}));
+  const int64_t press = tOff - 10 + kAnswerBurstGapMs;  // the first press after the answer's burst
+  Play({{press, Ev::Answer}}, press + 10);
+  EXPECT_EQ(Since(tOff + 1), (Lines{std::to_string(press) + " tone 0/11 0 off", std::to_string(press + 10) + " signal",
+                                    std::to_string(press + 10) + " tone 1/0 0 on"}));
 }
 
-// A press that cuts the last octave's pause short ends the run and is a taken answer: a
-// second press within half a second of it is that press again (the window then takes it as no
-// manual step), wherever the run stands by then.
+// A press that cuts the last octave's pause short ends the run and is a taken answer: the
+// presses of its burst are that press again (the window then takes them as no manual step),
+// wherever the run stands by then, each counting from the one before it.
 TEST_F(RunTest, Band72APressThatCutsTheLastPauseShortIsATakenAnswer) {
   Use(Band72RunRules());
   run_->Start({{0, 3, 12}}, {0, 6});
   AnswerOctaveAt(1);
-  const int64_t cut = host_.now - 10 + kSameAnswerMs;  // the first press the run takes
+  const int64_t cut = host_.now - 10 + kAnswerBurstGapMs;  // the first press the run takes
   const std::string at = std::to_string(cut), end = std::to_string(cut + 10);
   Play({{cut, Ev::Answer}}, cut + 10);
   EXPECT_EQ(Since(cut), (Lines{at + " tone 0/11 0 off", end + " return 0/6", end + " stop", end + " idle"}));
-  for (const int64_t gap : {80, 300, kSameAnswerMs - 1}) {
-    SCOPED_TRACE(gap);
-    host_.AdvanceTo(cut + gap, *run_);
-    EXPECT_TRUE(run_->AnswerJustTaken());
-    EXPECT_FALSE(run_->Answer());
+  for (const int64_t press : {cut + 900, cut + 1800, cut + 1800 + kAnswerBurstGapMs - 1}) {
+    SCOPED_TRACE(press - cut);
+    host_.AdvanceTo(press, *run_);
+    EXPECT_TRUE(run_->PressIsSameAnswer());
   }
-  host_.AdvanceTo(cut + kSameAnswerMs, *run_);
-  EXPECT_FALSE(run_->AnswerJustTaken());
+  host_.AdvanceTo(host_.now + kAnswerBurstGapMs, *run_);
+  EXPECT_FALSE(run_->PressIsSameAnswer());
+  EXPECT_FALSE(run_->Active());
 }
 
-TEST_F(RunTest, Band72StartAgainDuringTheDelayAndEndsOfARun) {
-  Use(Band72RunRules());
-  SetLevels(3, {40});
-  // A second START in the delay reads the octaves again and returns to the first run's band.
-  Play({{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {{3, 3, 12}}, {1, 0}}}, 1900);
-  EXPECT_EQ(Since(300), (Lines{"300 active", "300 tone 3/0 40 off", "300 stop", "1090 tone 3/0 40 off",
-                               "1900 signal", "1900 tone 3/0 28 on"}));
-  Play({{2500, Ev::Stop}}, 9000);
-  EXPECT_EQ(Since(2500), (Lines{"2500 return 1/0", "2500 stop", "2500 idle"}));
-  EXPECT_EQ(Level(3, 0), 40);  // the climbing level goes back
-
+// The button reads STOP from START on: in the start delay STOP calls the run off with no frame
+// and the selection from before the START shown again; a second START there changes nothing.
+TEST_F(RunTest, Band72StopInTheStartDelayCallsTheRunOff) {
   struct Case {
     const char *name;
     std::vector<Event> events;
-    Lines tail;
+    Lines tail;  // outputs from the last event on
   };
   const Case cases[] = {
-      // Every box cleared in the delay: the sequence ends as STOP ends it.
-      {"no octaves", {{0, Ev::Start, {{1, 3, 12}}, {0, 6}}, {300, Ev::Start, {}, {1, 0}}},
-       {"300 return 0/6", "300 stop", "300 idle"}},
-      {"write", {{0, Ev::Start, {{0, 3, 12}}, {0, 6}}, {1000, Ev::FailWrites}},
+      {"STOP in the first stage",
+       {{0, Ev::Start, {{3, 3, 12}}, {1, 4}}, {300, Ev::Start, {{2, 3, 12}}, {1, 0}}, {500, Ev::Stop}},
+       {"500 quiet 1/4", "500 idle"}},
+      {"STOP in the second stage", {{0, Ev::Start, {{3, 3, 12}}, {1, 4}}, {1500, Ev::Stop}},
+       {"1500 quiet 1/4", "1500 idle"}},
+      {"a failed write", {{0, Ev::Start, {{0, 3, 12}}, {0, 6}}, {1000, Ev::FailWrites}},
        {"1600 signal", "1600 return 0/6", "1600 idle", "1600 fail write"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host_ = FakeHost{};
     Use(Band72RunRules());
+    SetLevels(3, {40});
     Play(c.events, 30000);
     EXPECT_EQ(Since(c.events.back().at), c.tail);
+    EXPECT_EQ(Level(3, 0), 40);
     EXPECT_FALSE(run_->Active());
     EXPECT_FALSE(host_.NextDue());
   }
+  // The second START of the first case sent nothing: the delay ran on from the first.
+  host_ = FakeHost{};
+  Use(Band72RunRules());
+  Play({{0, Ev::Start, {{3, 3, 12}}, {1, 4}}, {300, Ev::Start, {{2, 3, 12}}, {1, 0}}}, 790);
+  EXPECT_EQ(host_.out, (Lines{"0 active", "0 tone 3/0 5 off", "0 stop", "790 tone 3/0 5 off"}));
   // START without octaves while idle does nothing.
   host_ = FakeHost{};
   Use(Band72RunRules());
@@ -464,74 +469,86 @@ TEST_F(RunTest, AnEnterIsAnAnswerOnlyOnceTheBandsFirstToneHasSounded250Ms) {
   }
 }
 
-// A double tap: a second press 80 ms after a taken answer does nothing, nor one 300 ms after
-// (a slow double tap, though later than anyone reacts to a new tone), wherever the run is.
-TEST_F(RunTest, ASecondPressRightAfterAnAnswerDoesNothing) {
-  const int64_t gaps[] = {80, 300, kSameAnswerMs - 1};
-  // Mid-run: the next band's first tone is already out (10 ms after the answer).
-  for (const bool sixBand : {true, false}) {
-    SCOPED_TRACE(sixBand ? "6-band mid-run" : "72-band mid-run");
-    host_ = FakeHost{};
-    Use(sixBand ? SixBandRunRules() : Band72RunRules());
-    SetLevels(0, {60, 50});
-    run_->Start(sixBand ? SixBandRunSections(0) : std::vector<RunSection>{{0, 3, 12}}, {0, 0});
-    host_.AdvanceTo(2000, *run_);
-    ASSERT_TRUE(run_->Answer());
-    for (const int64_t gap : gaps) {
-      SCOPED_TRACE(gap);
-      host_.AdvanceTo(2000 + gap, *run_);
-      ASSERT_EQ(run_->Band(), (RunBand{0, 1}));
-      const size_t before = host_.out.size();
-      EXPECT_FALSE(run_->Answer());
-      EXPECT_TRUE(run_->AnswerJustTaken());
-      EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
-      EXPECT_EQ(host_.out.size(), before);
-    }
-    host_.AdvanceTo(2000 + kSameAnswerMs, *run_);
-    EXPECT_FALSE(run_->AnswerJustTaken());
-    // The band climbs on from where it started: 500 Hz 30 below its own 50, or semitone 1 12
-    // below the threshold of 48 just taken.
-    host_.AdvanceTo(3010, *run_);
-    EXPECT_EQ(Level(0, 1), sixBand ? 26 : 39);
-    EXPECT_EQ(run_->state(), ThresholdRun::State::Presenting);
-    EXPECT_FALSE(run_->AnswerJustTaken());
-  }
-
-  // In the pause between sections (both rules) and after the run's last answer (6-band: the run
-  // has ended 10 ms after it; 72-band: its last octave's pause).
-  struct Case {
+// A burst of presses is one answer: after a taken answer, each press within a second of the
+// press before it is that answer again (a double tap, a client making sure 600 or 900 ms
+// later), and does nothing; a press that comes later is the client's again. So in the run,
+// in the pause between sections and after the run's end (6-band: 10 ms after its last answer;
+// 72-band: after its last octave's pause). A press during a run goes to Answer, after it to
+// PressIsSameAnswer, as the windows hand them on.
+TEST_F(RunTest, APressWithinASecondOfThePressBeforeItIsTheSameAnswer) {
+  struct Position {
     const char *name;
     bool sixBand;
     std::vector<RunSection> sections;
-    ThresholdRun::State after;  // where the run stands in the half second after the answer
+    int bands;  // answered before the presses, each at its first tone
   };
-  const Case cases[] = {
-      {"6-band pause between the passes", true, SixBandRunSections(0), ThresholdRun::State::SectionStart},
-      {"6-band after the last answer", true, {SixBandRunSections(0).front()}, ThresholdRun::State::Idle},
-      {"72-band pause between octaves", false, {{0, 3, 12}, {1, 3, 12}}, ThresholdRun::State::SectionPause},
-      {"72-band after the last answer", false, {{0, 3, 12}}, ThresholdRun::State::SectionPause},
+  const Position positions[] = {
+      {"6-band mid-run", true, SixBandRunSections(0), 1},
+      {"72-band mid-run", false, {{0, 3, 12}}, 1},
+      {"6-band pause between the passes", true, SixBandRunSections(0), 6},
+      {"72-band pause between octaves", false, {{0, 3, 12}, {1, 3, 12}}, 12},
+      {"6-band after the end", true, {SixBandRunSections(0).front()}, 6},
+      {"72-band after the end", false, {{0, 3, 12}}, 12},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    host_ = FakeHost{};
-    Use(c.sixBand ? SixBandRunRules() : Band72RunRules());
-    run_->Start(c.sections, {0, 0});
-    const int bands = c.sixBand ? 6 : 12;
-    for (int k = 0; k < bands; ++k) AnswerBandAt(1);
-    const int64_t answered = host_.now;
-    for (const int64_t gap : gaps) {
-      SCOPED_TRACE(gap);
-      host_.AdvanceTo(answered + gap, *run_);
-      ASSERT_EQ(run_->state(), c.after);
-      const size_t before = host_.out.size();
-      EXPECT_FALSE(run_->Answer());
-      EXPECT_TRUE(run_->AnswerJustTaken());
-      EXPECT_EQ(host_.out.size(), before);
-      EXPECT_EQ(run_->state(), c.after);
+  struct Presses {
+    const char *name;
+    std::vector<int64_t> at;   // ms after the answer
+    std::vector<bool> taken;  // by the run, or (after its end) left to the window
+  };
+  const Presses patterns[] = {
+      {"600 ms apart", {600}, {false}},
+      {"900 ms apart", {900}, {false}},
+      {"1500 ms apart", {1500}, {true}},
+      // The third press comes 1600 ms after the answer, but 800 after the second.
+      {"a chain at 0, 800 and 1600 ms, then a press 1100 ms on", {800, 1600, 2700}, {false, false, true}},
+  };
+  for (const Position &p : positions) {
+    for (const Presses &pattern : patterns) {
+      SCOPED_TRACE(std::string(p.name) + ", " + pattern.name);
+      host_ = FakeHost{};
+      Use(p.sixBand ? SixBandRunRules() : Band72RunRules());
+      SetLevels(0, {60, 50});
+      run_->Start(p.sections, {0, 0});
+      for (int k = 0; k < p.bands; ++k) AnswerBandAt(1);
+      const int64_t answered = host_.now;
+      for (size_t i = 0; i < pattern.at.size(); ++i) {
+        SCOPED_TRACE(pattern.at[i]);
+        host_.AdvanceTo(answered + pattern.at[i], *run_);
+        const size_t before = host_.out.size();
+        const std::map<std::pair<int, int>, int32_t> levels = host_.levels;
+        const bool taken = run_->Active() ? run_->Answer() : !run_->PressIsSameAnswer();
+        EXPECT_EQ(taken, pattern.taken[i]);
+        if (!taken) {
+          // The same answer again: nothing sent, nothing recorded.
+          EXPECT_EQ(host_.out.size(), before);
+          EXPECT_EQ(host_.levels, levels);
+        }
+      }
     }
-    // A press from 500 ms on is the client's again: after the run the window may step.
-    host_.AdvanceTo(answered + kSameAnswerMs, *run_);
-    EXPECT_FALSE(run_->AnswerJustTaken());
+  }
+  // Mid-run, the band after the answer climbs on under the burst and a press that is the
+  // client's again records where it stands: 500 Hz from 30 below its own 50, or semitone 1 12
+  // below the threshold of 48 just taken; one rise by 1500 ms, two by 2700 ms.
+  struct Recorded {
+    bool sixBand;
+    std::vector<int64_t> at;
+    int32_t level;
+  };
+  for (const Recorded &r : {Recorded{true, {1500}, 26}, Recorded{false, {1500}, 39},
+                            Recorded{true, {800, 1600, 2700}, 32}, Recorded{false, {800, 1600, 2700}, 42}}) {
+    SCOPED_TRACE(std::string(r.sixBand ? "6-band " : "72-band ") + std::to_string(r.at.back()));
+    host_ = FakeHost{};
+    Use(r.sixBand ? SixBandRunRules() : Band72RunRules());
+    SetLevels(0, {60, 50});
+    run_->Start(r.sixBand ? SixBandRunSections(0) : std::vector<RunSection>{{0, 3, 12}}, {0, 0});
+    AnswerBandAt(1);
+    const int64_t answered = host_.now;
+    for (const int64_t at : r.at) {
+      host_.AdvanceTo(answered + at, *run_);
+      run_->Answer();
+    }
+    EXPECT_EQ(run_->state(), ThresholdRun::State::Answered);
+    EXPECT_EQ(Level(0, 1), r.level);
   }
 }
 
@@ -587,13 +604,13 @@ TEST_F(RunTest, StateTable) {
        {"0 tone 0/0 15 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
        {{0, 0, 15}, {0, 1, 20}, {0, 5, 0}},
        1},
-      // A second START: refused once the run plays; in the start delay it starts the sequence
-      // again from the level before the first START's lowering.
+      // A second START is refused, in the start delay too: the button is STOP by then.
       {"6: START on a tone is refused", true, S::Presenting, In::Start, S::Presenting, {"1000 tone 0/0 21 on"},
        {{0, 0, 21}}},
-      {"6: START again in the start delay", true, S::StartDelay1, In::Start, S::StartDelay1,
-       {"0 active", "0 tone 0/0 45 off", "0 stop", "790 tone 0/0 45 off"},
-       {{0, 0, 45}}},
+      {"6: START in the start delay is refused", true, S::StartDelay1, In::Start, S::StartDelay1,
+       {"790 tone 0/0 45 off"}, {{0, 0, 45}}},
+      {"6: STOP in the start delay calls it off", true, S::StartDelay2, In::Stop, S::Idle,
+       {"0 quiet 0/0", "0 idle"}, {{0, 0, 60}}},
       {"6: STOP on a tone gives the climbing band its level back", true, S::Presenting, In::Stop, S::Idle,
        {"0 tone 0/0 60 off", "0 return 0/0", "0 pause 100", "100 stop", "100 idle"},
        {{0, 0, 60}}},
@@ -617,10 +634,10 @@ TEST_F(RunTest, StateTable) {
        {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 25}}},
       // The first octave's results are 25, 13, 1, then 0; the second octave follows it, so its
       // first band starts 12 below the B just found.
-      // The pause began 10 ms after the octave's last answer: a press is taken from 490 ms on.
+      // The pause began 10 ms after the octave's last answer: a press is taken from 990 ms on.
       {"72: Enter in the pause between octaves cuts it short", false, S::SectionPause, In::Answer, S::SectionPause,
-       {"490 tone 0/11 0 off", "500 signal", "500 tone 1/0 0 on"},
-       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}, 0, kSameAnswerMs - 10},
+       {"990 tone 0/11 0 off", "1000 signal", "1000 tone 1/0 0 on"},
+       {{0, 0, 25}, {0, 1, 13}, {1, 0, 0}}, 0, kAnswerBurstGapMs - 10},
       {"72: the pause between octaves", false, S::SectionPause, In::Tick, S::Presenting,
        {"1500 signal", "1500 tone 1/0 0 on", "2500 signal", "2500 tone 1/0 3 on"}, {{1, 0, 3}}},
       // Semitone 11 was untested (5) before the run.
@@ -630,6 +647,11 @@ TEST_F(RunTest, StateTable) {
        {"0 return 0/6", "0 stop", "0 idle"}, {{0, 0, 37}}},
       {"72: START on a tone is refused", false, S::Presenting, In::Start, S::Presenting,
        {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},
+      {"72: START in the start delay is refused", false, S::StartDelay1, In::Start, S::StartDelay1,
+       {"790 tone 0/0 37 off"}, {{0, 0, 37}}},
+      // The selection from before START comes back without a frame.
+      {"72: STOP in the start delay calls it off", false, S::StartDelay2, In::Stop, S::Idle,
+       {"0 quiet 0/6", "0 idle"}, {{0, 0, 37}}},
       // The window takes Enter while replies arrive damaged: the run goes on.
       {"72: damaged replies", false, S::Presenting, In::LinkDamaged, S::Presenting,
        {"1000 signal", "1000 tone 0/0 28 on"}, {{0, 0, 28}}},

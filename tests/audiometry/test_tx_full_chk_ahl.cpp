@@ -79,11 +79,11 @@ class FullRunTest : public ::testing::Test {
     ASSERT_EQ(ToneOnCount(), target);
   }
   // The same, then answers with Enter as soon as a person can and the run takes it:
-  // kAnswerReactionMs after the tone, kSameAnswerMs after the last answer.
+  // kAnswerReactionMs after the tone, kAnswerBurstGapMs after the last answer.
   void AnswerAtPresentation(int n) {
     WaitForPresentations(n);
     clock_->Advance(kAnswerReactionMs);
-    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kSameAnswerMs - clock_->NowMs()));
+    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kAnswerBurstGapMs - clock_->NowMs()));
     AnswerNow();
   }
   // Enter as an answer the run takes; later answers keep their distance from it.
@@ -315,8 +315,15 @@ TEST_F(FullRunTest, StartWithoutBoxesDoesNothing) {
   EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
 }
 
-TEST_F(FullRunTest, APressDuringTheStartDelayStartsTheSequenceAgain) {
+// The button reads STOP from START on, and in the start delay it stops: the run is called off
+// with no frame, the controls come back, and the selection is what it was before START: band,
+// octave, level readout, the tone off and the DIZU tone the operator had chosen. The next band
+// choice sends that tone type and the mode frame the DIZU click still owed.
+TEST_F(FullRunTest, StopDuringTheStartDelayCallsTheRunOff) {
+  g_bandLevel[BandIndexOfRow(2, 6)] = 47;
+  Click(C::OctaveRadioId(2));
   Click(C::BandButtonId(6));
+  Click(C::IDC_RADIO_DIZU);
   CheckBoxes({1});
   Click(C::IDC_BTN_AHL);
   clock_->Advance(300);
@@ -335,59 +342,44 @@ TEST_F(FullRunTest, APressDuringTheStartDelayStartsTheSequenceAgain) {
   clock_->Advance(200);
   EXPECT_FALSE(dlg_->IsItemEnabled(C::BandButtonId(0)));
   EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+  // Meanwhile the first stage's tone-off has named the run's first band.
+  ASSERT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(1)));
+  ASSERT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_PURE));
 
-  // The boxes are read again: the fourth octave instead of the second, from the press on.
-  dlg_->CheckDlgButton(C::AhlBoxId(1), false);
-  CheckBoxes({3});
-  g_bandLevel[BandIndexOfRow(3, 0)] = 40;
-  rec_.sent.clear();
-  const int64_t t1 = clock_->NowMs();
-  Click(C::IDC_BTN_AHL);
-  EXPECT_TRUE(dlg_->AhlStarting());
-  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTOP"));
-  ASSERT_EQ(rec_.sent.size(), 2u);
-  EXPECT_EQ(rec_.sent[0].frame, Tone(0, 0x40, 40, false));
-  EXPECT_EQ(rec_.sent[1].frame, Ahl());
-  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(3)));
-  clock_->Advance(789);
-  EXPECT_EQ(rec_.sent.size(), 2u);  // the first delay starts again from the press
-  clock_->Advance(1);
-  ASSERT_EQ(rec_.sent.size(), 3u);
-  EXPECT_EQ(rec_.sent[2].frame, Tone(0, 0x40, 40, false));
-  clock_->Advance(810);
-  ASSERT_TRUE(dlg_->AhlRunning());
-  EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x40, 28, true));
-  EXPECT_EQ(rec_.sent.back().at - t1, 1600);
-
-  // The band the first press had selected is now the one to return to.
-  Click(C::IDC_BTN_AHL);  // STOP
-  EXPECT_EQ(g_bandRow, 1);
-  EXPECT_EQ(g_bandNote, 0);
-  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(1)));
-  EXPECT_EQ(rec_.sent.back().frame, Ahl());
-  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
-}
-
-TEST_F(FullRunTest, APressDuringTheDelayWithEveryBoxClearedEndsTheSequence) {
-  Click(C::BandButtonId(6));
-  CheckBoxes({1});
-  Click(C::IDC_BTN_AHL);
-  clock_->Advance(300);
-  dlg_->CheckDlgButton(C::AhlBoxId(1), false);
-  rec_.sent.clear();
-  Click(C::IDC_BTN_AHL);
-  EXPECT_FALSE(dlg_->AhlStarting());
-  EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
-  EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
-  // The selection from before the run comes back with the tone off, then the stop frame.
-  const uint8_t level = static_cast<uint8_t>(g_bandLevel[BandIndexOfRow(0, 6)]);
-  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x16, level, false), Signal(0), Tone(0, 0x16, level, false), Ahl()}));
-  EXPECT_EQ(g_bandRow, 0);
-  EXPECT_EQ(g_bandNote, 6);
-  EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(0)));
-  clock_->Advance(3000);
-  for (const TimedFrame &s : rec_.sent) EXPECT_FALSE(IsToneOn(s.frame));  // no run behind a START text
-  EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+  for (const int64_t stage : {0, 900}) {  // STOP in the first stage of the delay, or in the second
+    SCOPED_TRACE(stage);
+    if (stage > 0) {
+      Click(C::IDC_BTN_AHL);
+      clock_->Advance(stage);
+      ASSERT_TRUE(dlg_->AhlStarting());
+    }
+    rec_.sent.clear();
+    Click(C::IDC_BTN_AHL);
+    EXPECT_FALSE(dlg_->AhlStarting());
+    EXPECT_FALSE(dlg_->AhlRunning());
+    EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStart));
+    EXPECT_FALSE(dlg_->IsTimerRunning(C::kTimerAhlStep));
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_BTN_AHL), PlatformText("AHL\r\nSTART"));
+    EXPECT_TRUE(rec_.sent.empty());
+    EXPECT_EQ(g_bandRow, 2);
+    EXPECT_EQ(g_bandNote, 6);
+    EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::OctaveRadioId(2)));
+    EXPECT_EQ(dlg_->GetDlgItemText(C::BandButtonId(6)), g_strFreqLabels[BandIndexOfRow(2, 6)]);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_LEVEL), "42");
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), "OFF");
+    EXPECT_TRUE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_DIZU));
+    EXPECT_FALSE(dlg_->IsDlgButtonChecked(C::IDC_RADIO_PURE));
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::BandButtonId(0)));
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_SLIDER_LEVEL));
+    EXPECT_TRUE(dlg_->IsItemEnabled(C::IDC_BTN_AHL));
+    EXPECT_EQ(g_bandLevel[BandIndexOfRow(1, 0)], 5);
+    clock_->Advance(3000);
+    EXPECT_TRUE(rec_.sent.empty());  // no run behind a START text
+  }
+  GrabShot(*dlg_, "full_ahl_called_off.png");
+  Click(C::BandButtonId(7));  // untested: 12 below band 6
+  EXPECT_EQ(rec_.Frames(), (std::vector<Frame>{Tone(0, 0x37, 5, false), test_frames::Mode(0), Signal(1),
+                                               Tone(0, 0x37, 35, true)}));
 }
 
 TEST_F(FullRunTest, ALostDeviceStopsTheRunWithWhatItMeasured) {
@@ -582,34 +574,37 @@ TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
   clock_->Advance(10);
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
   const int64_t tOff = rec_.sent.back().at;
-  clock_->Advance(500);
+  clock_->Advance(*lastAnswer_ + kAnswerBurstGapMs - clock_->NowMs());  // past the answer's burst
   Enter();
   clock_->Advance(10);
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x20, 0, true));
-  EXPECT_EQ(rec_.sent.back().at - tOff, 510);
+  EXPECT_EQ(rec_.sent.back().at - tOff, 1000);
 }
 
-// An Enter that cuts the last octave's pause short ends the run and is an answer: a second
-// press right after it (a double tap) is no manual step and plays no tone; half a second on,
-// Enter steps the manual test again.
+// An Enter that cuts the last octave's pause short ends the run and is an answer: the presses
+// of its burst (a double tap 300 ms after it, a making-sure press 900 ms after that) are no
+// manual step and play no tone; a second after the last of them Enter steps the manual test
+// again.
 TEST_F(FullRunTest, APressThatCutsTheLastPauseShortIsAnAnswerAndNoManualStepFollows) {
   CheckBoxes({0});
   StartAndWaitForFirstTone();
   for (int k = 0; k < 12; ++k) AnswerAtPresentation(k == 0 ? 0 : 1);
   clock_->Advance(10);
   ASSERT_EQ(rec_.sent.back().frame, Tone(0, 0x1B, 0, false));  // the pause after the octave
-  clock_->Advance(*lastAnswer_ + kSameAnswerMs - clock_->NowMs());
+  clock_->Advance(*lastAnswer_ + kAnswerBurstGapMs - clock_->NowMs());
   const int64_t cut = clock_->NowMs();
   Tap(Qt::Key_Return);
   ASSERT_FALSE(dlg_->AhlRunning());
   ASSERT_EQ(rec_.sent.back().frame, Ahl());
   ASSERT_LT(clock_->NowMs(), cut + 300);
   const size_t ended = rec_.sent.size();
-  clock_->Advance(cut + 300 - clock_->NowMs());
-  Tap(Qt::Key_Return);
-  EXPECT_EQ(rec_.sent.size(), ended);
-  EXPECT_EQ(g_bandNote, 0);
-  clock_->Advance(cut + kSameAnswerMs - clock_->NowMs());
+  for (const int64_t at : {cut + 300, cut + 1200}) {
+    clock_->Advance(at - clock_->NowMs());
+    Tap(Qt::Key_Return);
+    EXPECT_EQ(rec_.sent.size(), ended);
+    EXPECT_EQ(g_bandNote, 0);
+  }
+  clock_->Advance(cut + 1200 + kAnswerBurstGapMs - clock_->NowMs());
   Tap(Qt::Key_Return);
   EXPECT_EQ(g_bandNote, 1);
   EXPECT_TRUE(IsToneOn(rec_.sent.back().frame));

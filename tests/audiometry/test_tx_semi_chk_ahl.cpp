@@ -66,13 +66,13 @@ class SemiRunTest : public ::testing::Test {
     return n;
   }
   // Waits for the n-th tone from now, then answers as soon as a person can and the run takes
-  // it: kAnswerReactionMs after the tone, kSameAnswerMs after the last answer.
+  // it: kAnswerReactionMs after the tone, kAnswerBurstGapMs after the last answer.
   void AnswerAtPresentation(int n) {
     const int target = ToneOnCount() + n;
     for (int guard = 0; guard < 3000 && ToneOnCount() < target; ++guard) clock_->Advance(10);
     ASSERT_EQ(ToneOnCount(), target);
     clock_->Advance(kAnswerReactionMs);
-    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kSameAnswerMs - clock_->NowMs()));
+    if (lastAnswer_) clock_->Advance(std::max<int64_t>(0, *lastAnswer_ + kAnswerBurstGapMs - clock_->NowMs()));
     Enter();
     lastAnswer_ = clock_->NowMs();
   }
@@ -181,6 +181,7 @@ TEST_F(SemiRunTest, EnterWithNoToneOutAnswersNothing) {
   const int64_t tOff = rec_.sent.back().at;
   clock_->Advance(500);
   Enter();
+  lastAnswer_ = clock_->NowMs();  // a press of the answer's burst carries it on
   EXPECT_EQ(Level(0, 0), 15);
   EXPECT_EQ(Level(0, 1), 20);
   clock_->Advance(500);

@@ -1502,6 +1502,17 @@ TEST_F(FittingWindowTest, TheCloseAndReplaceQuestionsNameBandsThatAreNotSaved) {
          EXPECT_EQ(Gain(2), "5");
        },
        false, false, false},
+      {"an upload cut short, then cleared",
+       [&] {
+         cutUpload();
+         boxes_.Clear();
+         boxes_.Push(IDYES);
+         Click(W::IDC_GRAPH_CLEAR);
+         // Asked first, the bands not being saved (the dead link's message follows).
+         ASSERT_GE(boxes_.Count(), 1);
+         EXPECT_EQ(boxes_.Records().front().caption, "Graph Clear");
+       },
+       false, false, false},
       {"an upload cut short, then prescribed",
        [&] {
          cutUpload();
