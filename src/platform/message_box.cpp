@@ -9,6 +9,7 @@
 
 #include "platform/dialog.h"
 #include "platform/held_keys.h"
+#include "platform/window_focus.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
     // Window-modal: blocks the owner's window only, never the modeless comparison form.
     box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     BoxHeldKeys heldKeys(&box);
+    WatchWindowFocus();
     box.exec();
     auto *clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
