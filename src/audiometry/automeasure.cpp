@@ -8,6 +8,7 @@
 #include "results/measurement_file.h"
 #include "results/report_handover.h"
 #include "audiometry/semi_test.h"
+#include "audiometry/unheard_stop.h"
 #include "shared/globals.h"
 
 #include <QAbstractButton>
@@ -411,3 +412,9 @@ void CAUTOMEASURE::OnDestroy() {
   g_bButtonsDirty = 1;
   g_bTestDialogOpen = 0;
 }
+
+void CAUTOMEASURE::StopUnheardTest() {
+  Dispatch([this] { OnBnClickedStop(); });
+}
+
+void CAUTOMEASURE::TellUnheardTest() { TellUnheardStop(this, kAutoTestUnheardText); }

@@ -7,6 +7,7 @@
 #include "audiometry/ct_tinnitus_seeker.h"
 #include "audiometry/freq_opt_list.h"
 #include "audiometry/tx_full_autochk.h"
+#include "audiometry/unheard_stop.h"
 #include "audiometry/semi_test.h"  // StampTestDates, kSemiSliderSelEnd
 #include "controls/audiogram_chart.h"
 #include "controls/mac_slider.h"
@@ -868,3 +869,11 @@ void CTX_FULL_CHK::OnBnClickedAhlStart() {
   }
   m_run->Start(std::move(sections), {g_bandRow, g_bandNote});
 }
+
+void CTX_FULL_CHK::StopUnheardRun() {
+  // As STOP while running; in the start delay, where a press starts the sequence again, the
+  // run ends as STOP ends a running one.
+  Dispatch([this] { m_run->Stop(); });
+}
+
+void CTX_FULL_CHK::TellUnheardRun() { TellUnheardStop(this, kRunUnheardText); }

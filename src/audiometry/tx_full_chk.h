@@ -18,6 +18,7 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
+#include "platform/window_focus.h"
 #include "shared/globals.h"
 
 class Band72ChartWidget;
@@ -182,6 +183,10 @@ class CTX_FULL_CHK : public CDialogBase {
   // Automatic threshold run; it drives the window through RunHost.
   void OnBnClickedAhlStart();
   class RunHost;
+  // A run stops while the window is off the screen, where no key of the client reaches it,
+  // and says so when the window is back.
+  void StopUnheardRun();
+  void TellUnheardRun();
 
   Band72ChartWidget *m_pGraph = nullptr;
   std::unique_ptr<CTX_FULL_AUTOCHK> m_dlgAutoChk;
@@ -213,6 +218,8 @@ class CTX_FULL_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
+  CKeysLostWatch m_keysLost{this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
+                            [this] { TellUnheardRun(); }};
   // Listed while the window is open; last, so that it goes first when the window does.
   DeviceSilencer m_silencer;
 };

@@ -5,6 +5,7 @@
 #include "results/measurement_file.h"
 #include "audiometry/ahl_messages.h"
 #include "audiometry/semi_test.h"
+#include "audiometry/unheard_stop.h"
 #include "controls/mac_slider.h"
 #include "link/frame.h"
 #include "reports/preview2_print.h"
@@ -449,6 +450,12 @@ void CTX_SEMI_CHK::OnBnClickedLoad() {
   SendToneFrame();
   RefreshChart();
 }
+
+void CTX_SEMI_CHK::StopUnheardRun() {
+  Dispatch([this] { m_run->Stop(); });  // as STOP: tone off, the stop frame, the answers kept
+}
+
+void CTX_SEMI_CHK::TellUnheardRun() { TellUnheardStop(this, kRunUnheardText); }
 
 void CTX_SEMI_CHK::OnCancel() {
   // Escape is swallowed; anything else that cancels goes through the close prompt so that

@@ -8,6 +8,7 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
+#include "platform/window_focus.h"
 #include "shared/globals.h"
 
 #include <memory>
@@ -88,6 +89,11 @@ class CTX_SEMI_CHK : public CDialogBase {
   // The automatic threshold run drives the window through RunHost.
   class RunHost;
 
+  // A run stops while the window is off the screen, where no key of the client reaches it,
+  // and says so when the window is back.
+  void StopUnheardRun();
+  void TellUnheardRun();
+
   AudiogramChartWidget *m_pChart = nullptr;
   ChartCursor m_cursor;
   int m_nSixBandColumn = 0;
@@ -98,6 +104,8 @@ class CTX_SEMI_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
+  CKeysLostWatch m_keysLost{this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
+                            [this] { TellUnheardRun(); }};
   // Listed while the window is open; last, so that it goes first when the window does.
   DeviceSilencer m_silencer;
 };

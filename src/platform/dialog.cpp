@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "platform/single_line.h"
+#include "platform/window_focus.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -236,6 +237,7 @@ bool CDialogBase::OpenInternal(bool modal) {
   Dispatch([&] { focusFirst = OnInitDialog(); });
   if (!m_bOpen) return true;  // ended inside OnInitDialog
 
+  WatchWindowFocus();
   show();
   activateWindow();
   if (focusFirst) {

@@ -1,5 +1,7 @@
 #include "platform/file_dialog.h"
 
+#include "platform/window_focus.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +30,7 @@ class QtFileDialogPresenter : public IFileDialogPresenter {
     if (!r.initialName.isEmpty()) dlg.selectFile(r.initialName);
     // Window-modal, like every other box of the program.
     dlg.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    WatchWindowFocus();
     if (dlg.exec() != QDialog::Accepted) return QString();
     const QStringList files = dlg.selectedFiles();
     return files.isEmpty() ? QString() : files.first();

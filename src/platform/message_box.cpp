@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 #include "platform/key_door.h"
+#include "platform/window_focus.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
     // at first, so the client's presses aimed at a test cannot close it unread.
     CKeyDoor &door = CKeyDoor::Instance();
     if (r.alert) door.MakeDeaf(&box, kAlertKeyDeafMs);
+    WatchWindowFocus();
     box.exec();
     auto *clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {

@@ -1,0 +1,194 @@
+#include "x11_desktop.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Last: Xlibint.h defines min and max as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/xtestproto.h>
+#undef min
+#undef max
+
+namespace {
+
+Display *Dpy(void *d) { return static_cast<Display *>(d); }
+
+void StopChild(pid_t &pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = 0;
+}
+
+}  // namespace
+
+X11Desktop::~X11Desktop() { Stop(); }
+
+bool X11Desktop::Start(std::string *error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *error = "no pipe";
+    return false;
+  }
+  m_xvfb = fork();
+  if (m_xvfb == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+           static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string display;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+  close(fds[0]);
+  if (m_xvfb < 0 || display.empty()) {
+    *error = "Xvfb could not be started (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  setenv("DISPLAY", (":" + display).c_str(), 1);
+  m_pDisplay = XOpenDisplay(nullptr);
+  if (!m_pDisplay) {
+    *error = "the display of Xvfb cannot be opened";
+    return false;
+  }
+  int event = 0, err = 0;
+  if (!XQueryExtension(Dpy(m_pDisplay), "XTEST", &m_nXTestOpcode, &event, &err)) {
+    *error = "the X server has no XTEST extension";
+    return false;
+  }
+
+  m_openbox = fork();
+  if (m_openbox == 0) {
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  if (m_openbox < 0 || !WaitForWindowManager(20000)) {
+    *error = "openbox did not take the screen (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  return true;
+}
+
+// openbox has taken the screen once the root names its check window, and that window names
+// itself (EWMH _NET_SUPPORTING_WM_CHECK).
+bool X11Desktop::WaitForWindowManager(int timeoutMs) {
+  Display *d = Dpy(m_pDisplay);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  auto readWindow = [&](Window from, Window *out) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool ok = XGetWindowProperty(d, from, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                       &data) == Success &&
+                    type == XA_WINDOW && count == 1 && data;
+    if (ok) *out = *reinterpret_cast<Window *>(data);
+    if (data) XFree(data);
+    return ok;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(m_openbox, &status, WNOHANG) == m_openbox) {
+      m_openbox = 0;
+      return false;
+    }
+    Window wm = 0, self = 0;
+    // A stale property can name a window that is gone; errors are not fatal meanwhile.
+    XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    const bool ready = readWindow(DefaultRootWindow(d), &wm) && readWindow(wm, &self) && self == wm;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (ready) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void X11Desktop::Stop() {
+  if (m_pDisplay) {
+    XCloseDisplay(Dpy(m_pDisplay));
+    m_pDisplay = nullptr;
+  }
+  StopChild(m_openbox);
+  StopChild(m_xvfb);
+}
+
+unsigned long X11Desktop::FocusedWindow() const {
+  if (!m_pDisplay) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy(m_pDisplay), &focus, &revert);
+  return focus;
+}
+
+// XTEST's FakeInput request, written out here: its library's headers are not installed, the
+// protocol's are (with libx11-dev).
+bool X11Desktop::FakeInput(int type, unsigned detail) {
+  Display *dpy = Dpy(m_pDisplay);
+  if (!dpy || m_nXTestOpcode < 0) return false;
+  LockDisplay(dpy);
+  xXTestFakeInputReq *req = nullptr;
+  GetReq(XTestFakeInput, req);
+  req->reqType = static_cast<CARD8>(m_nXTestOpcode);
+  req->xtReqType = X_XTestFakeInput;
+  req->type = static_cast<BYTE>(type);
+  req->detail = static_cast<BYTE>(detail);
+  req->time = CurrentTime;
+  req->root = 0;
+  req->rootX = 0;
+  req->rootY = 0;
+  req->deviceid = 0;
+  UnlockDisplay(dpy);
+  SyncHandle();
+  XFlush(dpy);
+  return true;
+}
+
+bool X11Desktop::Click(int x, int y) {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  return FakeInput(ButtonPress, Button1) && FakeInput(ButtonRelease, Button1) && (XSync(d, False), true);
+}
+
+bool X11Desktop::Key(unsigned long keysym) {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  const unsigned code = XKeysymToKeycode(d, keysym);
+  if (!code) return false;
+  return FakeInput(KeyPress, code) && FakeInput(KeyRelease, code) && (XSync(d, False), true);
+}
+
+bool X11Desktop::Iconify(unsigned long window) {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  const bool ok = XIconifyWindow(d, window, DefaultScreen(d)) != 0;
+  XSync(d, False);
+  return ok;
+}
+
+bool X11Desktop::Activate(unsigned long window) {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or taskbar
+  e.xclient.data.l[1] = CurrentTime;
+  const bool ok = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
+  XSync(d, False);
+  return ok;
+}

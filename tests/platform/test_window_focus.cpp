@@ -1,0 +1,168 @@
+// The window in front holds the keys: an activation of a window that a modal window of ours
+// blocks (a click on it, or the window manager's choice when another window closes) goes on
+// to the modal window in front, whether that is a window of ours, a message box or a file
+// dialog, and to the front of a chain of them. On the offscreen platform an activation comes
+// from activateWindow, as the window system's would.
+#include "platform/dialog.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/window_focus.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+const DialogTemplate kMainTpl = {1, "Main", {9, "MS Shell Dlg"}, 160, 80, kDsAppWindow,
+                                 {{1001, ControlKind::PushButton, "Test", 10, 10, 50, 14}}};
+const DialogTemplate kTestTpl = {2, "Test", {9, "MS Shell Dlg"}, 120, 60, kDsNone,
+                                 {{2001, ControlKind::StaticText, "", 10, 10, 50, 10}}};
+
+QWidget *Active() { return QApplication::activeWindow(); }
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A click on `blocked` as the window system reports it: the window is activated.
+QWidget *ActivateAndSettle(QWidget *blocked) {
+  blocked->activateWindow();
+  Settle();
+  return Active();
+}
+
+class WindowFocusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = std::make_unique<CDialogBase>(kMainTpl);
+    ASSERT_TRUE(main_->Create());
+    Settle();
+  }
+  void TearDown() override {
+    if (test_ && test_->IsOpen()) test_->DestroyWindow();
+    test_.reset();
+    main_->DestroyWindow();
+  }
+  // A test window modal to the main window.
+  CDialogBase &OpenTest() {
+    test_ = std::make_unique<CDialogBase>(kTestTpl, main_.get());
+    EXPECT_TRUE(test_->Open());
+    Settle();
+    return *test_;
+  }
+  // Runs `inside` once `box` (a modal box run by `open`) is up, then closes it.
+  void WithBox(const std::function<void()> &open, const std::function<void(QWidget *box)> &inside) {
+    bool done = false;
+    std::function<void()> poll = [&] {
+      QWidget *box = QApplication::activeModalWidget();
+      if (!qobject_cast<QMessageBox *>(box) && !qobject_cast<QFileDialog *>(box)) {
+        QTimer::singleShot(1, main_.get(), poll);
+        return;
+      }
+      Settle();
+      inside(box);
+      done = true;
+      box->close();
+    };
+    QTimer::singleShot(1, main_.get(), poll);
+    open();
+    EXPECT_TRUE(done) << "the box never came up";
+  }
+
+  std::unique_ptr<CDialogBase> main_;
+  std::unique_ptr<CDialogBase> test_;
+  ScopedVirtualClock clock_;
+};
+
+TEST_F(WindowFocusTest, AClickOnTheMainWindowGoesOnToTheTestWindowInFront) {
+  CDialogBase &test = OpenTest();
+  ASSERT_EQ(Active(), &test);
+  EXPECT_EQ(ActivateAndSettle(main_.get()), &test);
+  EXPECT_EQ(ActivateAndSettle(main_.get()), &test);  // every time, not once
+  // Closed, it no longer stands in front.
+  test.DestroyWindow();
+  EXPECT_EQ(ActivateAndSettle(main_.get()), main_.get());
+}
+
+// A box over the test window over the main window: a click on either window behind goes to
+// the box; the test window is not left with the keys.
+TEST_F(WindowFocusTest, AClickBehindAMessageBoxGoesOnToTheBox) {
+  OpenTest();
+  QWidget *afterTest = nullptr, *afterMain = nullptr, *box = nullptr;
+  WithBox([&] { PlatformMessageBox(test_.get(), "Error", "Error Occurred"); },
+          [&](QWidget *b) {
+            box = b;
+            afterTest = ActivateAndSettle(test_.get());
+            afterMain = ActivateAndSettle(main_.get());
+          });
+  EXPECT_EQ(afterTest, box);
+  EXPECT_EQ(afterMain, box);
+  Settle();
+  EXPECT_EQ(Active(), test_.get()) << "the box's window has the keys back";
+}
+
+TEST_F(WindowFocusTest, AClickBehindAFileDialogGoesOnToTheDialog) {
+  OpenTest();
+  QWidget *after = nullptr, *dialog = nullptr;
+  WithBox(
+      [&] {
+        FileDialogRequest r;
+        r.parent = test_.get();
+        r.save = true;
+        PlatformFileDialog(r);
+      },
+      [&](QWidget *d) {
+        dialog = d;
+        after = ActivateAndSettle(test_.get());
+      });
+  EXPECT_EQ(after, dialog);
+}
+
+// The window manager gives the focus back to the owner of a window that closes: when that
+// owner is blocked by another window of ours (the device picture closing above the main
+// window while the test window runs), the test window keeps the keys.
+TEST_F(WindowFocusTest, AWindowClosingBesideTheTestWindowLeavesItTheKeys) {
+  CDialogBase picture(kTestTpl, main_.get());
+  ASSERT_TRUE(picture.Open());
+  Settle();
+  CDialogBase &test = OpenTest();
+  picture.activateWindow();  // the picture still had the keys
+  Settle();
+  ASSERT_EQ(Active(), &picture);
+  picture.DestroyWindow();
+  Settle();
+  main_->activateWindow();  // the window manager's choice
+  Settle();
+  EXPECT_EQ(Active(), &test);
+}
+
+TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
+  CDialogBase main(kMainTpl);
+  ASSERT_TRUE(main.Create());
+  EXPECT_EQ(FrontWindow(&main), &main);
+  CDialogBase first(kTestTpl, &main), second(kTestTpl, &main), inner(kTestTpl, &first);
+  ASSERT_TRUE(first.Open());
+  ASSERT_TRUE(second.Open());
+  EXPECT_EQ(FrontWindow(&main), &second);
+  EXPECT_EQ(FrontWindow(&first), &first);
+  ASSERT_TRUE(inner.Open());
+  EXPECT_TRUE(IsBlockedByModal(&first));
+  EXPECT_EQ(FrontWindow(&first), &inner);
+  EXPECT_EQ(FrontWindow(&main), &inner);  // shown last, and nothing blocks it
+  second.DestroyWindow();
+  EXPECT_EQ(FrontWindow(&main), &inner);
+  inner.DestroyWindow();
+  EXPECT_EQ(FrontWindow(&main), &first);
+  first.DestroyWindow();
+  EXPECT_FALSE(IsBlockedByModal(&main));
+  main.DestroyWindow();
+}
+
+}  // namespace
