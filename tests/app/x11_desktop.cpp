@@ -1,5 +1,7 @@
 #include "x11_desktop.h"
 
+#include "support/xvfb.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,41 +22,17 @@ namespace {
 
 Display *Dpy(void *d) { return static_cast<Display *>(d); }
 
-void StopChild(pid_t &pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  pid = 0;
-}
 
 }  // namespace
 
 X11Desktop::~X11Desktop() { Stop(); }
 
 bool X11Desktop::Start(std::string *error) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    *error = "no pipe";
-    return false;
-  }
-  m_xvfb = fork();
-  if (m_xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-           static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string display;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-  close(fds[0]);
-  if (m_xvfb < 0 || display.empty()) {
+  m_xvfb = StartXvfb("1600x1000x24");
+  if (!m_xvfb) {
     *error = "Xvfb could not be started (scripts/install-deps.sh installs it)";
     return false;
   }
-  setenv("DISPLAY", (":" + display).c_str(), 1);
   m_pDisplay = XOpenDisplay(nullptr);
   if (!m_pDisplay) {
     *error = "the display of Xvfb cannot be opened";

@@ -13,17 +13,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/dialog.h"
 #include "platform/fonts.h"
+#include "support/xvfb.h"
 #include "x11_keys.h"
 #include "support/when_shown.h"
 
@@ -63,42 +61,12 @@ class AnswerWindow : public CDialogBase {
   }
 };
 
-pid_t g_xvfb = 0;
-
-// Starts Xvfb on a free display and points DISPLAY at it; false when it cannot.
-bool StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  g_xvfb = fork();
-  if (g_xvfb < 0) return false;
-  if (g_xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string display;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-  close(fds[0]);
-  if (display.empty()) return false;
-  setenv("DISPLAY", (":" + display).c_str(), 1);
-  return true;
-}
-
-void StopXvfb() {
-  if (g_xvfb <= 0) return;
-  kill(g_xvfb, SIGTERM);
-  waitpid(g_xvfb, nullptr, 0);
-}
-
 class XServer : public ::testing::Environment {
  public:
   XServer(int argc, char **argv) : m_argc(argc), m_argv(argv) {}
   void SetUp() override {
-    ASSERT_TRUE(StartXvfb()) << "Xvfb could not be started (scripts/install-deps.sh installs it)";
+    m_xvfb = StartXvfb("800x600x24");
+    ASSERT_NE(m_xvfb, 0) << "Xvfb could not be started (scripts/install-deps.sh installs it)";
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     m_runtime = std::make_unique<QTemporaryDir>();  // Qt's sockets go with the run
     if (m_runtime->isValid()) setenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit().constData(), 1);
@@ -108,12 +76,13 @@ class XServer : public ::testing::Environment {
   void TearDown() override {
     m_app.reset();
     m_runtime.reset();
-    StopXvfb();
+    StopChild(m_xvfb);
   }
 
  private:
   int m_argc;
   char **m_argv;
+  pid_t m_xvfb = 0;
   std::unique_ptr<QTemporaryDir> m_runtime;
   std::unique_ptr<QApplication> m_app;
 };
