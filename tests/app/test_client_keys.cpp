@@ -192,6 +192,7 @@ TEST_P(EnterFromAnotherWindow, AnswersTheTestAndDoesNothingWhereItWasTyped) {
   QWidget *target = nullptr;
   if (typedIn == TypedIn::GraphView) {
     // The client's Enter lands where the keyboard focus went: Graph View's Load file button.
+    QCoreApplication::processEvents();  // the test window's own activation as it appeared
     ASSERT_TRUE(ActivateWindow(form));
     form->GetDlgItem(PrintFormIds::kLoadFile)->setFocus();
     target = KeyTarget(form);
@@ -211,7 +212,9 @@ TEST_P(EnterFromAnotherWindow, AnswersTheTestAndDoesNothingWhereItWasTyped) {
     ASSERT_TRUE(tone);
     from = *tone + 1;
     m_clock->Advance(kAnswerReactionMs);
-    if (lastAnswer) m_clock->Advance(std::max<int64_t>(0, *lastAnswer + kSameAnswerMs - m_clock->NowMs()));
+    // The runs take a press a second after the one before it, the automatic test half a second.
+    const int gapMs = which == TestWindow::Auto ? kSameAnswerMs : kAnswerBurstGapMs;
+    if (lastAnswer) m_clock->Advance(std::max<int64_t>(0, *lastAnswer + gapMs - m_clock->NowMs()));
     lastAnswer = m_clock->NowMs();
     TapAt(m_clock.clock(), target, key);
     if (which == TestWindow::Auto) {
@@ -366,7 +369,7 @@ TEST_F(ClientKeysOnDevice, ASixBandRunAnsweredFromGraphViewRecordsEveryBand) {
   ASSERT_TRUE(form && form->IsOpen());
 
   // A client who hears from 30 and answers every tone heard 300 ms after it starts (never within
-  // kSameAnswerMs of the last answer), pressing Enter for 80 ms in Graph View.
+  // kAnswerBurstGapMs of the last answer), pressing Enter for 80 ms in Graph View.
   constexpr int kHearsFrom = 30;
   const QString base = dir_.filePath(QStringLiteral("client"));
   std::vector<int> answered;
@@ -412,7 +415,7 @@ TEST_F(ClientKeysOnDevice, ASixBandRunAnsweredFromGraphViewRecordsEveryBand) {
           if (!IsToneOn(f) || PlayedBy(f).level < kHearsFrom) continue;
           answered.push_back(PlayedBy(f).level);
           // A press sooner after the last answer would be that answer again.
-          pressAt = lastPress ? std::max(now + 300, *lastPress + kSameAnswerMs) : now + 300;
+          pressAt = lastPress ? std::max(now + 300, *lastPress + kAnswerBurstGapMs) : now + 300;
         }
         if (!pressAt && !releaseAt && !semi.Run().Active()) {
           ended = true;
