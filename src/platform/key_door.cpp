@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/dialog.h"
+#include "platform/window_focus.h"
 
 namespace {
 
@@ -222,6 +223,8 @@ bool CKeyDoor::Admit(QKeyEvent *event, QWidget *receiver) {
   if (Deaf(window)) return true;
   if (IsEnter(event->key())) {
     if (CDialogBase *test = AnswerWindow(window); test && test != window) {
+      // Behind a box of its own the test is the operator's to answer: the key goes nowhere.
+      if (IsBlockedByModal(test)) return true;
       QWidget *focus = test->focusWidget();
       Replay(focus && focus->window() == test ? focus : test, event);
       return true;

@@ -249,7 +249,8 @@ TEST(KeyDoor, TypingInATextBoxIsNeverPaired) {
 
 // While a window takes the client's answers, Enter typed in another window of the program
 // reaches it and does nothing where it was typed; a box in front of the answering window keeps
-// its own keys. With no answers under way, Enter stays where it was typed.
+// its own keys, and while it is up the client's Enter from elsewhere reaches neither. With no
+// answers under way, Enter stays where it was typed.
 TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
   ScopedVirtualClock clock;
   DoorWindow test, other;
@@ -276,6 +277,9 @@ TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
 
   int answer = 0;
   WhenShown<QMessageBox>([&](QMessageBox *box) {
+    tap(other.GetDlgItem(1001));  // the client, while the operator's question is up
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(test.steps, 2) << "Enter reached the test behind its own box";
     tap(BoxKeyTarget(box));
     if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
   });
