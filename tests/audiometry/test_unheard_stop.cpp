@@ -91,15 +91,10 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
   // minimises the window, and plays on for 10 s.
   Outcome Play(bool minimise, int playMs) {
     const UnheardCase &c = GetParam();
-    ResetProcessState();
-    g_bDeviceSeen = 1;
-    g_nTransducer = 2;
-    g_nDeviceEdition = kEditionRudovu;
-    for (auto &l : g_semiLevel) l = 40;
     ScopedVirtualClock clock;
     TimedFrameRecorder rec;
-    std::unique_ptr<CDialogBase> dlg = c.make();
-    EXPECT_TRUE(dlg->Open());
+    std::unique_ptr<CDialogBase> dlg = OpenFresh();
+    EXPECT_TRUE(dlg->IsOpen());
     clock->Advance(1000);  // the link watch brings the controls alive
     c.start(*dlg);
     clock->Advance(playMs);
@@ -130,6 +125,18 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
     return o;
   }
 
+  // A new window of the case's kind, open on a connected device's state, its levels at 40.
+  std::unique_ptr<CDialogBase> OpenFresh() {
+    ResetProcessState();
+    g_bDeviceSeen = 1;
+    g_nTransducer = 2;
+    g_nDeviceEdition = kEditionRudovu;
+    for (auto &l : g_semiLevel) l = 40;
+    std::unique_ptr<CDialogBase> dlg = GetParam().make();
+    dlg->Open();
+    return dlg;
+  }
+
   ScriptedMessageBoxes boxes_;
 };
 
@@ -158,13 +165,10 @@ TEST_P(UnheardStopTest, MinimisingStopsTheRunAsStopDoesAndTellsOnceWhenBack) {
 // message. A window closed while minimised has nothing left to say when it opens again.
 TEST_P(UnheardStopTest, OnlyARunUnderWayIsStoppedAndToldOnce) {
   const UnheardCase &c = GetParam();
-  ResetProcessState();
-  g_bDeviceSeen = 1;
-  g_nTransducer = 2;
   ScopedVirtualClock clock;
   TimedFrameRecorder rec;
-  std::unique_ptr<CDialogBase> dlg = c.make();
-  ASSERT_TRUE(dlg->Open());
+  std::unique_ptr<CDialogBase> dlg = OpenFresh();
+  ASSERT_TRUE(dlg->IsOpen());
   clock->Advance(1000);
   rec.sent.clear();
   dlg->showMinimized();
@@ -209,13 +213,10 @@ TEST_P(UnheardStopTest, OnlyARunUnderWayIsStoppedAndToldOnce) {
 // window goes too, nothing can take the keys and the run stops.
 TEST_P(UnheardStopTest, ARunGoesOnWhileAnotherWindowCanTakeTheKeys) {
   const UnheardCase &c = GetParam();
-  ResetProcessState();
-  g_bDeviceSeen = 1;
-  g_nTransducer = 2;
   ScopedVirtualClock clock;
   TimedFrameRecorder rec;
-  std::unique_ptr<CDialogBase> dlg = c.make();
-  ASSERT_TRUE(dlg->Open());
+  std::unique_ptr<CDialogBase> dlg = OpenFresh();
+  ASSERT_TRUE(dlg->IsOpen());
   QWidget graphView;
   graphView.setWindowTitle(QStringLiteral("Graph View"));
   graphView.show();
