@@ -427,7 +427,7 @@ bool CTX_FULL_CHK::OnInitDialog() {
 void CTX_FULL_CHK::InitTestState() {
   m_bModified = m_bFileLoaded = m_bCompare = m_bToneOn = m_bLinkOk = false;
   m_bArrowDown = m_bArrowLock = m_bCursorVisible = false;
-  // A close made with Enter held never saw its key-up.
+  // A new opening starts with no Enter press acted on.
   m_enterLatch.Clear();
   m_run->Abandon();
   m_cursorIndex = 0;
@@ -871,9 +871,7 @@ void CTX_FULL_CHK::OnBnClickedAhlStart() {
 }
 
 void CTX_FULL_CHK::StopUnheardRun() {
-  // As STOP while running; in the start delay, where a press starts the sequence again, the
-  // run ends as STOP ends a running one.
-  Dispatch([this] { m_run->Stop(); });
+  Dispatch([this] { m_run->Stop(); });  // as STOP: tone off, the stop frame, the answers kept
 }
 
 void CTX_FULL_CHK::TellUnheardRun() { TellUnheardStop(this, kRunUnheardText); }

@@ -96,8 +96,9 @@ int FirstButtonAnswer(MbButtons buttons) {
   return IDOK;
 }
 
-int PlatformMessageBox(QWidget *parent, const QString &text, const QString &caption,
-                       MbButtons buttons, MbIcon icon) {
+namespace {
+MessageBoxRequest Request(QWidget *parent, const QString &text, const QString &caption, MbButtons buttons,
+                          MbIcon icon) {
   MessageBoxRequest r;
   r.parent = parent;
   r.text = text;
@@ -108,16 +109,17 @@ int PlatformMessageBox(QWidget *parent, const QString &text, const QString &capt
   }
   r.buttons = buttons;
   r.icon = icon;
-  return Presenter().Show(r);
+  return r;
+}
+}  // namespace
+
+int PlatformMessageBox(QWidget *parent, const QString &text, const QString &caption,
+                       MbButtons buttons, MbIcon icon) {
+  return Presenter().Show(Request(parent, text, caption, buttons, icon));
 }
 
 int PlatformAlertBox(QWidget *parent, const QString &text, const QString &caption, MbIcon icon) {
-  MessageBoxRequest r;
-  r.parent = parent;
-  r.text = text;
-  r.caption = caption;
-  r.buttons = MbButtons::Ok;
-  r.icon = icon;
+  MessageBoxRequest r = Request(parent, text, caption, MbButtons::Ok, icon);
   r.alert = true;
   return Presenter().Show(r);
 }
