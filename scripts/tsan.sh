@@ -11,7 +11,10 @@ cmake --build "$build" -j"$(nproc)" --target test_link test_app test_tools test_
 export QT_QPA_PLATFORM=offscreen
 # The tests start the simulated device as a child process; the child execs at once, so
 # threads after the fork are no concern.
-export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$here/tools/tsan/qt.supp"
+# The deepest access history: Qt's pool frees a task long after the UI thread allocated it, and
+# with a shorter history the allocation's stack is lost, so the suppression naming Qt's own
+# allocating function cannot match and the report fails the run at random.
+export TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 history_size=7 suppressions=$here/tools/tsan/qt.supp"
 cd "$build"
 # Tests of targets not built here are listed as *_NOT_BUILT.
 ctest --output-on-failure -j"$(nproc)" --timeout 300 -E '_NOT_BUILT$'
