@@ -27,20 +27,6 @@ std::unique_ptr<QKeyEvent> CopyKey(const QKeyEvent *e, QEvent::Type type, bool a
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-// The windows and boxes that can block others; tool tips and pop-up lists come and go freely.
-bool IsScreenWindow(const QWidget *w) {
-  if (!w->isWindow()) return false;
-  const Qt::WindowType t = w->windowType();
-  return t == Qt::Window || t == Qt::Dialog || t == Qt::Sheet;
-}
-
-// Whether `front` was opened by `back` (a box or dialog of that window, or of one of its own).
-bool IsInFrontOf(const QWidget *front, const QWidget *back) {
-  for (const QWidget *w = front->parentWidget(); w; w = w->parentWidget())
-    if (w->window() == back) return true;
-  return false;
-}
-
 QPointer<CKeyDoor> g_door;
 
 }  // namespace
@@ -91,7 +77,7 @@ void CKeyDoor::Reset() {
 bool CKeyDoor::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::Show || type == QEvent::Hide) {
-    if (auto *w = qobject_cast<QWidget *>(watched); w && IsScreenWindow(w)) ++m_nWindowEpoch;
+    if (auto *w = qobject_cast<QWidget *>(watched); w && IsKeyWindow(w)) ++m_nWindowEpoch;
     return false;
   }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
@@ -240,7 +226,7 @@ bool CKeyDoor::Admit(QKeyEvent *event, QWidget *receiver) {
 CDialogBase *CKeyDoor::AnswerWindow(const QWidget *typedIn) const {
   for (const QPointer<CDialogBase> &w : m_windows) {
     if (!w || !w->m_bOpen || w->m_bTearingDown || !w->ClientAnswersUnderWay()) continue;
-    if (typedIn == w || IsInFrontOf(typedIn, w)) return nullptr;
+    if (typedIn == w || IsOwnedBy(typedIn, w)) return nullptr;
     return w;
   }
   return nullptr;

@@ -10,26 +10,10 @@ namespace {
 // When each window last appeared: the window shown last is the one in front.
 const char *const kShownOrder = "ridiriShownOrder";
 
-// Windows one types into; not menus, lists' pop-ups, tool tips or the splash. A window-modal
-// message box is a sheet.
-bool TakesKeys(const QWidget *w) {
-  if (!w || !w->isWindow()) return false;
-  const Qt::WindowType type = w->windowType();
-  if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet) return false;
-  return !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !w->testAttribute(Qt::WA_ShowWithoutActivating);
-}
-
 // The window that owns `w` (its transient parent), if any.
 QWidget *Owner(const QWidget *w) {
   QWidget *p = w->parentWidget();
   return p ? p->window() : nullptr;
-}
-
-bool OwnedBy(const QWidget *w, const QWidget *owner) {
-  int guard = 0;
-  for (const QWidget *o = Owner(w); o && guard < 64; o = Owner(o), ++guard)
-    if (o == owner) return true;
-  return false;
 }
 
 // Whether `modal` blocks `w`: an application-modal window blocks every window but its own, a
@@ -37,8 +21,8 @@ bool OwnedBy(const QWidget *w, const QWidget *owner) {
 bool Blocks(const QWidget *modal, const QWidget *w) {
   if (!modal || modal == w || !modal->isWindow() || !modal->isVisible()) return false;
   switch (modal->windowModality()) {
-    case Qt::ApplicationModal: return !OwnedBy(w, modal);
-    case Qt::WindowModal: return OwnedBy(modal, w);
+    case Qt::ApplicationModal: return !IsOwnedBy(w, modal);
+    case Qt::WindowModal: return IsOwnedBy(modal, w);
     case Qt::NonModal: break;
   }
   return false;
@@ -66,7 +50,7 @@ class FocusKeeper : public QObject {
       return false;
     if (!watched->isWidgetType()) return false;
     auto *w = static_cast<QWidget *>(watched);
-    if (!TakesKeys(w)) return false;
+    if (!IsKeyWindow(w)) return false;
     if (type == QEvent::WindowDeactivate) {
       // Some platforms take the activation away as the window goes, before its Hide.
       m_pLostOnHide = w->isHidden() ? w : nullptr;
@@ -155,6 +139,21 @@ QWidget *FrontWindow(QWidget *window) {
   return front;
 }
 
+// A window-modal message box is a sheet.
+bool IsKeyWindow(const QWidget *w) {
+  if (!w || !w->isWindow()) return false;
+  const Qt::WindowType type = w->windowType();
+  if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet) return false;
+  return !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !w->testAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+bool IsOwnedBy(const QWidget *w, const QWidget *owner) {
+  int guard = 0;
+  for (const QWidget *o = Owner(w); o && guard < 64; o = Owner(o), ++guard)
+    if (o == owner) return true;
+  return false;
+}
+
 // ---- CKeysLostWatch ----
 
 CKeysLostWatch::CKeysLostWatch(QWidget *window, std::function<bool()> active, std::function<void()> stop,
@@ -210,7 +209,7 @@ bool CKeysLostWatch::eventFilter(QObject *watched, QEvent *event) {
 // client's Enter typed there still reaches the test.
 bool CKeysLostWatch::OtherWindowTakesKeys() const {
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w == m_pWindow || !TakesKeys(w) || !w->isVisible() || w->isMinimized()) continue;
+    if (w == m_pWindow || !IsKeyWindow(w) || !w->isVisible() || w->isMinimized()) continue;
     if (!IsBlockedByModal(w)) return true;
   }
   return false;

@@ -32,6 +32,13 @@ QWidget *FrontWindow(QWidget *window);
 // Whether one of our visible windows blocks `window`, as Qt's window modality counts it.
 bool IsBlockedByModal(const QWidget *window);
 
+// Windows one types into (a window, a dialog, a window-modal message box); not menus, lists'
+// pop-ups, tool tips or the splash.
+bool IsKeyWindow(const QWidget *w);
+
+// Whether `w` was opened by `owner`: a box or dialog of that window, or of one of its own.
+bool IsOwnedBy(const QWidget *w, const QWidget *owner);
+
 class CKeysLostWatch : public QObject {
  public:
   // `active`: whether something that needs the client's keys is under way. `stop`: stops it,
