@@ -116,7 +116,7 @@ QFont PlatformFont(const QString &face, int cellHeightPx, int avgWidthPx, bool b
 // Turns "\r\n" into the "\n" that Qt widgets break lines on.
 QString PlatformText(const QString &text);
 
-class CDialogBase : public QDialog {
+class CDialogBase : public QDialog, private IKeyWindow {
   Q_OBJECT
 
  public:
@@ -245,8 +245,9 @@ class CDialogBase : public QDialog {
   // (auto-repeat filtered as above). Return true to swallow the key.
   virtual bool PreTranslateKey(QKeyEvent *event) { (void)event; return false; }
   // true while the window takes the client's answers (a threshold run, an automatic test): Enter
-  // from any window of the program that is not in front of this one then reaches this window.
-  virtual bool ClientAnswersUnderWay() const { return false; }
+  // typed on another window of the program that is no box, or on a button of it, then reaches
+  // this window (key_door.h).
+  bool ClientAnswersUnderWay() const override { return false; }
 
   // Runs `fn` as a handler of this window: an EndDialog inside it takes effect after it.
   void Dispatch(const std::function<void()> &fn);
@@ -274,7 +275,11 @@ class CDialogBase : public QDialog {
   void Teardown(bool deleteNow);
   void HandleEnter();
   void HideEnded();
-  bool FilterKey(QKeyEvent *event);
+  // The key door's view of the window.
+  QWidget *KeyWindowWidget() override { return this; }
+  bool TakesWindowKeys() const override { return m_bOpen && !m_bTearingDown; }
+  bool AllowsKeyRepeat() const override { return m_bAllowKeyRepeat; }
+  bool FilterKey(QKeyEvent *event) override;
   bool TakesWheel(const QWidget *receiver) const;
   void ApplyRadioClick(int id);
   Control *Find(int id);
@@ -296,5 +301,4 @@ class CDialogBase : public QDialog {
   bool m_bSwallowEnter = false;
   bool m_bSwallowEscape = false;
   bool m_bAllowKeyRepeat = false;
-  friend class CKeyDoor;
 };

@@ -1,6 +1,8 @@
-// One door for every key of the program. One application event filter sees each key of every
-// window and box before any window does, with one state for the whole program, so that what
-// crosses windows cannot fool a window that only knows its own keys:
+// One door for every key of the program. One application event filter takes each key where it
+// arrives once, at its window (or, for a key sent straight to a widget, at that widget), with
+// one state for the whole program, so that what crosses windows cannot fool a window that only
+// knows its own keys. The door then hands the key on itself, so that the steps of its climb to
+// the parents of its receiver are known as that key and no other.
 //
 // - A held key is one press, however the window system marks its repeats. X11 sends a held key
 //   as release/press pairs with one timestamp, and Qt marks a pair as a repeat only when it
@@ -10,17 +12,23 @@
 //   first (a key never overtakes another). A pair's press that comes later still is known by its
 //   timestamp, and a press of a key that is still down is its repeat. Events without a timestamp
 //   (synthesised) are never paired.
-// - Typing is never paired: in a text box, characters and the keys that edit or move inside the
-//   text arrive as pressed, however fast (a typing tool sends "11" as a release and a press with
-//   one timestamp), and a held one repeats as in any text box.
-// - The door knows which keys are really down: a window that acted on a press asks whether that
-//   press is still down (CPressLatch), wherever its release landed.
+// - Which keys are down is a record of the physical keys (scan codes): a release clears its key
+//   whatever key code, text or modifiers it carries (Shift let go before the minus key turns
+//   "_" into "-" on the way up).
+// - Typing is never paired: in a text box or its completion list, characters and the keys that
+//   edit or move inside the text arrive as pressed, however fast, and a held one repeats.
+// - A held arrow, Page Up or Page Down repeats in the windows that are not ours (file dialogs,
+//   lists' pop-ups), as everywhere on a desktop; Enter and Space are one press everywhere, and
+//   in our windows every key is, unless the window allows repeats.
+// - A window that acted on a press asks whether that press is still down (CPressLatch),
+//   wherever its release landed.
 // - While a window reports that the client's answers are under way (a threshold run, the
-//   automatic test), Enter from any window of the program that is not in front of it reaches it,
-//   and does nothing in the window it was typed in.
+//   automatic test), Enter typed where it does nothing for the operator (another of our windows
+//   that is no box, on itself or a button) reaches it instead. A text box, a list, a file
+//   dialog or any other box keeps its Enter.
 // - A box the program raised by itself is deaf to keys for a while (MakeDeaf).
-// - A key whose waiting release ran handlers that opened or closed a window is dropped: it was
-//   pressed for a screen that is no longer the one in front.
+// - A key whose waiting release ran handlers that opened or closed a window, or deleted what the
+//   key was aimed at, is dropped: it was pressed for a screen that is no longer there.
 #pragma once
 
 #include <QObject>
@@ -34,7 +42,6 @@
 
 #include "platform/platform_clock.h"
 
-class CDialogBase;
 class QEvent;
 class QKeyEvent;
 class QWidget;
@@ -47,6 +54,21 @@ inline constexpr int kHeldKeyPairMs = 50;
 // longer silence means its release went elsewhere (another application had the keyboard).
 inline constexpr int kHeldKeySilenceMs = 1000;
 
+// What the door needs of one of our windows.
+class IKeyWindow {
+ public:
+  virtual QWidget *KeyWindowWidget() = 0;
+  // Open and not closing: its key rules apply.
+  virtual bool TakesWindowKeys() const = 0;
+  virtual bool AllowsKeyRepeat() const = 0;
+  virtual bool ClientAnswersUnderWay() const = 0;
+  // The window's own key rules; true swallows the key.
+  virtual bool FilterKey(QKeyEvent *event) = 0;
+
+ protected:
+  ~IKeyWindow() = default;
+};
+
 class CKeyDoor : public QObject {
  public:
   // The program's door, installed on the application on first use.
@@ -55,10 +77,10 @@ class CKeyDoor : public QObject {
   // The serial of the real press of `key` that is down now, 0 when it is up.
   uint64_t DownPress(int key) const;
 
-  // A window of ours opened or closed: the door hands their keys to CDialogBase's own key rules
+  // A window of ours opened or closed: the door hands its keys to the window's own key rules
   // and asks the open ones whether the client's answers are under way.
-  void WindowOpened(CDialogBase *window);
-  void WindowClosed(CDialogBase *window);
+  void WindowOpened(IKeyWindow *window);
+  void WindowClosed(IKeyWindow *window);
 
   // `window` takes no key until `ms` have passed on the clock seam (a click still works).
   void MakeDeaf(QWidget *window, int ms);
@@ -70,42 +92,54 @@ class CKeyDoor : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  using KeyId = std::pair<int, quint32>;  // Qt key and scan code: which physical key
+  using KeyId = uint64_t;  // the physical key: its scan code, or its Qt key when it has none
   struct Down {
+    int key = 0;  // the Qt key of its press
     uint64_t serial = 0;
     int64_t lastEventMs = 0;  // clock seam: the key's last press or repeat
   };
+  struct Released {
+    quint64 at = 0;  // the release's server timestamp
+    Down down;       // what the key was while down
+  };
+  struct Registered {
+    QPointer<QWidget> widget;
+    IKeyWindow *window = nullptr;
+  };
 
   CKeyDoor();
-  bool FirstDelivery(const QEvent *event, QWidget *receiver);
-  bool Take(QKeyEvent *event, QWidget *receiver);
+  bool Take(QKeyEvent *event, const QPointer<QObject> &target, QWidget *receiver);
   bool Admit(QKeyEvent *event, QWidget *receiver);
   bool TakeRepeat(QKeyEvent *event, QWidget *receiver);
   void DeliverHeldRelease();
+  // A key the door made or moved: its window's rules, then its delivery.
   void Replay(QWidget *to, QKeyEvent *event);
+  // Hands `event` to `to` and its parents, knowing its climb as this key.
+  bool Deliver(QObject *to, QKeyEvent *event, bool arrival);
   void NoteRelease(const QKeyEvent *event);
-  void NotePress(const QKeyEvent *event);
-  CDialogBase *AnswerWindow(const QWidget *typedIn) const;
+  void NotePress(const QKeyEvent *event, bool fresh);
+  IKeyWindow *KeyWindowOf(const QWidget *window) const;
+  IKeyWindow *AnswerWindow(const QWidget *typedIn, const QWidget *receiver) const;
+  bool RepeatAllowed(const QKeyEvent *event, const QWidget *receiver) const;
   bool Deaf(const QWidget *window) const;
-  static bool IsTyping(const QKeyEvent *event, const QWidget *receiver);
+  static KeyId KeyOf(const QKeyEvent *event);
+  static QWidget *Receiver(QObject *watched);
 
-  // First delivery of the key event being filtered.
-  const QEvent *m_pLastKey = nullptr;
-  int m_nLastKeyType = 0;
-  QPointer<QWidget> m_pLastKeyReceiver;
-  // The release waiting for its pair's press and where it was going; the timestamp of each
-  // key's last release (a press with it is the key still held).
+  // The keys being handed on now, innermost last: a key is known by its address only while it
+  // is alive, and Qt builds each new key in the same place.
+  std::vector<const QEvent *> m_delivering;
+  // The release waiting for its pair's press and where it was going; each key's last release
+  // (a press with its timestamp is the key still held).
   std::unique_ptr<QKeyEvent> m_pHeldRelease;
   QPointer<QWidget> m_pHeldReceiver;
   CPlatformTimer m_heldReleaseTimer;
-  std::map<KeyId, quint64> m_lastReleaseAt;
+  std::map<KeyId, Released> m_lastRelease;
   std::map<KeyId, Down> m_down;
   uint64_t m_nPressSerial = 0;
-  const QEvent *m_pReplay = nullptr;
   // Counts top-level windows shown and hidden: a change while a waiting release ran its
   // handlers means another window came to the front or went.
   uint64_t m_nWindowEpoch = 0;
-  std::vector<QPointer<CDialogBase>> m_windows;
+  std::vector<Registered> m_windows;
   std::vector<std::pair<QPointer<QWidget>, int64_t>> m_deafUntil;
 };
 

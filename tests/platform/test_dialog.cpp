@@ -446,8 +446,8 @@ TEST(DialogKeys, AutoRepeatIsDroppedUnlessAsked) {
 // A client's held key, as X11 delivers it, whether or not Qt marked the repeats. Each step
 // is one key event with the X server's timestamp, sent after `waitMs` on the clock. What the
 // window sees is written P (press), p (press marked as a repeat), R (release); the window
-// counts Enter's OnOK (a window that allows repeats takes each) and the push button's clicks
-// (Space presses it on its release; the button itself ignores a marked repeat).
+// counts Enter's OnOK and the push button's clicks (Space presses it on its release). Enter and
+// Space are one press even in a window that takes other keys' repeats.
 TEST(DialogKeys, AHeldKeyIsOnePressHoweverItsRepeatsAreMarked) {
   struct Step {
     char type;  // 'P' press, 'R' release
@@ -487,11 +487,11 @@ TEST(DialogKeys, AHeldKeyIsOnePressHoweverItsRepeatsAreMarked) {
       {"a held Enter answers once", 1009,
        {{'P', Ret, 100}, {'R', Ret, 600, false, 500}, {'P', Ret, 600, false, 20}, {'R', Ret, 640, false, 20},
         {'P', Ret, 640, false, 20}, {'R', Ret, 2100, false, 1460}},
-       "PR", "PppR", 1, 3, 0},
+       "PR", "PR", 1, 1, 0},
       {"a held Space presses the focused button once, at the real release", 1001,
        {{'P', Sp, 100}, {'R', Sp, 600, false, 500}, {'P', Sp, 600, false, 20}, {'R', Sp, 640, false, 20},
         {'P', Sp, 640, false, 20}, {'R', Sp, 900, false, 260}},
-       "PR", "PppR", 0, 0, 1},
+       "PR", "PR", 0, 0, 1},
   };
   for (const Case &c : cases) {
     for (bool allow : {false, true}) {

@@ -247,10 +247,11 @@ TEST(KeyDoor, TypingInATextBoxIsNeverPaired) {
   window.DestroyWindow();
 }
 
-// While a window takes the client's answers, Enter typed in another window of the program
-// reaches it and does nothing where it was typed; a box in front of the answering window keeps
-// its own keys, and while it is up the client's Enter from elsewhere reaches neither. With no
-// answers under way, Enter stays where it was typed.
+// While a window takes the client's answers, Enter typed on another window of the program, or
+// on a button of it, reaches it and does nothing where it was typed. A text box and a box of
+// the other window keep their Enter for the operator; a box in front of the answering window
+// keeps its own keys, and while it is up the client's Enter from elsewhere reaches neither.
+// With no answers under way, Enter stays where it was typed.
 TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
   ScopedVirtualClock clock;
   DoorWindow test, other;
@@ -270,22 +271,35 @@ TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
 
   test.answersUnderWay = true;
   tap(other.GetDlgItem(1001));
-  tap(other.Edit(1003));
+  tap(other.GetDlgItem(1002));
+  tap(&other);
   EXPECT_EQ(other.steps, 1) << "Enter acted in the window it was typed in";
-  EXPECT_EQ(test.steps, 2);
-  EXPECT_EQ(test.seen, "PEREPERE");
+  EXPECT_EQ(test.steps, 3);
+  EXPECT_EQ(test.seen, "PEREPEREPERE");
+
+  tap(other.Edit(1003));
+  EXPECT_EQ(other.steps, 2) << "the operator's Enter in a text box went elsewhere";
+  EXPECT_EQ(test.steps, 3);
+
+  WhenShown<QMessageBox>([&](QMessageBox *box) {
+    tap(BoxKeyTarget(box));
+    if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
+  });
+  EXPECT_EQ(PlatformMessageBox(&other, "Load?", "Question", MbButtons::OkCancel), IDOK)
+      << "the other window's box lost its Enter";
+  EXPECT_EQ(test.steps, 3);
 
   int answer = 0;
   WhenShown<QMessageBox>([&](QMessageBox *box) {
     tap(other.GetDlgItem(1001));  // the client, while the operator's question is up
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(test.steps, 2) << "Enter reached the test behind its own box";
+    EXPECT_EQ(test.steps, 3) << "Enter reached the test behind its own box";
     tap(BoxKeyTarget(box));
     if (box->isVisible()) QTimer::singleShot(0, box, [box] { box->reject(); });
   });
   answer = PlatformMessageBox(&test, "Save?", "Question", MbButtons::OkCancel);
   EXPECT_EQ(answer, IDOK) << "the box in front of the test lost its Enter";
-  EXPECT_EQ(test.steps, 2);
+  EXPECT_EQ(test.steps, 3);
   test.DestroyWindow();
   other.DestroyWindow();
 }
