@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -81,6 +83,12 @@ void Send(QWidget *to, char type, int key, quint64 at, bool marked = false) {
   QApplication::sendEvent(to, &ev);
 }
 
+// A key with the scan code of its physical key, as X11 delivers it.
+void SendScan(QWidget *to, char type, int key, quint32 scan, quint64 at, const QString &text = QString()) {
+  QKeyEvent ev(type == 'P' ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, scan, 0, 0, text);
+  ev.setTimestamp(at);
+  QApplication::sendEvent(to, &ev);
+}
 
 QWidget *BoxKeyTarget(QMessageBox *box) { return box->focusWidget() ? box->focusWidget() : box; }
 
@@ -144,6 +152,125 @@ TEST(KeyDoor, AHeldKeyIsOnePressAcrossWindows) {
     a.DestroyWindow();
     b.DestroyWindow();
   }
+}
+
+// Which keys are down follows the physical keys, however the window system delivers one hold:
+// each step is a key to the window's label with its scan code (36 Enter, 104 keypad Enter, 20
+// the minus key) after `waitMs`; `downAfter` checks, after that step, whether the key is down.
+TEST(KeyDoor, TheDownRecordFollowsThePhysicalKey) {
+  struct Step {
+    char type;
+    int key;
+    quint32 scan;
+    quint64 at;
+    int waitMs = 0;
+  };
+  const int E = Qt::Key_Return, K = Qt::Key_Enter, U = Qt::Key_Underscore, M = Qt::Key_Minus;
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    const char *seen;
+    int steps_;
+    int downAfter = -1;  // step index, -1 none
+    int downKey = 0;
+  };
+  const std::vector<Case> cases = {
+      {"held past the first delay, repeated with presses alone",
+       {{'P', E, 36, 100}, {'P', E, 36, 700, 600}, {'P', E, 36, 730, 30}, {'P', E, 36, 760, 30}, {'R', E, 36, 900, 140}},
+       "PERE", 1, 3, E},
+      {"a pair's press later than the wait on a loaded server keeps the key down",
+       {{'P', E, 36, 100}, {'R', E, 36, 600, 500}, {'P', E, 36, 600, 80}, {'P', E, 36, 640, 40}, {'R', E, 36, 900, 260}},
+       "PERERE", 1, 3, E},
+      {"Shift let go first: \"_\" goes up as \"-\", and the next \"_\" is a new press",
+       {{'P', U, 20, 100}, {'R', M, 20, 180, 80}, {'P', U, 20, 400, 220}, {'R', U, 20, 480, 80}},
+       "P?R?P?R?", 0, 2, U},
+      {"Enter still down after a second's silence (its release went to another program): a new press",
+       {{'P', E, 36, 100}, {'P', E, 36, 1500, 1400}, {'R', E, 36, 1580, 80}}, "PEPERE", 2},
+      {"the same with keypad Enter", {{'P', K, 104, 100}, {'P', K, 104, 1500, 1400}, {'R', K, 104, 1580, 80}},
+       "P?P?R?", 2},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow window;
+    ASSERT_TRUE(window.Create());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step &s = c.steps[i];
+      clock->Advance(s.waitMs);
+      SendScan(window.GetDlgItem(1001), s.type, s.key, s.scan, s.at, s.key == E ? QStringLiteral("\r") : QString());
+      if (static_cast<int>(i) == c.downAfter) {
+        clock->Advance(kHeldKeyPairMs);
+        EXPECT_NE(CKeyDoor::Instance().DownPress(c.downKey), 0u) << c.what;
+      }
+    }
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(window.seen, c.seen) << c.what;
+    EXPECT_EQ(window.steps, c.steps_) << c.what;
+    for (int key : {E, K, U, M}) EXPECT_EQ(CKeyDoor::Instance().DownPress(key), 0u) << c.what;
+    window.DestroyWindow();
+  }
+}
+
+// Qt builds each key in the same place: two keys in a row, the first climbing from a label to
+// its window and the second sent to that window, are still two keys, each through the door.
+TEST(KeyDoor, EachKeyIsSeenOnceWhereverItLies) {
+  ScopedVirtualClock clock;
+  CKeyDoor::Instance().Reset();
+  DoorWindow test, other;
+  ASSERT_TRUE(test.Create());
+  ASSERT_TRUE(other.Create());
+  test.answersUnderWay = true;
+  Send(other.GetDlgItem(1001), 'P', Qt::Key_Space, 100);
+  Send(&other, 'P', Qt::Key_Return, 110);
+  EXPECT_EQ(other.seen, "PS");
+  EXPECT_EQ(other.steps, 0);
+  EXPECT_EQ(test.steps, 1) << "the Enter after the Space passed the door unseen";
+  test.DestroyWindow();
+  other.DestroyWindow();
+}
+
+// Held arrows and page keys run down a list in a window that is not ours (a file dialog, a
+// list's pop-up), as on any desktop; in our windows (a test window's spin box) a held key is one
+// step, and Enter is one press everywhere.
+TEST(KeyDoor, HeldArrowsRunDownListsOutsideOurWindows) {
+  ScopedVirtualClock clock;
+  CKeyDoor::Instance().Reset();
+  QDialog plain;
+  auto *list = new QListWidget(&plain);
+  for (int i = 0; i < 30; ++i) list->addItem(QString::number(i));
+  list->setCurrentRow(0);
+  plain.show();
+  list->setFocus();
+  int accepted = 0;
+  QObject::connect(&plain, &QDialog::accepted, [&] { ++accepted; });
+  DoorWindow ours;
+  ASSERT_TRUE(ours.Create());
+  auto *spin = new QSpinBox(&ours);
+  spin->setRange(0, 100);
+  spin->show();
+
+  auto hold = [&](QWidget *to, int key, quint32 scan, quint64 from) {
+    SendScan(to, 'P', key, scan, from);
+    quint64 at = from + 500;
+    clock->Advance(500);
+    for (int i = 0; i < 5; ++i, at += 40) {  // five repeats as X11 sends them
+      SendScan(to, 'R', key, scan, at);
+      clock->Advance(20);
+      SendScan(to, 'P', key, scan, at);
+      clock->Advance(20);
+    }
+    SendScan(to, 'R', key, scan, at + 10);
+    clock->Advance(kHeldKeyPairMs);
+  };
+  hold(list, Qt::Key_Down, 116, 100);
+  EXPECT_EQ(list->currentRow(), 6) << "one press and five repeats";
+  hold(list, Qt::Key_PageDown, 117, 2000);
+  EXPECT_GT(list->currentRow(), 6 + 5);
+  hold(spin, Qt::Key_Up, 111, 4000);
+  EXPECT_EQ(spin->value(), 1) << "a held key in our window";
+  hold(list, Qt::Key_Return, 36, 6000);
+  EXPECT_LE(accepted, 1) << "a held Enter in a list";
+  ours.DestroyWindow();
 }
 
 // A box that opens between a held Enter's release and the pair's press (a run's failure, say)
@@ -364,4 +491,41 @@ TEST(KeyDoor, AKeyPressedBeforeTheScreenChangedIsDropped) {
     EXPECT_EQ(window.seen, "PSRS") << "endsWindow=" << endsWindow;
     window.DestroyWindow();
   }
+}
+
+// The key after a waiting release is dropped when that release's handlers took away what it
+// was aimed at, and a dropped release still lets its key up.
+TEST(KeyDoor, AKeyWhoseTargetWentIsDroppedAndItsKeyIsUp) {
+  ScopedVirtualClock clock;
+  CKeyDoor::Instance().Reset();
+  DoorWindow window;
+  ASSERT_TRUE(window.Create());
+  QPointer<QLineEdit> extra = new QLineEdit(&window);
+  extra->show();
+  window.onGo = [&] { delete extra; };
+  QWidget *go = window.GetDlgItem(1002);
+  go->setFocus();
+  Send(go, 'P', Qt::Key_Space, 100);
+  clock->Advance(80);
+  Send(go, 'R', Qt::Key_Space, 180);
+  clock->Advance(5);
+  Send(extra, 'P', Qt::Key_1, 185);  // the click deletes the text box first
+  EXPECT_TRUE(extra.isNull());
+  EXPECT_EQ(window.seen, "PSRS");
+
+  // Enter down, then a click that opens a box: the Enter release that follows is dropped.
+  window.onGo = [&] {
+    WhenShown<QMessageBox>([](QMessageBox *box) { QTimer::singleShot(0, box, [box] { box->reject(); }); });
+    PlatformMessageBox(&window, "Saved.", "Save");
+  };
+  SendScan(window.GetDlgItem(1001), 'P', Qt::Key_Return, 36, 1000, QStringLiteral("\r"));
+  EXPECT_EQ(window.steps, 1);
+  clock->Advance(100);
+  Send(go, 'P', Qt::Key_Space, 1100);
+  clock->Advance(80);
+  Send(go, 'R', Qt::Key_Space, 1180);
+  clock->Advance(5);
+  SendScan(go, 'R', Qt::Key_Return, 36, 1185);
+  EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u) << "a dropped release left Enter down";
+  window.DestroyWindow();
 }
