@@ -4,7 +4,12 @@
 // doubled character's release and press one timestamp too. The tests start Xvfb, run windows
 // of ours on Qt's xcb platform and send the server's key events with Xlib. The server and the
 // QApplication are made in a test environment, so that listing the tests starts nothing.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,6 +50,7 @@ class AnswerWindow : public CDialogBase {
  public:
   AnswerWindow() : CDialogBase(kHoldTemplate) {}
   int answers = 0;
+  bool answering = false;
   int presses = 0;
   int releases = 0;
 
@@ -54,6 +60,7 @@ class AnswerWindow : public CDialogBase {
     return false;
   }
   void OnOK() override { ++answers; }
+  bool ClientAnswersUnderWay() const override { return answering; }
   bool PreTranslateKey(QKeyEvent *e) override {
     if (e->key() != Qt::Key_Return) return false;
     ++(e->type() == QEvent::KeyPress ? presses : releases);
@@ -183,6 +190,190 @@ TEST(KeysOnX11, ABoxOpenedInTheMiddleOfAHoldStaysOpen) {
   EXPECT_TRUE(closedByAFreshPress);
   EXPECT_EQ(window.answers, 1);
   window.EndDialog(IDOK);
+}
+
+namespace {
+
+// Where the server sends the keys: an open pop-up (a name field's completion list) holds the
+// keyboard, else the window.
+unsigned long KeyWindow(QWidget *window) {
+  QWidget *popup = QApplication::activePopupWidget();
+  if (popup && popup->isVisible()) return popup->winId();
+  // A key's release after its press closed the window goes where the focus went.
+  if (!window->isVisible() && QGuiApplication::focusWindow()) return QGuiApplication::focusWindow()->winId();
+  return window->winId();
+}
+
+// Types `text` into what has the focus in `window`, one key every `gapMs`. "_" is Shift and the
+// minus key, with Shift let go before the key, so the key goes up as "-".
+void TypeText(QWidget *window, const std::string &text, unsigned long &at, int gapMs) {
+  for (char ch : text) {
+    const bool underscore = ch == '_';
+    X11Keys key(underscore ? 0x2d : static_cast<unsigned long>(ch));  // 0x2d: minus
+    ASSERT_TRUE(key.Ok());
+    key.Send(KeyWindow(window), true, at, underscore);
+    QTest::qWait(gapMs / 2);
+    key.Send(KeyWindow(window), false, at += gapMs / 2);
+    QTest::qWait(gapMs / 2);
+    at += gapMs / 2;
+  }
+}
+
+// Closes a dialog that a failed check left open, so that its loop ends.
+struct CloseWhenDone {
+  QDialog *dialog;
+  ~CloseWhenDone() {
+    if (dialog->isVisible()) QTimer::singleShot(0, dialog, [d = dialog] { d->reject(); });
+  }
+};
+
+void FillFolder(const QString &dir, const QStringList &names) {
+  for (const QString &name : names) {
+    QFile f(dir + QLatin1Char('/') + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+}
+
+}  // namespace
+
+// A name typed into the save dialog while its completion list is up arrives whole: "_" typed
+// twice within a second, each time with Shift let go before the minus key.
+TEST(KeysOnX11, UnderscoresTypedIntoACompletingNameFieldAllArrive) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  FillFolder(dir.path(), {QStringLiteral("lee_2026.txt"), QStringLiteral("lee_2025.txt")});
+  AnswerWindow window;
+  ASSERT_TRUE(window.Open());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int gapMs : {60, 150}) {
+    std::string typedName;
+    WhenShown<QFileDialog>([&](QFileDialog *dlg) {
+      CloseWhenDone closer{dlg};
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+      auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+      name->clear();
+      unsigned long at = X11Keys(0x2d).ServerTime();
+      TypeText(dlg, "lee_2026_e", at, gapMs);
+      QTest::qWait(200);
+      typedName = name->text().toStdString();
+      static_cast<QDialog *>(dlg)->accept();
+    });
+    FileDialogRequest request;
+    request.parent = &window;
+    request.save = true;
+    request.initialDir = dir.path();
+    request.filter = QStringLiteral("Text Files (*.txt)|*.txt||");
+    request.defaultExt = QStringLiteral("txt");
+    const QString path = PlatformFileDialog(request);
+    EXPECT_EQ(typedName, "lee_2026_e") << gapMs << " ms a key";
+    EXPECT_EQ(QFileInfo(path).fileName().toStdString(), "lee_2026_e.txt") << gapMs << " ms a key";
+  }
+  EXPECT_EQ(window.answers, 0);
+  window.EndDialog(IDOK);
+}
+
+// A held Down runs down a file dialog's list, as anywhere on the desktop.
+TEST(KeysOnX11, AHeldDownRunsDownAFileList) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList names;
+  for (int i = 0; i < 40; ++i) names << QStringLiteral("result_%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+  FillFolder(dir.path(), names);
+  AnswerWindow window;
+  ASSERT_TRUE(window.Open());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int moved = -1;
+  WhenShown<QFileDialog>([&](QFileDialog *dlg) {
+    CloseWhenDone closer{dlg};
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    // The list or the detail view, whichever the dialog shows.
+    QAbstractItemView *list = nullptr;
+    for (const char *name : {"listView", "treeView"})
+      if (auto *view = dlg->findChild<QAbstractItemView *>(QLatin1String(name)); view && view->isVisible()) list = view;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 40; }, 5000));
+    list->setCurrentIndex(list->model()->index(0, 0, list->rootIndex()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      list->setFocus();
+      return list->hasFocus();
+    }, 5000)) << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    X11Keys down(0xff54);  // Down
+    ASSERT_TRUE(down.Ok());
+    unsigned long at = down.ServerTime();
+    down.Send(dlg->winId(), true, at);
+    QTest::qWait(500);
+    at += 500;
+    for (int pair = 0; pair < 1000 / 40; ++pair, at += 40) {
+      down.Send(dlg->winId(), false, at);
+      QTest::qWait(20);
+      down.Send(dlg->winId(), true, at);
+      QTest::qWait(20);
+    }
+    down.Send(dlg->winId(), false, at);
+    QTest::qWait(300);
+    moved = list->currentIndex().row();
+    dlg->reject();
+  });
+  FileDialogRequest request;
+  request.parent = &window;
+  request.initialDir = dir.path();
+  PlatformFileDialog(request);
+  EXPECT_GT(moved, 10) << "a second of repeats moved the selection " << moved << " rows";
+  window.EndDialog(IDOK);
+}
+
+// While a run takes the client's answers, the operator's Enter in a file dialog opened from
+// another of our windows opens the file there and answers nothing; Enter on that window itself
+// answers the run.
+TEST(KeysOnX11, EnterInAnotherWindowsFileDialogOpensTheFileAndAnswersNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  FillFolder(dir.path(), {QStringLiteral("hong.txt")});
+  AnswerWindow test, form;
+  ASSERT_TRUE(form.Create());
+  ASSERT_TRUE(test.Create());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&test));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  test.answering = true;
+  X11Keys enter(0xff0d);
+  ASSERT_TRUE(enter.Ok());
+  unsigned long at = enter.ServerTime();
+  QString opened;
+  WhenShown<QFileDialog>([&](QFileDialog *dlg) {
+    CloseWhenDone closer{dlg};
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+    TypeText(dlg, "hong.txt", at, 40);
+    enter.Send(KeyWindow(dlg), true, at += 40);
+    QTest::qWait(40);
+    enter.Send(KeyWindow(dlg), false, at += 40);
+    QTest::qWait(100);
+    if (!QTest::qWaitFor([&] { return !dlg->isVisible(); }, 5000)) dlg->reject();  // never hang
+  });
+  FileDialogRequest request;
+  request.parent = &form;
+  request.initialDir = dir.path();
+  opened = PlatformFileDialog(request);
+  EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("hong.txt"));
+  EXPECT_EQ(test.answers, 0) << "the operator's Enter answered the run";
+  EXPECT_EQ(form.answers, 0);
+
+  // Without a window manager the server keeps the focus nowhere once the dialog is gone: the
+  // key goes to the window it is sent to.
+  at = enter.ServerTime();
+  enter.Send(form.winId(), true, at);
+  QTest::qWait(40);
+  enter.Send(form.winId(), false, at += 40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test.answers == 1; }, 5000))
+      << "test " << test.presses << " form " << form.presses << " focus "
+      << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+  EXPECT_EQ(form.answers, 0);
+  test.DestroyWindow();
+  form.DestroyWindow();
 }
 
 int main(int argc, char **argv) {

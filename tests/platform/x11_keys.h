@@ -10,8 +10,12 @@ class X11Keys {
   X11Keys(const X11Keys &) = delete;
   X11Keys &operator=(const X11Keys &) = delete;
   bool Ok() const { return m_pDisplay && m_nKeycode; }
-  // A press or release with the server timestamp `at`, sent to `window` and flushed.
-  void Send(unsigned long window, bool press, unsigned long at);
+  // The server's time now: keys stamped from it keep the time Qt takes from them in step with
+  // the server, which refuses a focus change stamped before the last one.
+  unsigned long ServerTime();
+  // A press or release with the server timestamp `at`, sent to `window` and flushed; `shift`
+  // sends it with Shift held.
+  void Send(unsigned long window, bool press, unsigned long at, bool shift = false);
 
  private:
   void *m_pDisplay = nullptr;
