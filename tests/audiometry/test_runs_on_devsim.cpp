@@ -229,7 +229,8 @@ std::vector<BandTones> PlayPressingClient(VirtualClock &clock, const TimedTee &t
     const int code = f[2] != 0 ? f[2] : f[4];
     const bool sameBand = !bands.empty() && IsToneOn(f) && bands.back().code == code;
     // The tone type goes before each tone.
-    if (!bands.empty() && !sameBand && f[1] != 0xA5 && !bands.back().answeredAt) bands.back().answeredAt = tee.sent[i].at;
+    if (!bands.empty() && !sameBand && f[1] != 0xA5 && !bands.back().answeredAt)
+      bands.back().answeredAt = tee.sent[i].at;
     if (!IsToneOn(f)) continue;
     if (!sameBand) bands.push_back({code, {}, {}});
     bands.back().levels.push_back(ToneLevel(f));
@@ -501,7 +502,8 @@ TEST_F(RunsOnSimulatedAudiometer, Band72RunTakesOneAnswerABandFromClientsWhoPres
     ASSERT_TRUE(full.Open());
     clock->Advance(1000);
     for (int row = 1; row <= 2; ++row)
-      for (int k = 0; k < kBandSemitones; ++k) g_bandLevel[static_cast<size_t>(BandIndexOfRow(row, k))] = client.levelsBefore;
+      for (int k = 0; k < kBandSemitones; ++k)
+        g_bandLevel[static_cast<size_t>(BandIndexOfRow(row, k))] = client.levelsBefore;
     full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
     full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
     full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
