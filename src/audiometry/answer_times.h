@@ -8,14 +8,15 @@
 // client did not give.
 inline constexpr int kAnswerReactionMs = 250;
 
-// Runs: a burst of presses is one answer. After a taken answer, every press that comes within
-// this long of the press before it is that answer again, and carries the burst on: a double
-// tap, a bouncing key, and an elderly client's making-sure press 600 to 900 ms later alike.
-// It is the runs' step period: the next band starts 12 to 30 codes below the threshold just
-// found and climbs one step a second, so no client hears it within a second of the last
-// answer. The trade is deliberate: a real answer within a second of the press before it is
-// lost, and the client's next press records that band one step higher; a second press taken
-// as an answer would record it 12 to 30 codes below what the client hears.
+// Runs: a press this soon after the press of a taken answer is that answer again: a double
+// tap, a bouncing key, an elderly client's making-sure press 600 to 900 ms later. It counts
+// from the taken press only, never from a later press, so no chain of presses can hold a run
+// off: a client who presses at every tone, or taps on and on, has a press taken every second
+// or two, and no band climbs while he presses. It is the runs' step period: the next band starts 12 to
+// 30 codes below the threshold just found and climbs one step a second, so no client hears it
+// within a second of the last answer. The trade is deliberate: a making-sure press more than a
+// second after the answer is taken as the next band's answer (if its first tone has sounded
+// kAnswerReactionMs), and records that band below what the client hears.
 inline constexpr int kAnswerBurstGapMs = 1000;
 
 // Automatic test: a press this soon after a counted answer is that answer again, also when it

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-// The burst of presses that make one answer is as long as a step: see answer_times.h.
+// A press within a step of the taken answer is that answer again: see answer_times.h.
 static_assert(ThresholdRunRules{}.stepMs == kAnswerBurstGapMs);
 
 ThresholdRunRules SixBandRunRules() {
@@ -81,14 +81,14 @@ bool ThresholdRun::Answer() {
   switch (m_state) {
     case State::Presenting:
       if (m_host.NowMs() - m_bandToneAt < kAnswerReactionMs) return false;
-      m_burstPressAt = m_host.NowMs();
+      m_takenPressAt = m_host.NowMs();
       Settle();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
     case State::SectionPause:
       if (!m_rules.answerCutsPause) return false;
-      m_burstPressAt = m_host.NowMs();
+      m_takenPressAt = m_host.NowMs();
       if (m_rules.answerTurnsToneOff) m_host.SendTone(Band(), false);
       m_host.SetTimer(RunTimer::Step, m_rules.immediateMs);
       return true;
@@ -106,13 +106,10 @@ bool ThresholdRun::Answer() {
 
 bool ThresholdRun::PressIsSameAnswer() {
   const int64_t now = m_host.NowMs();
-  // Each press of the burst counts from the one before it, so a client who keeps making sure
-  // every 800 ms gives one answer however long they go on.
-  if (m_burstPressAt && now - *m_burstPressAt < kAnswerBurstGapMs) {
-    m_burstPressAt = now;
-    return true;
-  }
-  m_burstPressAt.reset();
+  // Counted from the taken press only: a press of the burst must not move it, or a client who
+  // presses at every tone, or taps on, would have every press after the first ignored.
+  if (m_takenPressAt && now - *m_takenPressAt < kAnswerBurstGapMs) return true;
+  m_takenPressAt.reset();
   return false;
 }
 
@@ -135,7 +132,7 @@ void ThresholdRun::LinkDamaged() {
 bool ThresholdRun::Abandon() {
   const bool wasActive = Active();
   Reset();
-  m_burstPressAt.reset();
+  m_takenPressAt.reset();
   return wasActive;
 }
 

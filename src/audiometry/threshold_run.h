@@ -24,10 +24,12 @@
 // An answer is taken in Presenting only: before a section's first tone, in the pause between
 // sections and once a band is answered there is no tone it could answer. (The 72-band rules
 // let it cut the pause between sections short, and that press counts as a taken answer.) It
-// is taken only once the band's first tone has sounded for kAnswerReactionMs, and never from
-// the burst of the last answer taken: a press within kAnswerBurstGapMs of the press before it
-// is that answer again, in the run, its pauses and after its end. The window hands every press
-// after a run to PressIsSameAnswer before it lets Enter step.
+// is taken only once the band's first tone has sounded for kAnswerReactionMs, and never within
+// kAnswerBurstGapMs of the press of the last answer taken: such a press is that answer again,
+// in the run, its pauses and after its end. The second counts from the taken press alone, so
+// presses that keep coming cannot hold the run off; every later press is an answer by the
+// rules above, a making-sure press more than a second after the answer among them. The window
+// hands every press after a run to PressIsSameAnswer before it lets Enter step.
 //
 // The window owns the controls, the tables and the frames' bytes; the run tells it, through
 // ThresholdRunHost, which band to send and show, what to write, when to pause, and which of
@@ -167,11 +169,11 @@ class ThresholdRun {
   bool Start(std::vector<RunSection> sections, RunBand selection);
   // The client's press during a run: taken as the answer only while a tone is out (or, by the
   // rules, cutting the pause between sections short), not within kAnswerReactionMs of the
-  // band's first tone, and not as part of the last answer's burst. Returns whether it did
-  // anything.
+  // band's first tone, and not within kAnswerBurstGapMs of the last taken press. Returns
+  // whether it did anything.
   bool Answer();
-  // The client's press when no run is active: whether it belongs to the burst of the last
-  // answer taken (it then carries the burst on, and must do nothing).
+  // The client's press when no run is active: whether it comes within kAnswerBurstGapMs of
+  // the last taken press, as that answer again (it must do nothing then).
   bool PressIsSameAnswer();
   // STOP, a lost device, closing: ends an active run; during the start delay it calls the run
   // off.
@@ -225,10 +227,10 @@ class ThresholdRun {
   // The band being climbed and its level before the run touched it, for STOP.
   std::optional<RunBand> m_remembered;
   int32_t m_rememberedLevel = 0;
-  // When the band's first tone went out, and the last press of the last answer's burst
-  // (empty once a press came too late to belong to it).
+  // When the band's first tone went out, and the press of the last answer taken (empty once a
+  // press came too late to be that answer again).
   int64_t m_bandToneAt = 0;
-  std::optional<int64_t> m_burstPressAt;
+  std::optional<int64_t> m_takenPressAt;
   // What START's lowering changed, for a cancel.
   int32_t m_startLevel = 0;
   bool m_startModified = false;

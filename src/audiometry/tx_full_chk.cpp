@@ -577,8 +577,8 @@ void CTX_FULL_CHK::OnOK() {
     return;
   }
   if (!m_bLinkOk || m_enterLatch.Held()) return;
-  // A press in the burst of the run's last answer is no step: it would play a tone nobody
-  // asked for.
+  // A press within a second of the run's last answer is that answer again, no step: it would
+  // play a tone nobody asked for.
   if (m_run->PressIsSameAnswer()) return;
   m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const Band72EnterStep step = Band72EnterTarget(g_bandRow, g_bandNote);

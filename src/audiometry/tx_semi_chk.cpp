@@ -340,8 +340,8 @@ void CTX_SEMI_CHK::OnOK() {
     if (m_run->Answer()) m_enterLatch.Set();
     return;
   }
-  // A press in the burst of the run's last answer is no step of the manual test: it would play
-  // a tone nobody asked for.
+  // A press within a second of the run's last answer is that answer again, no step of the
+  // manual test: it would play a tone nobody asked for.
   if (m_run->PressIsSameAnswer()) return;
   m_enterLatch.Set();  // until Enter comes up: a held key steps once
   const std::optional<SemiSelection> next = SemiEnterTarget(g_nSemiEar, g_nSemiFreq);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -77,7 +78,7 @@ const Presses kPressings[] = {
     {"second press 600 ms later", {0, 600}},
     {"second press 750 ms later", {0, 750}},
     {"second press 900 ms later", {0, 900}},
-    {"three presses 800 ms apart", {0, 800, 1600}},
+    {"three presses 450 ms apart", {0, 450, 900}},
     {"Enter held for 2 s", {0}, true},
 };
 
@@ -124,6 +125,138 @@ ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Wind
   run.endedAt = clock.NowMs();
   clock.Advance(1000);
   return run;
+}
+
+// Like TeeFrameRecorder, and keeps each frame's time on the virtual clock.
+class TimedTee final : public IFrameWriter {
+ public:
+  TimedTee() { previous_ = SetFrameWriter(this); }
+  ~TimedTee() override { SetFrameWriter(previous_); }
+  TimedTee(const TimedTee &) = delete;
+  TimedTee &operator=(const TimedTee &) = delete;
+
+  int Write(const uint8_t *bytes, int count) override {
+    sent.push_back({PlatformTickMs(), Bytes(bytes, bytes + count)});
+    return g_ComPort.WriteComm(bytes, count);
+  }
+  std::vector<Bytes> Frames() const {
+    std::vector<Bytes> f;
+    for (const TimedFrame &t : sent) f.push_back(t.frame);
+    return f;
+  }
+  std::vector<TimedFrame> sent;
+
+ private:
+  IFrameWriter *previous_ = nullptr;
+};
+
+// A client who presses often: after every tone heard (from `hearsFrom` on), `delays` later in
+// turn, once or as a double tap; or a tap every `tapEveryMs` from START on, whatever plays.
+struct PressingClient {
+  const char *name;
+  int levelsBefore;  // every band of the run's rows before START
+  int hearsFrom;
+  std::vector<int> delays;
+  std::vector<int> taps;  // offsets of the presses of one answer
+  int tapEveryMs;
+  int maxRises;  // tones a band may climb past the first one the client heard
+};
+const PressingClient kPressingClients[] = {
+    // Every band plays loud enough from its first tone: each tone is pressed, and a press within
+    // a second of the answer taken is that answer, so each band takes the second tone's press.
+    {"presses 300 to 600 ms after every tone", kLevelCodeUntested, 0, {300, 450, 600, 350, 550, 400}, {0}, 0, 1},
+    {"hears from 20 and presses 300 to 600 ms after every tone heard", 60, 20, {600, 300, 500, 350, 450}, {0}, 0, 1},
+    {"taps every 900 ms", kLevelCodeUntested, 0, {}, {}, 900, 1},
+    {"double taps 600 ms apart", kLevelCodeUntested, 30, {300}, {0, 600}, 0, 0},
+    {"double taps 750 ms apart", kLevelCodeUntested, 30, {300}, {0, 750}, 0, 0},
+    {"double taps 900 ms apart", kLevelCodeUntested, 30, {300}, {0, 900}, 0, 0},
+};
+
+// The tones a band played in turn, from its first: one stretch per band and pass.
+struct BandTones {
+  int code = 0;  // frequency code of the tone frame
+  std::vector<int> levels;
+  // The band's first other frame: its tone-off at the answer (72-band), the next band's tone
+  // 10 ms after it (6-band).
+  std::optional<int64_t> answeredAt;
+};
+
+// Plays `client` against the window's run from START until the run is over and the presses it
+// still owed are made; returns the run's tones, each band's stretch in turn.
+template <typename Window>
+std::vector<BandTones> PlayPressingClient(VirtualClock &clock, const TimedTee &tee, Window &window,
+                                          const PressingClient &client) {
+  const size_t runStart = tee.sent.size();
+  size_t seen = runStart, runEnd = 0;
+  std::vector<int64_t> pressAt;
+  std::optional<int64_t> releaseAt;
+  size_t heard = 0;
+  if (client.tapEveryMs > 0) pressAt.push_back(clock.NowMs() + client.tapEveryMs);
+  for (int guard = 0; guard < 100000 && (runEnd == 0 || !pressAt.empty() || releaseAt); ++guard) {
+    std::sort(pressAt.begin(), pressAt.end());
+    int64_t next = clock.NowMs() + 10;
+    if (!pressAt.empty()) next = std::min(next, pressAt.front());
+    if (releaseAt) next = std::min(next, *releaseAt);
+    clock.Advance(std::max<int64_t>(0, next - clock.NowMs()));
+    const int64_t now = clock.NowMs();
+    const bool pressDue = !pressAt.empty() && pressAt.front() <= now;
+    if (releaseAt && (*releaseAt <= now || pressDue)) {
+      timed_keys::Release(clock, &window, Qt::Key_Return);
+      releaseAt.reset();
+      if (pressDue) clock.Advance(1);  // a press stamped as its release would be the key held
+    }
+    if (pressDue) {
+      pressAt.erase(pressAt.begin());
+      timed_keys::Press(clock, &window, Qt::Key_Return);
+      releaseAt = clock.NowMs() + 60;
+      if (client.tapEveryMs > 0 && runEnd == 0) pressAt.push_back(now + client.tapEveryMs);
+    }
+    for (; seen < tee.sent.size(); ++seen) {
+      const Bytes &f = tee.sent[seen].frame;
+      if (runEnd != 0 || client.tapEveryMs > 0 || !IsToneOn(f) || ToneLevel(f) < client.hearsFrom) continue;
+      const int64_t at = tee.sent[seen].at + client.delays[heard++ % client.delays.size()];
+      for (const int tap : client.taps) pressAt.push_back(at + tap);
+    }
+    if (runEnd == 0 && !window.Run().Active()) {
+      runEnd = tee.sent.size();
+      if (client.tapEveryMs > 0) pressAt.clear();  // the client stops with the run
+    }
+  }
+  clock.Advance(1000);
+  std::vector<BandTones> bands;
+  for (size_t i = runStart; i < runEnd; ++i) {
+    const Bytes &f = tee.sent[i].frame;
+    const int code = f[2] != 0 ? f[2] : f[4];
+    const bool sameBand = !bands.empty() && IsToneOn(f) && bands.back().code == code;
+    // The tone type goes before each tone.
+    if (!bands.empty() && !sameBand && f[1] != 0xA5 && !bands.back().answeredAt)
+      bands.back().answeredAt = tee.sent[i].at;
+    if (!IsToneOn(f)) continue;
+    if (!sameBand) bands.push_back({code, {}, {}});
+    bands.back().levels.push_back(ToneLevel(f));
+  }
+  // Nothing played after the run: no press was taken as a manual step.
+  for (size_t i = runEnd; i < tee.sent.size(); ++i) EXPECT_FALSE(IsToneOn(tee.sent[i].frame)) << i;
+  return bands;
+}
+
+// What every client above must get from a run: each band recorded within `maxRises` tones of
+// the first one the client heard (so none climbed to the top while he pressed), and no band
+// answered within a second of the answer before it. `last` gets each band's last level, by code.
+void CheckPressingClient(const std::vector<BandTones> &bands, const PressingClient &client, std::map<int, int> *last) {
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const BandTones &b = bands[i];
+    SCOPED_TRACE(testing::Message() << "band " << i << " code 0x" << std::hex << b.code);
+    const auto heard = std::find_if(b.levels.begin(), b.levels.end(), [&](int l) { return l >= client.hearsFrom; });
+    ASSERT_NE(heard, b.levels.end()) << "answered unheard";
+    EXPECT_LE(b.levels.end() - heard - 1, client.maxRises);
+    EXPECT_LT(b.levels.back(), kLevelCodeMax);
+    ASSERT_TRUE(b.answeredAt);
+    if (i > 0) {
+      EXPECT_GE(*b.answeredAt - *bands[i - 1].answeredAt, kAnswerBurstGapMs);
+    }
+    (*last)[b.code] = b.levels.back();
+  }
 }
 
 // Stands in for the main window's handling of the replies, which this folder cannot see: the
@@ -245,7 +378,7 @@ TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
 }
 
 // A client who hears from code 30 and gives each answer with more than one press (a bouncing
-// key, a double tap, a making-sure press up to 900 ms later, a chain of them) or by holding
+// key, a double tap, a making-sure press up to 900 ms later, three taps within the second) or by holding
 // Enter: the later presses, or the held key's repeats, answer nothing, neither the next band's
 // first tone nor, after the run's last answer, a manual step, nor do they cut the 72-band
 // run's last pause short. Every band is recorded at the level that the client answered, the
@@ -316,6 +449,85 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
     }
   }
   ExpectTheDeviceReceived(tee.frames);
+}
+
+// Clients who press often, in the 6-band run: at every tone, tapping on, double taps. Each band
+// is recorded at the tone whose press was taken, the measurement file says so, and presses
+// within a second of an answer change nothing.
+TEST_F(RunsOnSimulatedAudiometer, SixBandRunTakesOneAnswerABandFromClientsWhoPressOften) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  ScopedVirtualClock clock;
+  clock->Advance(1000);  // key events carry the clock's time, never 0
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  TimedTee tee;
+  for (const PressingClient &client : kPressingClients) {
+    SCOPED_TRACE(client.name);
+    CTX_SEMI_CHK semi;
+    ASSERT_TRUE(semi.Open());
+    clock->Advance(1000);
+    for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(0, b)] = static_cast<uint8_t>(client.levelsBefore);
+    semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
+    const std::vector<BandTones> bands = PlayPressingClient(clock.clock(), tee, semi, client);
+    ASSERT_FALSE(semi.Run().Active());
+    ASSERT_EQ(bands.size(), 2u * kSemiBands);  // both passes
+    std::map<int, int> last;
+    ASSERT_NO_FATAL_FAILURE(CheckPressingClient(bands, client, &last));
+    const QString path = dir_.filePath(QString::number(&client - kPressingClients) + "_semi.txt");
+    files.Push(path);
+    semi.Button(CTX_SEMI_CHK::IDC_BTN_SAVE)->click();
+    MeasurementData saved;
+    ASSERT_TRUE(ReadMeasurementFile(path, &saved));
+    for (int b = 0; b < kSemiBands; ++b) {
+      EXPECT_EQ(SemiLevelAt(0, b), last.at(SemiFreqCode(b))) << b;
+      EXPECT_EQ(saved.levels[static_cast<size_t>(SemiLevelIndex(0, b))], SemiLevelAt(0, b)) << b;
+    }
+    semi.SendClose();
+  }
+  ExpectTheDeviceReceived(tee.Frames());
+}
+
+// The same clients in the 72-band run over two adjacent octaves, whose pause a press may cut
+// short.
+TEST_F(RunsOnSimulatedAudiometer, Band72RunTakesOneAnswerABandFromClientsWhoPressOften) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  ScopedVirtualClock clock;
+  clock->Advance(1000);
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  TimedTee tee;
+  for (const PressingClient &client : kPressingClients) {
+    SCOPED_TRACE(client.name);
+    CTX_FULL_CHK full;
+    ASSERT_TRUE(full.Open());
+    clock->Advance(1000);
+    for (int row = 1; row <= 2; ++row)
+      for (int k = 0; k < kBandSemitones; ++k)
+        g_bandLevel[static_cast<size_t>(BandIndexOfRow(row, k))] = client.levelsBefore;
+    full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
+    full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
+    full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+    const std::vector<BandTones> bands = PlayPressingClient(clock.clock(), tee, full, client);
+    ASSERT_FALSE(full.Run().Active());
+    ASSERT_EQ(bands.size(), 2u * kBandSemitones);
+    std::map<int, int> last;
+    ASSERT_NO_FATAL_FAILURE(CheckPressingClient(bands, client, &last));
+    const QString path = dir_.filePath(QString::number(&client - kPressingClients) + "_full.dgs");
+    files.Push(path);
+    full.Button(CTX_FULL_CHK::IDC_BTN_SAVE)->click();
+    AnalysisTables saved;
+    ASSERT_TRUE(ReadAnalysisFile(path, &saved));
+    for (int row = 1; row <= 2; ++row) {
+      for (int k = 0; k < kBandSemitones; ++k) {
+        const size_t i = static_cast<size_t>(BandIndexOfRow(row, k));
+        EXPECT_EQ(g_bandLevel[i], last.at(0x10 * (row + 1) + k)) << row << "/" << k;
+        EXPECT_EQ(saved.level[i], g_bandLevel[i]) << row << "/" << k;
+      }
+    }
+    EXPECT_FALSE(full.Modified());
+    full.SendClose();
+  }
+  ExpectTheDeviceReceived(tee.Frames());
 }
 
 // The 72-band window's two ways of silencing a tone, as the device receives them: STOP

@@ -353,9 +353,9 @@ TEST_F(RunTest, Band72AnswerDuringTheOctavePauseShortensIt) {
                                     std::to_string(press + 10) + " tone 1/0 0 on"}));
 }
 
-// A press that cuts the last octave's pause short ends the run and is a taken answer: the
-// presses of its burst are that press again (the window then takes them as no manual step),
-// wherever the run stands by then, each counting from the one before it.
+// A press that cuts the last octave's pause short ends the run and is a taken answer: presses
+// within a second of it are that press again (the window then takes them as no manual step),
+// counted from it alone, however many came between.
 TEST_F(RunTest, Band72APressThatCutsTheLastPauseShortIsATakenAnswer) {
   Use(Band72RunRules());
   run_->Start({{0, 3, 12}}, {0, 6});
@@ -364,12 +364,12 @@ TEST_F(RunTest, Band72APressThatCutsTheLastPauseShortIsATakenAnswer) {
   const std::string at = std::to_string(cut), end = std::to_string(cut + 10);
   Play({{cut, Ev::Answer}}, cut + 10);
   EXPECT_EQ(Since(cut), (Lines{at + " tone 0/11 0 off", end + " return 0/6", end + " stop", end + " idle"}));
-  for (const int64_t press : {cut + 900, cut + 1800, cut + 1800 + kAnswerBurstGapMs - 1}) {
+  for (const int64_t press : {cut + 300, cut + 900, cut + kAnswerBurstGapMs - 1}) {
     SCOPED_TRACE(press - cut);
     host_.AdvanceTo(press, *run_);
     EXPECT_TRUE(run_->PressIsSameAnswer());
   }
-  host_.AdvanceTo(host_.now + kAnswerBurstGapMs, *run_);
+  host_.AdvanceTo(cut + kAnswerBurstGapMs, *run_);
   EXPECT_FALSE(run_->PressIsSameAnswer());
   EXPECT_FALSE(run_->Active());
 }
@@ -469,13 +469,13 @@ TEST_F(RunTest, AnEnterIsAnAnswerOnlyOnceTheBandsFirstToneHasSounded250Ms) {
   }
 }
 
-// A burst of presses is one answer: after a taken answer, each press within a second of the
-// press before it is that answer again (a double tap, a client making sure 600 or 900 ms
-// later), and does nothing; a press that comes later is the client's again. So in the run,
+// After a taken answer, a press within a second of it is that answer again (a double tap, a
+// client making sure 600 or 900 ms later), and does nothing; a press that comes later is the
+// client's again, also when presses came in between. So in the run,
 // in the pause between sections and after the run's end (6-band: 10 ms after its last answer;
 // 72-band: after its last octave's pause). A press during a run goes to Answer, after it to
 // PressIsSameAnswer, as the windows hand them on.
-TEST_F(RunTest, APressWithinASecondOfThePressBeforeItIsTheSameAnswer) {
+TEST_F(RunTest, APressWithinASecondOfTheTakenAnswerIsTheSameAnswer) {
   struct Position {
     const char *name;
     bool sixBand;
@@ -499,8 +499,9 @@ TEST_F(RunTest, APressWithinASecondOfThePressBeforeItIsTheSameAnswer) {
       {"600 ms apart", {600}, {false}},
       {"900 ms apart", {900}, {false}},
       {"1500 ms apart", {1500}, {true}},
-      // The third press comes 1600 ms after the answer, but 800 after the second.
-      {"a chain at 0, 800 and 1600 ms, then a press 1100 ms on", {800, 1600, 2700}, {false, false, true}},
+      // The third press comes 700 ms after the second, but 1400 ms after the answer (still in
+      // the 72-band pause, which a press at 1600 would find over by 90 ms).
+      {"a chain at 0, 700 and 1400 ms", {700, 1400}, {false, true}},
   };
   for (const Position &p : positions) {
     for (const Presses &pattern : patterns) {
@@ -528,14 +529,15 @@ TEST_F(RunTest, APressWithinASecondOfThePressBeforeItIsTheSameAnswer) {
   }
   // Mid-run, the band after the answer climbs on under the burst and a press that is the
   // client's again records where it stands: 500 Hz from 30 below its own 50, or semitone 1 12
-  // below the threshold of 48 just taken; one rise by 1500 ms, two by 2700 ms.
+  // below the threshold of 48 just taken, one rise by 1500 ms: the chain's third press is no
+  // later than a lone press, and the band is still low.
   struct Recorded {
     bool sixBand;
     std::vector<int64_t> at;
     int32_t level;
   };
-  for (const Recorded &r : {Recorded{true, {1500}, 26}, Recorded{false, {1500}, 39},
-                            Recorded{true, {800, 1600, 2700}, 32}, Recorded{false, {800, 1600, 2700}, 42}}) {
+  for (const Recorded &r : {Recorded{true, {1500}, 26}, Recorded{false, {1500}, 39}, Recorded{true, {800, 1600}, 26},
+                            Recorded{false, {800, 1600}, 39}}) {
     SCOPED_TRACE(std::string(r.sixBand ? "6-band " : "72-band ") + std::to_string(r.at.back()));
     host_ = FakeHost{};
     Use(r.sixBand ? SixBandRunRules() : Band72RunRules());
@@ -549,6 +551,48 @@ TEST_F(RunTest, APressWithinASecondOfThePressBeforeItIsTheSameAnswer) {
     }
     EXPECT_EQ(run_->state(), ThresholdRun::State::Answered);
     EXPECT_EQ(Level(0, 1), r.level);
+  }
+}
+
+// A window that goes away forgets the run's last answer with it: once reopened, its first
+// press is the client's (the window would take it as a manual step), however soon it comes.
+// Abandon sends nothing and tells whether a run was under way.
+TEST_F(RunTest, AbandonForgetsTheLastAnswer) {
+  struct Case {
+    const char *name;
+    bool sixBand;
+    std::vector<RunSection> sections;
+    int bands;  // answered, each at its first tone
+    bool cutLastPause;
+    bool active;  // when abandoned
+  };
+  const Case cases[] = {
+      {"6-band mid-run", true, SixBandRunSections(0), 1, false, true},
+      {"72-band mid-run", false, {{0, 3, 12}}, 1, false, true},
+      {"6-band after its end", true, {SixBandRunSections(0).front()}, 6, false, false},
+      {"72-band ended by a press in its last pause", false, {{0, 3, 12}}, 12, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host_ = FakeHost{};
+    Use(c.sixBand ? SixBandRunRules() : Band72RunRules());
+    SetLevels(0, {60, 50});
+    run_->Start(c.sections, {0, 0});
+    for (int k = 0; k < c.bands; ++k) AnswerBandAt(1);
+    if (c.cutLastPause) {
+      host_.AdvanceTo(*lastAnswer_ + kAnswerBurstGapMs, *run_);
+      ASSERT_TRUE(run_->Answer());
+      lastAnswer_ = host_.now;
+    }
+    host_.AdvanceTo(*lastAnswer_ + 100, *run_);
+    ASSERT_EQ(run_->Active(), c.active);
+    ASSERT_TRUE(run_->PressIsSameAnswer());  // the answer is still remembered
+    const size_t before = host_.out.size();
+    EXPECT_EQ(run_->Abandon(), c.active);
+    EXPECT_EQ(host_.out.size(), before);
+    EXPECT_FALSE(host_.NextDue());
+    host_.AdvanceTo(host_.now + 1, *run_);
+    EXPECT_FALSE(run_->PressIsSameAnswer());
   }
 }
 

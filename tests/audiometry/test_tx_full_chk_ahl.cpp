@@ -382,6 +382,36 @@ TEST_F(FullRunTest, StopDuringTheStartDelayCallsTheRunOff) {
                                                Tone(0, 0x37, 35, true)}));
 }
 
+// START silences the band that played before it, so a run called off in its start delay leaves
+// the tone off, whether it played before START or not: the window shows OFF, sends nothing, and
+// its OFF button then plays the band chosen before START, as after any silenced band.
+TEST_F(FullRunTest, ARunCalledOffLeavesTheToneOffAsTheDeviceHasIt) {
+  g_bandLevel[BandIndexOfRow(2, 6)] = 47;
+  for (const bool toneOn : {true, false}) {
+    SCOPED_TRACE(toneOn ? "a tone on before START" : "the tone off before START");
+    Click(C::OctaveRadioId(2));
+    Click(C::BandButtonId(6));  // plays it
+    if (!toneOn) Click(C::IDC_BTN_OFF);
+    ASSERT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE) != "OFF", toneOn);
+    CheckBoxes({1});
+    Click(C::IDC_BTN_AHL);
+    clock_->Advance(900);
+    ASSERT_TRUE(dlg_->AhlStarting());
+    rec_.sent.clear();
+    Click(C::IDC_BTN_AHL);
+    ASSERT_FALSE(dlg_->AhlStarting());
+    clock_->Advance(3000);
+    EXPECT_TRUE(rec_.sent.empty());
+    EXPECT_EQ(g_bandRow, 2);
+    EXPECT_EQ(g_bandNote, 6);
+    EXPECT_EQ(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), "OFF");
+    Click(C::IDC_BTN_OFF);
+    ASSERT_FALSE(rec_.sent.empty());
+    EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x36, 47, true));
+    EXPECT_NE(dlg_->GetDlgItemText(C::IDC_STATIC_TONE), "OFF");
+  }
+}
+
 TEST_F(FullRunTest, ALostDeviceStopsTheRunWithWhatItMeasured) {
   g_bandLevel[1] = 44;
   CheckBoxes({0});
@@ -581,10 +611,10 @@ TEST_F(FullRunTest, EnterBeforeTheOctavesFirstToneAnswersNothing) {
   EXPECT_EQ(rec_.sent.back().at - tOff, 1000);
 }
 
-// An Enter that cuts the last octave's pause short ends the run and is an answer: the presses
-// of its burst (a double tap 300 ms after it, a making-sure press 900 ms after that) are no
-// manual step and play no tone; a second after the last of them Enter steps the manual test
-// again.
+// An Enter that cuts the last octave's pause short ends the run and is an answer: presses
+// within a second of it (a double tap 300 ms after it, a making-sure press at 800 ms) are no
+// manual step and play no tone; a second after it Enter steps the manual test again, however
+// recently the client pressed.
 TEST_F(FullRunTest, APressThatCutsTheLastPauseShortIsAnAnswerAndNoManualStepFollows) {
   CheckBoxes({0});
   StartAndWaitForFirstTone();
@@ -598,13 +628,13 @@ TEST_F(FullRunTest, APressThatCutsTheLastPauseShortIsAnAnswerAndNoManualStepFoll
   ASSERT_EQ(rec_.sent.back().frame, Ahl());
   ASSERT_LT(clock_->NowMs(), cut + 300);
   const size_t ended = rec_.sent.size();
-  for (const int64_t at : {cut + 300, cut + 1200}) {
+  for (const int64_t at : {cut + 300, cut + 800}) {
     clock_->Advance(at - clock_->NowMs());
     Tap(Qt::Key_Return);
     EXPECT_EQ(rec_.sent.size(), ended);
     EXPECT_EQ(g_bandNote, 0);
   }
-  clock_->Advance(cut + 1200 + kAnswerBurstGapMs - clock_->NowMs());
+  clock_->Advance(cut + kAnswerBurstGapMs - clock_->NowMs());
   Tap(Qt::Key_Return);
   EXPECT_EQ(g_bandNote, 1);
   EXPECT_TRUE(IsToneOn(rec_.sent.back().frame));

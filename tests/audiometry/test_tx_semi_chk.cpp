@@ -268,6 +268,30 @@ TEST_F(SemiWindowTest, EnterStepsOneBandPerPressAndCrossesToTheRightEar) {
   EXPECT_TRUE(dlg_->IsOpen());  // Enter never closes the window
 }
 
+// A window closed while the Enter it stepped on is still down opens again with no press acted
+// on: its first Enter steps, though the old press is still held.
+TEST_F(SemiWindowTest, TheEnterLatchDoesNotOutliveTheWindow) {
+  Activate();
+  PressEnter();  // Return steps to 500 Hz and stays down
+  ASSERT_EQ(g_nSemiFreq, 1);
+  SendKey(Focus(), QEvent::KeyPress, Qt::Key_Enter);
+  SendKey(Focus(), QEvent::KeyRelease, Qt::Key_Enter);
+  ASSERT_EQ(g_nSemiFreq, 1);  // the latch holds while Return is down
+  g_bSemiModified = 0;
+  dlg_->SendClose();
+  ASSERT_FALSE(dlg_->IsOpen());
+
+  ASSERT_TRUE(dlg_->Open());
+  Activate();
+  ASSERT_EQ(g_nSemiFreq, 0);
+  SendKey(Focus(), QEvent::KeyPress, Qt::Key_Enter);
+  EXPECT_EQ(g_nSemiFreq, 1);
+  ASSERT_EQ(recorder_.frames.size(), 1u);
+  EXPECT_EQ(recorder_.frames[0], Tone(0, 0x1B, kLevelCodeUntested, true));
+  SendKey(Focus(), QEvent::KeyRelease, Qt::Key_Enter);
+  ReleaseEnter();
+}
+
 TEST_F(SemiWindowTest, ArrowThatClicksAButtonDoesNotThenMoveTheSlider) {
   Activate();
   g_semiLevel[SemiLevelIndex(1, 0)] = 40;

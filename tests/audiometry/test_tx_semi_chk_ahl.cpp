@@ -180,8 +180,7 @@ TEST_F(SemiRunTest, EnterWithNoToneOutAnswersNothing) {
   EXPECT_EQ(rec_.sent.back().frame, Tone(0, 0x5B, 0, false));  // the pause between the passes
   const int64_t tOff = rec_.sent.back().at;
   clock_->Advance(500);
-  Enter();
-  lastAnswer_ = clock_->NowMs();  // a press of the answer's burst carries it on
+  Enter();  // within a second of the last answer: that answer again
   EXPECT_EQ(Level(0, 0), 15);
   EXPECT_EQ(Level(0, 1), 20);
   clock_->Advance(500);
