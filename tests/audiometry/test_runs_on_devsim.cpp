@@ -127,29 +127,6 @@ ClientRun AnsweringClient(VirtualClock &clock, const TeeFrameRecorder &tee, Wind
   return run;
 }
 
-// Like TeeFrameRecorder, and keeps each frame's time on the virtual clock.
-class TimedTee final : public IFrameWriter {
- public:
-  TimedTee() { previous_ = SetFrameWriter(this); }
-  ~TimedTee() override { SetFrameWriter(previous_); }
-  TimedTee(const TimedTee &) = delete;
-  TimedTee &operator=(const TimedTee &) = delete;
-
-  int Write(const uint8_t *bytes, int count) override {
-    sent.push_back({PlatformTickMs(), Bytes(bytes, bytes + count)});
-    return g_ComPort.WriteComm(bytes, count);
-  }
-  std::vector<Bytes> Frames() const {
-    std::vector<Bytes> f;
-    for (const TimedFrame &t : sent) f.push_back(t.frame);
-    return f;
-  }
-  std::vector<TimedFrame> sent;
-
- private:
-  IFrameWriter *previous_ = nullptr;
-};
-
 // A client who presses often: after every tone heard (from `hearsFrom` on), `delays` later in
 // turn, once or as a double tap; or a tap every `tapEveryMs` from START on, whatever plays.
 struct PressingClient {
@@ -184,7 +161,7 @@ struct BandTones {
 // Plays `client` against the window's run from START until the run is over and the presses it
 // still owed are made; returns the run's tones, each band's stretch in turn.
 template <typename Window>
-std::vector<BandTones> PlayPressingClient(VirtualClock &clock, const TimedTee &tee, Window &window,
+std::vector<BandTones> PlayPressingClient(VirtualClock &clock, const TimedFrameRecorder &tee, Window &window,
                                           const PressingClient &client) {
   const size_t runStart = tee.sent.size();
   size_t seen = runStart, runEnd = 0;
@@ -460,7 +437,8 @@ TEST_F(RunsOnSimulatedAudiometer, SixBandRunTakesOneAnswerABandFromClientsWhoPre
   clock->Advance(1000);  // key events carry the clock's time, never 0
   ScriptedMessageBoxes boxes;
   ScriptedFileDialogs files;
-  TimedTee tee;
+  TimedFrameRecorder tee;
+  tee.toPort = true;
   for (const PressingClient &client : kPressingClients) {
     SCOPED_TRACE(client.name);
     CTX_SEMI_CHK semi;
@@ -495,7 +473,8 @@ TEST_F(RunsOnSimulatedAudiometer, Band72RunTakesOneAnswerABandFromClientsWhoPres
   clock->Advance(1000);
   ScriptedMessageBoxes boxes;
   ScriptedFileDialogs files;
-  TimedTee tee;
+  TimedFrameRecorder tee;
+  tee.toPort = true;
   for (const PressingClient &client : kPressingClients) {
     SCOPED_TRACE(client.name);
     CTX_FULL_CHK full;

@@ -14,8 +14,8 @@ struct TimedFrame {
   std::vector<uint8_t> frame;
 };
 
-// Like RecordingFrameWriter, installed for its whole life, and keeps each frame's write time
-// so that tests can check the spacing of what goes out.
+// Like RecordingFrameWriter (or TeeFrameRecorder, with toPort), installed for its whole life,
+// and keeps each frame's write time so that tests can check the spacing of what goes out.
 class TimedFrameRecorder final : public IFrameWriter {
  public:
   TimedFrameRecorder() { previous_ = SetFrameWriter(this); }
@@ -25,6 +25,7 @@ class TimedFrameRecorder final : public IFrameWriter {
 
   int Write(const uint8_t *bytes, int count) override {
     sent.push_back({PlatformTickMs(), std::vector<uint8_t>(bytes, bytes + count)});
+    if (toPort) return g_ComPort.WriteComm(bytes, count);
     return fail ? 0 : count;
   }
   std::vector<std::vector<uint8_t>> Frames() const {
@@ -41,6 +42,7 @@ class TimedFrameRecorder final : public IFrameWriter {
 
   std::vector<TimedFrame> sent;
   bool fail = false;
+  bool toPort = false;  // also writes each frame to the port (a simulated device behind it)
 
  private:
   IFrameWriter *previous_ = nullptr;
