@@ -8,6 +8,7 @@
 #include "audiometry/tx_full_chk.h"
 #include "audiometry/tx_semi_chk.h"
 #include "audiometry/unheard_stop.h"
+#include "platform/window_focus.h"
 #include "results/band_tables.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
@@ -134,6 +135,9 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
     for (auto &l : g_semiLevel) l = 40;
     std::unique_ptr<CDialogBase> dlg = GetParam().make();
     dlg->Open();
+    // The window system's activation: the program has the keyboard.
+    QApplication::processEvents();
+    EXPECT_TRUE(ProgramHasKeyboard());
     return dlg;
   }
 

@@ -108,6 +108,28 @@ TEST_F(WindowFocusTest, AClickBehindAMessageBoxGoesOnToTheBox) {
   EXPECT_EQ(Active(), test_.get()) << "the box's window has the keys back";
 }
 
+// A message raised on the main window while a test window is open: Qt blocks the test window
+// too (it shares the box's owner), so the keys cannot stay with it; a click on it goes on to
+// the box, and when the box closes the test window has the keys back.
+TEST_F(WindowFocusTest, ABoxOnTheMainWindowTakesTheKeysFromTheTestWindow) {
+  CDialogBase &test = OpenTest();
+  QWidget *box = nullptr, *activeWithBox = nullptr, *afterClick = nullptr;
+  bool testBlocked = false;
+  WithBox([&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
+          [&](QWidget *b) {
+            box = b;
+            testBlocked = IsBlockedByModal(&test);
+            activeWithBox = Active();
+            afterClick = ActivateAndSettle(&test);
+          });
+  EXPECT_TRUE(testBlocked);
+  EXPECT_EQ(activeWithBox, box);
+  EXPECT_EQ(afterClick, box);
+  Settle();
+  EXPECT_EQ(Active(), &test);
+  EXPECT_FALSE(IsBlockedByModal(&test));
+}
+
 TEST_F(WindowFocusTest, AClickBehindAFileDialogGoesOnToTheDialog) {
   OpenTest();
   QWidget *after = nullptr, *dialog = nullptr;
@@ -125,17 +147,17 @@ TEST_F(WindowFocusTest, AClickBehindAFileDialogGoesOnToTheDialog) {
   EXPECT_EQ(after, dialog);
 }
 
-// The window manager gives the focus back to the owner of a window that closes: when that
-// owner is blocked by another window of ours (the device picture closing above the main
-// window while the test window runs), the test window keeps the keys.
+// The device picture stays open under the test window for a moment, both modal to the main
+// window: Qt blocks the picture for the test window (they share their owner), so an activation
+// of the picture goes on to the test window; and when the picture closes and the window manager
+// gives the focus back to its owner, the test window keeps the keys.
 TEST_F(WindowFocusTest, AWindowClosingBesideTheTestWindowLeavesItTheKeys) {
   CDialogBase picture(kTestTpl, main_.get());
   ASSERT_TRUE(picture.Open());
   Settle();
   CDialogBase &test = OpenTest();
-  picture.activateWindow();  // the picture still had the keys
-  Settle();
-  ASSERT_EQ(Active(), &picture);
+  EXPECT_TRUE(IsBlockedByModal(&picture));
+  EXPECT_EQ(ActivateAndSettle(&picture), &test);
   picture.DestroyWindow();
   Settle();
   main_->activateWindow();  // the window manager's choice
@@ -151,7 +173,9 @@ TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(second.Open());
   EXPECT_EQ(FrontWindow(&main), &second);
-  EXPECT_EQ(FrontWindow(&first), &first);
+  // Two windows modal to one owner: Qt blocks the first for the second.
+  EXPECT_TRUE(IsBlockedByModal(&first));
+  EXPECT_EQ(FrontWindow(&first), &second);
   ASSERT_TRUE(inner.Open());
   EXPECT_TRUE(IsBlockedByModal(&first));
   EXPECT_EQ(FrontWindow(&first), &inner);
