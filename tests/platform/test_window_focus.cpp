@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,121 @@ TEST_F(WindowFocusTest, AWindowClosingBesideTheTestWindowLeavesItTheKeys) {
   Settle();
   main_->activateWindow();  // the window manager's choice
   Settle();
+  EXPECT_EQ(Active(), &test);
+}
+
+// A visible message box of ours, modal or not.
+QMessageBox *ShownMessageBox() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+// Runs `steps` in order from inside whatever loops are running, each once its `ready` holds;
+// `start` opens the first of them. Polls on a timer of the real clock: events only.
+struct Step {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+void RunSteps(QObject *context, const std::function<void()> &start, std::vector<Step> steps) {
+  size_t next = 0;
+  bool live = true;
+  std::function<void()> poll = [&] {
+    if (!live || next >= steps.size()) return;
+    QTimer::singleShot(1, context, poll);
+    if (!steps[next].ready()) return;
+    Step &s = steps[next++];
+    s.act();
+  };
+  QTimer::singleShot(1, context, poll);
+  start();
+  live = false;
+  EXPECT_EQ(next, steps.size()) << "step " << next << " never got ready";
+  Settle();
+}
+
+// Typing in a file dialog of another window of ours (Graph View's), the operator gets a message
+// raised on the main window while a test window is open: it takes the keys, and when it closes
+// they go back to the file dialog's text box, not to the test window.
+TEST_F(WindowFocusTest, AClosingBoxGivesTheKeysBackToTheWindowThatHadThem) {
+  OpenTest();
+  CDialogBase graph(kMainTpl);  // a window of its own, owned by none
+  ASSERT_TRUE(graph.Create());
+  Settle();
+  QWidget *dialog = nullptr, *typingIn = nullptr, *withBox = nullptr, *after = nullptr, *focusAfter = nullptr;
+  RunSteps(
+      main_.get(),
+      [&] {
+        FileDialogRequest r;
+        r.parent = &graph;
+        r.save = true;
+        PlatformFileDialog(r);
+      },
+      {{[&] { return qobject_cast<QFileDialog *>(Active()) != nullptr; },
+        [&] {
+          dialog = Active();
+          typingIn = QApplication::focusWidget();
+          QTimer::singleShot(0, main_.get(), [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); });
+        }},
+       {[&] { return ShownMessageBox() && Active() == ShownMessageBox(); },
+        [&] {
+          withBox = Active();
+          ShownMessageBox()->close();
+        }},
+       {[&] { return !ShownMessageBox() && Active() && Active() != withBox; },
+        [&] {
+          Settle();
+          after = Active();
+          focusAfter = QApplication::focusWidget();
+          dialog->close();
+        }}});
+  EXPECT_NE(withBox, nullptr);
+  EXPECT_EQ(after, dialog);
+  EXPECT_NE(after, test_.get());
+  EXPECT_EQ(focusAfter, typingIn);
+  graph.DestroyWindow();
+}
+
+// A message the program raises while another program has the keyboard: it comes up without
+// blocking or taking anything (a modal window would be activated as it is shown), and once the
+// program has the keyboard again it is the window-modal box in front, with the keys.
+TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
+  CDialogBase &test = OpenTest();
+  const auto setKeyboard = [](bool has) {
+    emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
+                                                                            : Qt::ApplicationInactive);
+  };
+  setKeyboard(false);
+  QMessageBox *waiting = nullptr;
+  bool quiet = false, testFree = false, shownFirst = false, modalAfter = false, testBlockedAfter = false;
+  QWidget *activeAfter = nullptr;
+  RunSteps(
+      main_.get(), [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
+      {{[&] { return ShownMessageBox() != nullptr; },
+        [&] {
+          waiting = ShownMessageBox();
+          quiet = waiting->windowModality() == Qt::NonModal && waiting->testAttribute(Qt::WA_ShowWithoutActivating);
+          testFree = !IsBlockedByModal(&test);
+          // The operator turns to the program: a click on the test window gives it the keyboard.
+          test.activateWindow();
+          Settle();
+          setKeyboard(true);
+        }},
+       {[&] { return ShownMessageBox() && ShownMessageBox()->windowModality() != Qt::NonModal; },
+        [&] {
+          Settle();
+          shownFirst = ShownMessageBox() == waiting;
+          modalAfter = waiting->windowModality() == Qt::WindowModal;
+          testBlockedAfter = IsBlockedByModal(&test);
+          activeAfter = Active();
+          waiting->close();
+        }}});
+  EXPECT_TRUE(quiet) << "shown modal or activating";
+  EXPECT_TRUE(testFree);
+  EXPECT_TRUE(shownFirst) << "another box came up";
+  EXPECT_TRUE(modalAfter);
+  EXPECT_TRUE(testBlockedAfter);
+  EXPECT_EQ(activeAfter, waiting);
   EXPECT_EQ(Active(), &test);
 }
 
