@@ -434,7 +434,8 @@ TEST_P(KeysLostOnDesktopTest, TheRunStopsAndSaysWhyWhenTheOperatorIsBack) {
       RealWait("frames on their way arrive", 300),
       {"still away", [] { return true; },
        [&] {
-         for (QWidget *w : QApplication::topLevelWidgets()) saidWhileAway |= qobject_cast<QMessageBox *>(w) && w->isVisible();
+         for (QWidget *w : QApplication::topLevelWidgets())
+           saidWhileAway |= qobject_cast<QMessageBox *>(w) && w->isVisible();
          GetParam().back();
          g_desktop->Activate(semi.winId());
        },
