@@ -448,6 +448,14 @@ TEST_P(KeysLostOnDesktopTest, TheRunStopsAndSaysWhyWhenTheOperatorIsBack) {
          return true;
        },
        {}, false},
+      RealWait("the message is painted", 300),
+      {"a picture of the screen", [] { return true; },
+       [] {
+         if (QScreen *screen = QGuiApplication::primaryScreen())
+           SaveImageShot(screen->grabWindow(0).toImage(),
+                         QStringLiteral("desktop_keys_lost_%1.png").arg(QString::fromStdString(GetParam().name)));
+       },
+       false},
   });
   ASSERT_EQ(failed, "");
   std::printf("%s: stopped %lld ms (run's time) after the keyboard went\n", GetParam().name.c_str(),
