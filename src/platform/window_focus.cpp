@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -96,7 +97,8 @@ class FocusKeeper : public QObject {
     }
     if (type == QEvent::Show && !event->spontaneous()) {
       w->setProperty(kShownOrder, ++m_nShown);
-      m_firstActivation.emplace_back(w);
+      if (std::find(m_firstActivation.begin(), m_firstActivation.end(), w) == m_firstActivation.end())
+        m_firstActivation.emplace_back(w);
       // After the show, once the window exists on the screen: the window manager may give the
       // focus to whichever window it likes (the one that had it, or the owner of one closing).
       Later(w, [](QWidget *shown) {
