@@ -3,8 +3,10 @@
 #include "platform/codepage.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/dialog.h"
 #include "platform/key_door.h"
@@ -49,15 +51,58 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
-    // Window-modal: blocks the owner's window only, never the modeless comparison form.
-    box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     // Its keys pass the program's key door like every window's: a box that opens while a key is
     // held is not answered by that key's repeats. One the program raised by itself hears no key
     // at first, so the client's presses aimed at a test cannot close it unread.
     CKeyDoor &door = CKeyDoor::Instance();
     if (r.alert) door.MakeDeaf(&box, kAlertKeyDeafMs);
     WatchWindowFocus();
+    // Raised by the program while another program has the keyboard: it waits on the screen
+    // without taking the keys until the operator turns to the program, and then takes them
+    // (and is deaf again for the client's presses).
+    if (r.alert && owner && !ProgramHasKeyboard()) {
+      if (WaitInBackground(box)) return Answer(box, r.buttons);
+      door.MakeDeaf(&box, kAlertKeyDeafMs);
+    }
+    // Window-modal: blocks the owner's window only, never the modeless comparison form.
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     box.exec();
+    return Answer(box, r.buttons);
+  }
+
+ private:
+  // Shows `box` above its owner without activating it: a modal window is activated as it is
+  // shown (Qt's xcb asks the window manager), so it is modeless meanwhile, which costs nothing
+  // while no key reaches the program; the desktop is asked to draw the operator's attention.
+  // True when the box was answered (or closed) before the program had the keyboard again;
+  // otherwise it is hidden again, to be shown modal.
+  static bool WaitInBackground(QMessageBox &box) {
+    box.setWindowModality(Qt::NonModal);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    QEventLoop loop;
+    bool answered = false;
+    QObject::connect(&box, &QDialog::finished, &loop, [&] {
+      answered = true;
+      loop.quit();
+    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &loop, [&](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) loop.quit();
+    });
+    box.show();
+    // Hidden by something else (its owner closing) ends the wait as a close does.
+    if (QWindow *window = box.windowHandle())
+      QObject::connect(window, &QWindow::visibleChanged, &loop, [&](bool visible) {
+        if (!visible) loop.quit();
+      });
+    QApplication::alert(&box);
+    if (!ProgramHasKeyboard()) loop.exec(QEventLoop::DialogExec);
+    const bool closed = answered || !box.isVisible();
+    if (!closed) box.hide();
+    box.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return closed;
+  }
+
+  static int Answer(const QMessageBox &box, MbButtons buttons) {
     auto *clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
       case QMessageBox::Ok: return IDOK;
@@ -68,7 +113,7 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
       default: break;
     }
     // Closed without a button: the answer that means "no decision" for each set.
-    switch (r.buttons) {
+    switch (buttons) {
       case MbButtons::Ok: return IDOK;
       case MbButtons::YesNo: return IDNO;
       default: return IDCANCEL;

@@ -4,11 +4,21 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // When each window last appeared: the window shown last is the one in front.
 const char *const kShownOrder = "ridiriShownOrder";
+// On a QWindow: Qt blocks it for a modal window (its last WindowBlocked/WindowUnblocked).
+const char *const kBlocked = "ridiriBlocked";
+// On a QWindow: the window system took it off the screen without minimising it (another
+// desktop, the desktop shown).
+const char *const kUnexposed = "ridiriUnexposed";
 
 // The window that owns `w` (its transient parent), if any.
 QWidget *Owner(const QWidget *w) {
@@ -16,19 +26,34 @@ QWidget *Owner(const QWidget *w) {
   return p ? p->window() : nullptr;
 }
 
-// Whether `modal` blocks `w`: an application-modal window blocks every window but its own, a
-// window-modal one the windows that own it.
-bool Blocks(const QWidget *modal, const QWidget *w) {
-  if (!modal || modal == w || !modal->isWindow() || !modal->isVisible()) return false;
-  switch (modal->windowModality()) {
-    case Qt::ApplicationModal: return !IsOwnedBy(w, modal);
-    case Qt::WindowModal: return IsOwnedBy(modal, w);
-    case Qt::NonModal: break;
-  }
-  return false;
+// The first owner of `w`'s chain of owners.
+const QWidget *Root(const QWidget *w) {
+  int guard = 0;
+  for (const QWidget *o = Owner(w); o && guard < 64; o = Owner(o), ++guard) w = o;
+  return w;
 }
 
 qulonglong ShownOrder(const QWidget *w) { return w->property(kShownOrder).toULongLong(); }
+
+// Keeps what the window system and Qt said of a window on its QWindow. Every filter that
+// acts on these events calls it first, so that whichever filter runs first reads the news.
+void NoteWindowState(QObject *watched, const QEvent *event) {
+  if (!watched->isWindowType()) return;
+  switch (event->type()) {
+    case QEvent::WindowBlocked: watched->setProperty(kBlocked, true); break;
+    case QEvent::WindowUnblocked: watched->setProperty(kBlocked, false); break;
+    case QEvent::Expose: watched->setProperty(kUnexposed, !static_cast<QWindow *>(watched)->isExposed()); break;
+    default: break;
+  }
+}
+
+bool Unexposed(const QWidget *w) {
+  const QWindow *handle = w->windowHandle();
+  return handle && handle->property(kUnexposed).toBool();
+}
+
+// On the screen for the operator to type in: shown, not minimised, not unmapped.
+bool OnScreen(const QWidget *w) { return w->isVisible() && !w->isMinimized() && !Unexposed(w); }
 
 void RaiseAndActivate(QWidget *w) {
   // A minimised window in front cannot take the keys: it comes back (a run in it has stopped
@@ -40,11 +65,25 @@ void RaiseAndActivate(QWidget *w) {
 
 class FocusKeeper : public QObject {
  public:
-  FocusKeeper() : QObject(qApp) { qApp->installEventFilter(this); }
+  FocusKeeper() : QObject(qApp) {
+    m_bAppActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // Connected before any watch's own connection (they install the keeper first), so that
+    // every watch reads the new state.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_bAppActive = state == Qt::ApplicationActive; });
+    qApp->installEventFilter(this);
+  }
+
+  bool AppActive() const { return m_bAppActive; }
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     const QEvent::Type type = event->type();
+    if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked || type == QEvent::Expose) {
+      NoteWindowState(watched, event);
+      if (type == QEvent::WindowBlocked && watched->isWindowType()) KeysLeaveBlocked(static_cast<QWindow *>(watched));
+      return false;
+    }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate &&
         type != QEvent::WindowDeactivate)
       return false;
@@ -58,6 +97,8 @@ class FocusKeeper : public QObject {
     }
     if (type == QEvent::Show && !event->spontaneous()) {
       w->setProperty(kShownOrder, ++m_nShown);
+      if (std::find(m_firstActivation.begin(), m_firstActivation.end(), w) == m_firstActivation.end())
+        m_firstActivation.emplace_back(w);
       // After the show, once the window exists on the screen: the window manager may give the
       // focus to whichever window it likes (the one that had it, or the owner of one closing).
       Later(w, [](QWidget *shown) {
@@ -65,20 +106,31 @@ class FocusKeeper : public QObject {
       });
     } else if (type == QEvent::Hide && !event->spontaneous()) {
       // The active window closes: the window manager picks the next, perhaps none, perhaps one
-      // that is blocked. The keys go to the front window of its owner.
+      // that is blocked, perhaps another window of ours. The keys go back to the window that had
+      // them before this one took them, else to the front window of its owner.
       const bool wasActive = QApplication::activeWindow() == w || m_pLostOnHide == w;
       m_pLostOnHide = nullptr;
+      QPointer<QWidget> before = TakeKeysBefore(w);
       if (!wasActive) return false;
-      QWidget *owner = Owner(w);
-      if (!owner) return false;
-      Later(owner, [](QWidget *o) {
-        QWidget *active = QApplication::activeWindow();
-        if (active && active->isVisible()) return;  // someone has the keys; a blocked one hands them on
-        if (!o->isVisible()) return;
-        RaiseAndActivate(FrontWindow(o));
-      });
+      QPointer<QWidget> owner = Owner(w);
+      QMetaObject::invokeMethod(
+          this,
+          [before, owner] {
+            if (before && OnScreen(before) && IsKeyWindow(before)) {
+              QWidget *front = FrontWindow(before);
+              if (QApplication::activeWindow() != front) RaiseAndActivate(front);
+              return;
+            }
+            QWidget *active = QApplication::activeWindow();
+            if (active && active->isVisible()) return;  // someone has the keys; a blocked one hands them on
+            if (!owner || !owner->isVisible()) return;
+            RaiseAndActivate(FrontWindow(owner));
+          },
+          Qt::QueuedConnection);
     } else if (type == QEvent::WindowActivate) {
       m_pLostOnHide = nullptr;
+      NoteFirstActivation(w);
+      m_pLastActive = w;
       // A click on a blocked window, or the window manager's choice, activated it: the
       // modal window in front takes the activation over.
       Later(w, [](QWidget *activated) {
@@ -101,42 +153,96 @@ class FocusKeeper : public QObject {
         Qt::QueuedConnection);
   }
 
+  // Qt blocked the window that has the keys (a box raised on its owner): they go on to the
+  // modal window in front rather than rest where Qt drops them.
+  void KeysLeaveBlocked(QWindow *window) {
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active->windowHandle() != window) return;
+    Later(active, [](QWidget *blocked) {
+      if (QApplication::activeWindow() != blocked || !IsBlockedByModal(blocked)) return;
+      QWidget *front = FrontWindow(blocked);
+      if (front != blocked) RaiseAndActivate(front);
+    });
+  }
+
+  // The first activation of a window since it was shown: the window that had the keys until
+  // then gets them back when it closes.
+  void NoteFirstActivation(QWidget *w) {
+    for (auto it = m_firstActivation.begin(); it != m_firstActivation.end();) {
+      if (!*it) {
+        it = m_firstActivation.erase(it);
+      } else if (*it == w) {
+        m_firstActivation.erase(it);
+        if (m_pLastActive && m_pLastActive != w) m_keysBefore.emplace_back(w, m_pLastActive);
+        return;
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  QPointer<QWidget> TakeKeysBefore(QWidget *w) {
+    QPointer<QWidget> before;
+    for (auto it = m_keysBefore.begin(); it != m_keysBefore.end();) {
+      if (!it->first || it->first == w) {
+        if (it->first == w) before = it->second;
+        it = m_keysBefore.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return before;
+  }
+
   qulonglong m_nShown = 0;
+  bool m_bAppActive = false;
   QPointer<QWidget> m_pLostOnHide;  // deactivated because it was being hidden
+  QPointer<QWidget> m_pLastActive;  // the window of ours that had the keys last
+  std::vector<QPointer<QWidget>> m_firstActivation;  // shown, not activated yet
+  std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_keysBefore;  // window, who had the keys
 };
+
+QPointer<FocusKeeper> &Keeper() {
+  static QPointer<FocusKeeper> keeper;
+  return keeper;
+}
 
 }  // namespace
 
 void WatchWindowFocus() {
-  static QPointer<FocusKeeper> keeper;
-  if (!keeper && qApp) keeper = new FocusKeeper;
+  if (!Keeper() && qApp) Keeper() = new FocusKeeper;
+}
+
+bool ProgramHasKeyboard() {
+  WatchWindowFocus();
+  if (const FocusKeeper *keeper = Keeper()) return keeper->AppActive();
+  return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 bool IsBlockedByModal(const QWidget *window) {
   if (!window) return false;
-  for (QWidget *m : QApplication::topLevelWidgets())
-    if (Blocks(m, window)) return true;
-  return false;
+  const QWindow *handle = window->window()->windowHandle();
+  return handle && handle->property(kBlocked).toBool();
 }
 
+// Qt says which windows it blocks, not for which modal window: the one in front is the last
+// shown modal window that nothing blocks, one with the same first owner (or application-modal)
+// before one of another family of windows.
 QWidget *FrontWindow(QWidget *window) {
-  if (!window) return nullptr;
-  QWidget *front = window;
-  // Each step moves to a window that blocks the last: the last shown of those that nothing
-  // blocks, else the last shown of them all. Bounded, whatever the windows' modality.
-  for (int guard = 0; guard < 16; ++guard) {
-    QWidget *free = nullptr;
-    QWidget *any = nullptr;
-    for (QWidget *m : QApplication::topLevelWidgets()) {
-      if (!Blocks(m, front)) continue;
-      if (!any || ShownOrder(m) > ShownOrder(any)) any = m;
-      if (!IsBlockedByModal(m) && (!free || ShownOrder(m) > ShownOrder(free))) free = m;
-    }
-    if (free) return free;
-    if (!any) return front;
-    front = any;
+  if (!window || !IsBlockedByModal(window)) return window;
+  const QWidget *root = Root(window);
+  QWidget *family = nullptr;
+  QWidget *any = nullptr;
+  for (QWidget *m : QApplication::topLevelWidgets()) {
+    if (m == window || !m->isVisible() || m->windowModality() == Qt::NonModal || !IsKeyWindow(m) ||
+        IsBlockedByModal(m))
+      continue;
+    if (!any || ShownOrder(m) > ShownOrder(any)) any = m;
+    const bool related = m->windowModality() == Qt::ApplicationModal || Root(m) == root;
+    if (related && (!family || ShownOrder(m) > ShownOrder(family))) family = m;
   }
-  return front;
+  if (family) return family;
+  return any ? any : window;
 }
 
 // A window-modal message box is a sheet.
@@ -159,6 +265,9 @@ bool IsOwnedBy(const QWidget *w, const QWidget *owner) {
 CKeysLostWatch::CKeysLostWatch(QWidget *window, std::function<bool()> active, std::function<void()> stop,
                                std::function<void()> tell)
     : m_pWindow(window), m_active(std::move(active)), m_stop(std::move(stop)), m_tell(std::move(tell)) {
+  // The keeper's record of the application's state is updated before this watch hears of it.
+  WatchWindowFocus();
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { Check(); });
   // Every window's comings and goings: while the watched window is off the screen, another
   // window of ours that can take the keys still carries the client's Enter to it.
   qApp->installEventFilter(this);
@@ -168,70 +277,90 @@ CKeysLostWatch::~CKeysLostWatch() { qApp->removeEventFilter(this); }
 
 bool CKeysLostWatch::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::WindowStateChange && type != QEvent::Hide && type != QEvent::Show) return false;
-  if (!m_pWindow) return false;
-  if (watched != m_pWindow) {
-    // Another window left the screen: perhaps the last one that could take the keys.
-    if (m_bOffScreen && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
-        (type == QEvent::Hide || type == QEvent::WindowStateChange))
-      OffScreen();
+  if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked || type == QEvent::Expose) {
+    NoteWindowState(watched, event);
+    if (m_pWindow) Check();
     return false;
   }
-  switch (type) {
-    case QEvent::WindowStateChange:
-      if (m_pWindow->isMinimized()) {
+  if (type != QEvent::WindowStateChange && type != QEvent::Hide && type != QEvent::Show) return false;
+  if (!m_pWindow || !watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow()) return false;
+  if (watched == m_pWindow) {
+    switch (type) {
+      case QEvent::WindowStateChange: m_bOffScreen = m_pWindow->isMinimized(); break;
+      case QEvent::Hide:
+        // Spontaneous: the window system took the window away (minimised, unmapped). Otherwise
+        // the program hid it, as it closes: nothing is left to tell.
+        if (!event->spontaneous()) {
+          m_bOffScreen = false;
+          m_bPending = false;
+          m_grace.Stop();
+          return false;
+        }
         m_bOffScreen = true;
-        OffScreen();
-      } else {
-        BackOnScreen();
-      }
-      break;
-    case QEvent::Hide:
-      // Spontaneous: the window system took the window away (minimised, unmapped). Otherwise
-      // the program hid it, as it closes: nothing is left to tell.
-      if (event->spontaneous()) {
-        m_bOffScreen = true;
-        OffScreen();
-      } else {
-        m_bOffScreen = false;
-        m_bPending = false;
-      }
-      break;
-    case QEvent::Show:
-      if (event->spontaneous()) BackOnScreen();
-      break;
-    default: break;
+        break;
+      case QEvent::Show:
+        if (event->spontaneous()) m_bOffScreen = m_pWindow->isMinimized();
+        break;
+      default: break;
+    }
   }
+  Check();
   return false;
 }
+
+bool CKeysLostWatch::WatchedOnScreen() const { return !m_bOffScreen && OnScreen(m_pWindow); }
 
 // Whether a window of ours other than the watched one is on the screen and not blocked: the
 // client's Enter typed there still reaches the test.
 bool CKeysLostWatch::OtherWindowTakesKeys() const {
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w == m_pWindow || !IsKeyWindow(w) || !w->isVisible() || w->isMinimized()) continue;
+    if (w == m_pWindow || !IsKeyWindow(w) || !OnScreen(w)) continue;
     if (!IsBlockedByModal(w)) return true;
   }
   return false;
 }
 
-void CKeysLostWatch::OffScreen() {
-  if (m_bPending || !m_active || !m_active()) return;
-  if (OtherWindowTakesKeys()) return;
+bool CKeysLostWatch::KeysReachUs() const {
+  return ProgramHasKeyboard() && (WatchedOnScreen() || OtherWindowTakesKeys());
+}
+
+void CKeysLostWatch::Check() {
+  if (KeysReachUs()) {
+    m_grace.Stop();
+    if (m_bPending && WatchedOnScreen()) QueueTell();
+    return;
+  }
+  if (m_bPending || !m_active || !m_active()) {
+    m_grace.Stop();
+    return;
+  }
+  // Minimised or taken off the screen with nothing else to type in: no flicker, stop now.
+  if (m_bOffScreen && !OtherWindowTakesKeys()) {
+    Stop();
+    return;
+  }
+  if (m_grace.IsActive()) return;
+  m_grace.Start(kKeysLostGraceMs, [this] {
+    m_grace.Stop();
+    if (!m_bPending && m_active && m_active() && !KeysReachUs()) Stop();
+  });
+}
+
+void CKeysLostWatch::Stop() {
+  m_grace.Stop();
   m_bPending = true;
   if (m_stop) m_stop();
 }
 
-void CKeysLostWatch::BackOnScreen() {
-  m_bOffScreen = false;
-  if (!m_bPending || m_bTellQueued) return;
+void CKeysLostWatch::QueueTell() {
+  if (m_bTellQueued) return;
   m_bTellQueued = true;
   // Not inside the window system's event: the message runs a loop of its own.
   QMetaObject::invokeMethod(
       this,
       [this] {
         m_bTellQueued = false;
-        if (!m_bPending || !m_pWindow || !m_pWindow->isVisible() || m_pWindow->isMinimized()) return;
+        if (!m_bPending || !m_pWindow || !WatchedOnScreen() || !ProgramHasKeyboard()) return;
         m_bPending = false;
         if (m_tell) m_tell();
       },

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,79 @@ bool X11Desktop::Iconify(unsigned long window) {
   const bool ok = XIconifyWindow(d, window, DefaultScreen(d)) != 0;
   XSync(d, False);
   return ok;
+}
+
+bool X11Desktop::SendToRoot(const char *message, long data0, long data1) {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = DefaultRootWindow(d);
+  e.xclient.message_type = XInternAtom(d, message, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = data0;
+  e.xclient.data.l[1] = data1;
+  const bool ok = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
+  XSync(d, False);
+  return ok;
+}
+
+bool X11Desktop::SwitchDesktop(int desktop) { return SendToRoot("_NET_CURRENT_DESKTOP", desktop, CurrentTime); }
+
+bool X11Desktop::ShowDesktop(bool show) { return SendToRoot("_NET_SHOWING_DESKTOP", show ? 1 : 0, 0); }
+
+bool X11Desktop::DemandsAttention(unsigned long window) const {
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return false;
+  bool urgent = false;
+  if (XWMHints *hints = XGetWMHints(d, window)) {
+    urgent = (hints->flags & XUrgencyHint) != 0;
+    XFree(hints);
+  }
+  const Atom demands = XInternAtom(d, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto *atoms = reinterpret_cast<const Atom *>(data);
+    for (unsigned long i = 0; i < count; ++i) urgent |= atoms[i] == demands;
+  }
+  if (data) XFree(data);
+  return urgent;
+}
+
+std::vector<unsigned long> X11Desktop::Stacking() const {
+  std::vector<unsigned long> out;
+  Display *d = Dpy(m_pDisplay);
+  if (!d) return out;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto *windows = reinterpret_cast<const Window *>(data);
+    out.assign(windows, windows + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+pid_t X11Desktop::StartClient(const std::vector<std::string> &argv) {
+  if (argv.empty()) return 0;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid > 0 ? pid : 0;
 }
 
 bool X11Desktop::Activate(unsigned long window) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class X11Desktop {
  public:
@@ -32,10 +33,26 @@ class X11Desktop {
   // Asks the window manager to activate `window` as a taskbar does (_NET_ACTIVE_WINDOW from a
   // pager): a minimised window comes back.
   bool Activate(unsigned long window);
+  // Asks the window manager to show desktop `desktop` (0 is the first), as a pager does
+  // (EWMH _NET_CURRENT_DESKTOP).
+  bool SwitchDesktop(int desktop);
+  // Asks the window manager to show the desktop, hiding every window, or to end that (EWMH
+  // _NET_SHOWING_DESKTOP).
+  bool ShowDesktop(bool show);
+  // Whether `window` asks for the user's attention: the ICCCM urgency hint or EWMH's
+  // _NET_WM_STATE_DEMANDS_ATTENTION.
+  bool DemandsAttention(unsigned long window) const;
+  // The managed windows from bottom to top (EWMH _NET_CLIENT_LIST_STACKING).
+  std::vector<unsigned long> Stacking() const;
+
+  // Starts another program's X client on the desktop (`argv`, e.g. xmessage). Its process id,
+  // or 0 when it cannot start; StopChild ends it.
+  static pid_t StartClient(const std::vector<std::string> &argv);
 
  private:
   bool WaitForWindowManager(int timeoutMs);
   bool FakeInput(int type, unsigned detail);
+  bool SendToRoot(const char *message, long data0, long data1);
 
   void *m_pDisplay = nullptr;
   int m_nXTestOpcode = -1;

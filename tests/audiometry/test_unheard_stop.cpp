@@ -1,13 +1,18 @@
-// A run or test whose window the window system takes off the screen (minimised) cannot hear
-// the client: it stops at once, as its STOP stops it, and the window says why, once, when it is
-// back. Each of the three windows is played twice from the same start on the virtual clock,
-// once to a click on STOP and once to a minimise at the same moment: the frames that follow
-// (with their times), the levels and the buttons must be the same.
+// A run or test that can no longer hear the client stops as its STOP stops it, and the window
+// says why, once, when a window of the program has the keys again: at once when the window
+// system takes its window off the screen (minimised) and no other window can take the keys,
+// and after the grace when the program loses the keyboard (another program took it, the
+// desktop was switched or shown). Each of the three windows is played from the same start on
+// the virtual clock, once to a click on STOP and once to the loss of the keys timed to stop
+// it at the same moment: the frames that follow (with their times), the levels and the
+// buttons must be the same. The application state is Qt's applicationStateChanged, emitted
+// here as the window system would have Qt emit it.
 #include "audiometry/automeasure.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_full_chk.h"
 #include "audiometry/tx_semi_chk.h"
 #include "audiometry/unheard_stop.h"
+#include "platform/window_focus.h"
 #include "results/band_tables.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
@@ -16,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,11 +91,25 @@ struct Outcome {
   bool toneAfter = false;
 };
 
+// How the run is stopped: by its STOP, by a minimise, by the program losing the keyboard.
+enum class Way { Stop, Minimise, KeyboardLost };
+
+// The application state as Qt reports it.
+void SetProgramHasKeyboard(bool has) {
+  emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
+                                                                          : Qt::ApplicationInactive);
+}
+
+const DialogTemplate kMainTpl = {1, "Main", {9, "MS Shell Dlg"}, 160, 80, kDsAppWindow,
+                                 {{1001, ControlKind::PushButton, "Test", 10, 10, 50, 14}}};
+
 class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
  protected:
-  // Opens a fresh window, starts its run, lets it play `playMs`, then presses STOP or
-  // minimises the window, and plays on for 10 s.
-  Outcome Play(bool minimise, int playMs) {
+  void TearDown() override { SetProgramHasKeyboard(true); }
+
+  // Opens a fresh window, starts its run, and stops it `playMs` into the run, by `way`; then
+  // plays on for 10 s. The keyboard is lost kKeysLostGraceMs before that moment.
+  Outcome Play(Way way, int playMs) {
     const UnheardCase &c = GetParam();
     ScopedVirtualClock clock;
     TimedFrameRecorder rec;
@@ -97,14 +117,23 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
     EXPECT_TRUE(dlg->IsOpen());
     clock->Advance(1000);  // the link watch brings the controls alive
     c.start(*dlg);
-    clock->Advance(playMs);
-    EXPECT_TRUE(c.running(*dlg)) << "the run did not get under way";
-    const size_t from = rec.sent.size();
+    // Each way acts at the same moment and in the same order among the timers due then: STOP
+    // and the minimise from a timer started as the keyboard would be lost, the loss's stop
+    // from the grace timer that starts just after it.
+    clock->Advance(playMs - kKeysLostGraceMs);
+    size_t from = 0;
+    CPlatformTimer act;
+    act.Start(kKeysLostGraceMs, [&] {
+      act.Stop();
+      from = rec.sent.size();
+      if (way == Way::Minimise) dlg->showMinimized();
+      if (way == Way::Stop) c.pressStop(*dlg);
+    });
+    if (way == Way::KeyboardLost) SetProgramHasKeyboard(false);
+    clock->Advance(kKeysLostGraceMs - 1);
+    EXPECT_TRUE(c.running(*dlg)) << "stopped before its moment";
+    clock->Advance(1);
     const int64_t at = clock->NowMs();
-    if (minimise)
-      dlg->showMinimized();
-    else
-      c.pressStop(*dlg);
     Outcome o;
     o.running = c.running(*dlg);
     o.levels = c.levels(*dlg);
@@ -115,12 +144,11 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
       o.frames.emplace_back(rec.sent[i].at - at, rec.sent[i].frame);
       if (i >= stopped && IsToneOn(rec.sent[i].frame)) o.toneAfter = true;
     }
-    EXPECT_EQ(boxes_.Count(), 0) << "a message while the window is minimised";
-    if (minimise) {
-      dlg->showNormal();
-      QApplication::processEvents();
-      QApplication::processEvents();
-    }
+    EXPECT_EQ(boxes_.Count(), 0) << "a message while no window has the keys";
+    if (way == Way::Minimise) dlg->showNormal();
+    if (way == Way::KeyboardLost) SetProgramHasKeyboard(true);
+    QApplication::processEvents();
+    QApplication::processEvents();
     if (dlg->IsOpen()) dlg->DestroyWindow();
     return o;
   }
@@ -134,31 +162,78 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
     for (auto &l : g_semiLevel) l = 40;
     std::unique_ptr<CDialogBase> dlg = GetParam().make();
     dlg->Open();
+    // The window system's activation: the program has the keyboard.
+    QApplication::processEvents();
+    EXPECT_TRUE(ProgramHasKeyboard());
     return dlg;
+  }
+
+  // Opens a fresh window and starts its run; 3 s into it.
+  std::unique_ptr<CDialogBase> StartRun(VirtualClock &clock) {
+    std::unique_ptr<CDialogBase> dlg = OpenFresh();
+    EXPECT_TRUE(dlg->IsOpen());
+    clock.Advance(1000);
+    GetParam().start(*dlg);
+    clock.Advance(3000);
+    EXPECT_TRUE(GetParam().running(*dlg));
+    return dlg;
+  }
+
+  static void Settle() {
+    QApplication::processEvents();
+    QApplication::processEvents();
   }
 
   ScriptedMessageBoxes boxes_;
 };
 
-TEST_P(UnheardStopTest, MinimisingStopsTheRunAsStopDoesAndTellsOnceWhenBack) {
+TEST_P(UnheardStopTest, LosingTheKeysStopsTheRunAsStopDoesAndTellsOnceWhenBack) {
   // In the start delay (the threshold runs' 1.6 s, before the automatic test's first tone)
   // and well into the run.
   for (int playMs : GetParam().moments) {
-    SCOPED_TRACE(playMs);
-    const Outcome stopped = Play(false, playMs);
+    const Outcome stopped = Play(Way::Stop, playMs);
     ASSERT_EQ(boxes_.Count(), 0);
-    const Outcome minimised = Play(true, playMs);
-    EXPECT_FALSE(minimised.running);
-    EXPECT_FALSE(minimised.toneAfter) << "a tone after the stop";
-    EXPECT_EQ(minimised.frames, stopped.frames);
-    EXPECT_EQ(minimised.levels, stopped.levels);
-    // One message, raised by the program itself, after the window came back.
-    ASSERT_EQ(boxes_.Count(), 1);
-    EXPECT_EQ(boxes_.Last().text, GetParam().message);
-    EXPECT_EQ(boxes_.Last().caption, kUnheardCaption);
-    EXPECT_TRUE(boxes_.Last().alert);
-    boxes_.Clear();
+    for (Way way : {Way::Minimise, Way::KeyboardLost}) {
+      SCOPED_TRACE(testing::Message() << playMs << " ms, " << (way == Way::Minimise ? "minimised" : "keyboard lost"));
+      const Outcome lost = Play(way, playMs);
+      EXPECT_FALSE(lost.running);
+      EXPECT_FALSE(lost.toneAfter) << "a tone after the stop";
+      EXPECT_EQ(lost.frames, stopped.frames);
+      EXPECT_EQ(lost.levels, stopped.levels);
+      // One message, raised by the program itself, once the keys were back.
+      ASSERT_EQ(boxes_.Count(), 1);
+      EXPECT_EQ(boxes_.Last().text, GetParam().message);
+      EXPECT_EQ(boxes_.Last().caption, kUnheardCaption);
+      EXPECT_TRUE(boxes_.Last().alert);
+      boxes_.Clear();
+    }
   }
+}
+
+// The keyboard gone for less than the grace, again and again (the focus passing between
+// windows, a pop-up of another program): the run plays on exactly as it would undisturbed.
+TEST_P(UnheardStopTest, AFlickerOfTheKeyboardStopsNothing) {
+  const UnheardCase &c = GetParam();
+  std::vector<std::vector<std::pair<int64_t, Frame>>> played;
+  for (bool flicker : {false, true}) {
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());
+    for (int i = 0; i < 4; ++i) {
+      if (flicker) SetProgramHasKeyboard(false);
+      clock->Advance(kKeysLostGraceMs - 50);
+      if (flicker) SetProgramHasKeyboard(true);
+      clock->Advance(300);
+    }
+    EXPECT_TRUE(c.running(*dlg));
+    Settle();
+    EXPECT_EQ(boxes_.Count(), 0);
+    std::vector<std::pair<int64_t, Frame>> frames;
+    for (const TimedFrame &f : rec.sent) frames.emplace_back(f.at, f.frame);
+    played.push_back(std::move(frames));
+    dlg->DestroyWindow();
+  }
+  EXPECT_EQ(played[0], played[1]);
 }
 
 // Minimised and back again with no run under way, or twice while stopped: no stop, no second
@@ -237,6 +312,69 @@ TEST_P(UnheardStopTest, ARunGoesOnWhileAnotherWindowCanTakeTheKeys) {
   QApplication::processEvents();
   EXPECT_EQ(boxes_.Count(), 1);
   dlg->DestroyWindow();
+}
+
+// The test window minimised alone (a window manager that minimises one window, not the whole
+// program) while the main window it belongs to stays on the screen: Qt blocks the main window
+// for the test window, so no key typed there reaches the run, and the run stops at once.
+TEST_P(UnheardStopTest, MinimisedAloneBesideItsBlockedOwnerTheRunStops) {
+  const UnheardCase &c = GetParam();
+  ScopedVirtualClock clock;
+  TimedFrameRecorder rec;
+  CDialogBase main(kMainTpl);
+  ASSERT_TRUE(main.Create());
+  Settle();
+  std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());  // opens over the active main window
+  ASSERT_TRUE(IsOwnedBy(dlg.get(), &main));
+  ASSERT_TRUE(IsBlockedByModal(&main));
+  dlg->showMinimized();
+  EXPECT_FALSE(main.isMinimized());
+  EXPECT_FALSE(c.running(*dlg));
+  Settle();
+  EXPECT_EQ(boxes_.Count(), 0);
+  dlg->showNormal();
+  Settle();
+  EXPECT_EQ(boxes_.Count(), 1);
+  dlg->DestroyWindow();
+  main.DestroyWindow();
+}
+
+// The message waits for its window: back on the screen and minimised again before the message
+// came up, or the keyboard back while the window is still minimised, it says nothing until
+// the window is on the screen with the keys; then it says it once.
+TEST_P(UnheardStopTest, TheMessageWaitsWhileItsWindowIsOffTheScreen) {
+  const UnheardCase &c = GetParam();
+  for (bool keyboardLost : {false, true}) {
+    SCOPED_TRACE(keyboardLost ? "keyboard lost, then minimised" : "minimised");
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());
+    if (keyboardLost) {
+      SetProgramHasKeyboard(false);
+      clock->Advance(kKeysLostGraceMs);
+      EXPECT_FALSE(c.running(*dlg));
+      dlg->showMinimized();
+      SetProgramHasKeyboard(true);  // the operator is back in another window of ours
+    } else {
+      dlg->showMinimized();
+      EXPECT_FALSE(c.running(*dlg));
+      dlg->showNormal();  // the message is on its way ...
+      dlg->showMinimized();  // ... and the window goes again before it is up
+    }
+    Settle();
+    clock->Advance(5000);
+    Settle();
+    EXPECT_EQ(boxes_.Count(), 0) << "a message while its window is minimised";
+    dlg->showNormal();
+    Settle();
+    EXPECT_EQ(boxes_.Count(), 1);
+    dlg->showMinimized();
+    dlg->showNormal();
+    Settle();
+    EXPECT_EQ(boxes_.Count(), 1) << "said twice";
+    boxes_.Clear();
+    dlg->DestroyWindow();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnheardStopTest, ::testing::ValuesIn(kCases),

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,28 @@ TEST_F(WindowFocusTest, AClickBehindAMessageBoxGoesOnToTheBox) {
   EXPECT_EQ(Active(), test_.get()) << "the box's window has the keys back";
 }
 
+// A message raised on the main window while a test window is open: Qt blocks the test window
+// too (it shares the box's owner), so the keys cannot stay with it; a click on it goes on to
+// the box, and when the box closes the test window has the keys back.
+TEST_F(WindowFocusTest, ABoxOnTheMainWindowTakesTheKeysFromTheTestWindow) {
+  CDialogBase &test = OpenTest();
+  QWidget *box = nullptr, *activeWithBox = nullptr, *afterClick = nullptr;
+  bool testBlocked = false;
+  WithBox([&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
+          [&](QWidget *b) {
+            box = b;
+            testBlocked = IsBlockedByModal(&test);
+            activeWithBox = Active();
+            afterClick = ActivateAndSettle(&test);
+          });
+  EXPECT_TRUE(testBlocked);
+  EXPECT_EQ(activeWithBox, box);
+  EXPECT_EQ(afterClick, box);
+  Settle();
+  EXPECT_EQ(Active(), &test);
+  EXPECT_FALSE(IsBlockedByModal(&test));
+}
+
 TEST_F(WindowFocusTest, AClickBehindAFileDialogGoesOnToTheDialog) {
   OpenTest();
   QWidget *after = nullptr, *dialog = nullptr;
@@ -125,21 +149,136 @@ TEST_F(WindowFocusTest, AClickBehindAFileDialogGoesOnToTheDialog) {
   EXPECT_EQ(after, dialog);
 }
 
-// The window manager gives the focus back to the owner of a window that closes: when that
-// owner is blocked by another window of ours (the device picture closing above the main
-// window while the test window runs), the test window keeps the keys.
+// The device picture stays open under the test window for a moment, both modal to the main
+// window: Qt blocks the picture for the test window (they share their owner), so an activation
+// of the picture goes on to the test window; and when the picture closes and the window manager
+// gives the focus back to its owner, the test window keeps the keys.
 TEST_F(WindowFocusTest, AWindowClosingBesideTheTestWindowLeavesItTheKeys) {
   CDialogBase picture(kTestTpl, main_.get());
   ASSERT_TRUE(picture.Open());
   Settle();
   CDialogBase &test = OpenTest();
-  picture.activateWindow();  // the picture still had the keys
-  Settle();
-  ASSERT_EQ(Active(), &picture);
+  EXPECT_TRUE(IsBlockedByModal(&picture));
+  EXPECT_EQ(ActivateAndSettle(&picture), &test);
   picture.DestroyWindow();
   Settle();
   main_->activateWindow();  // the window manager's choice
   Settle();
+  EXPECT_EQ(Active(), &test);
+}
+
+// A visible message box of ours, modal or not.
+QMessageBox *ShownMessageBox() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+// Runs `steps` in order from inside whatever loops are running, each once its `ready` holds;
+// `start` opens the first of them. Polls on a timer of the real clock: events only.
+struct Step {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+void RunSteps(QObject *context, const std::function<void()> &start, std::vector<Step> steps) {
+  size_t next = 0;
+  bool live = true;
+  std::function<void()> poll = [&] {
+    if (!live || next >= steps.size()) return;
+    QTimer::singleShot(1, context, poll);
+    if (!steps[next].ready()) return;
+    Step &s = steps[next++];
+    s.act();
+  };
+  QTimer::singleShot(1, context, poll);
+  start();
+  live = false;
+  EXPECT_EQ(next, steps.size()) << "step " << next << " never got ready";
+  Settle();
+}
+
+// Typing in a file dialog of another window of ours (Graph View's), the operator gets a message
+// raised on the main window while a test window is open: it takes the keys, and when it closes
+// they go back to the file dialog's text box, not to the test window.
+TEST_F(WindowFocusTest, AClosingBoxGivesTheKeysBackToTheWindowThatHadThem) {
+  OpenTest();
+  CDialogBase graph(kMainTpl);  // a window of its own, owned by none
+  ASSERT_TRUE(graph.Create());
+  Settle();
+  QWidget *dialog = nullptr, *typingIn = nullptr, *withBox = nullptr, *after = nullptr, *focusAfter = nullptr;
+  RunSteps(
+      main_.get(),
+      [&] {
+        FileDialogRequest r;
+        r.parent = &graph;
+        r.save = true;
+        PlatformFileDialog(r);
+      },
+      {{[&] { return qobject_cast<QFileDialog *>(Active()) != nullptr; },
+        [&] {
+          dialog = Active();
+          typingIn = QApplication::focusWidget();
+          QTimer::singleShot(0, main_.get(), [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); });
+        }},
+       {[&] { return ShownMessageBox() && Active() == ShownMessageBox(); },
+        [&] {
+          withBox = Active();
+          ShownMessageBox()->close();
+        }},
+       {[&] { return !ShownMessageBox() && Active() && Active() != withBox; },
+        [&] {
+          Settle();
+          after = Active();
+          focusAfter = QApplication::focusWidget();
+          dialog->close();
+        }}});
+  EXPECT_NE(withBox, nullptr);
+  EXPECT_EQ(after, dialog);
+  EXPECT_NE(after, test_.get());
+  EXPECT_EQ(focusAfter, typingIn);
+  graph.DestroyWindow();
+}
+
+// A message the program raises while another program has the keyboard: it comes up without
+// blocking or taking anything (a modal window would be activated as it is shown), and once the
+// program has the keyboard again it is the window-modal box in front, with the keys.
+TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
+  CDialogBase &test = OpenTest();
+  const auto setKeyboard = [](bool has) {
+    emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
+                                                                            : Qt::ApplicationInactive);
+  };
+  setKeyboard(false);
+  QMessageBox *waiting = nullptr;
+  bool quiet = false, testFree = false, shownFirst = false, modalAfter = false, testBlockedAfter = false;
+  QWidget *activeAfter = nullptr;
+  RunSteps(
+      main_.get(), [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
+      {{[&] { return ShownMessageBox() != nullptr; },
+        [&] {
+          waiting = ShownMessageBox();
+          quiet = waiting->windowModality() == Qt::NonModal && waiting->testAttribute(Qt::WA_ShowWithoutActivating);
+          testFree = !IsBlockedByModal(&test);
+          // The operator turns to the program: a click on the test window gives it the keyboard.
+          test.activateWindow();
+          Settle();
+          setKeyboard(true);
+        }},
+       {[&] { return ShownMessageBox() && ShownMessageBox()->windowModality() != Qt::NonModal; },
+        [&] {
+          Settle();
+          shownFirst = ShownMessageBox() == waiting;
+          modalAfter = waiting->windowModality() == Qt::WindowModal;
+          testBlockedAfter = IsBlockedByModal(&test);
+          activeAfter = Active();
+          waiting->close();
+        }}});
+  EXPECT_TRUE(quiet) << "shown modal or activating";
+  EXPECT_TRUE(testFree);
+  EXPECT_TRUE(shownFirst) << "another box came up";
+  EXPECT_TRUE(modalAfter);
+  EXPECT_TRUE(testBlockedAfter);
+  EXPECT_EQ(activeAfter, waiting);
   EXPECT_EQ(Active(), &test);
 }
 
@@ -151,7 +290,9 @@ TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(second.Open());
   EXPECT_EQ(FrontWindow(&main), &second);
-  EXPECT_EQ(FrontWindow(&first), &first);
+  // Two windows modal to one owner: Qt blocks the first for the second.
+  EXPECT_TRUE(IsBlockedByModal(&first));
+  EXPECT_EQ(FrontWindow(&first), &second);
   ASSERT_TRUE(inner.Open());
   EXPECT_TRUE(IsBlockedByModal(&first));
   EXPECT_EQ(FrontWindow(&first), &inner);
