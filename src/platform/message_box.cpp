@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +14,34 @@
 #include "platform/window_focus.h"
 
 namespace {
+
+// While a box waits modeless, the windows it will block take no click and no key: the click
+// that brings the operator back must not press a button behind an unread message.
+class HoldInputBehind : public QObject {
+ public:
+  explicit HoldInputBehind(QWidget *box) : m_pBox(box) { qApp->installEventFilter(this); }
+  ~HoldInputBehind() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        break;
+      default:
+        return false;
+    }
+    if (!m_pBox || !watched->isWidgetType()) return false;
+    return static_cast<QWidget *>(watched)->window() != m_pBox;
+  }
+
+ private:
+  QPointer<QWidget> m_pBox;
+};
 
 class QtMessageBoxPresenter : public IMessageBoxPresenter {
  public:
@@ -95,7 +124,10 @@ class QtMessageBoxPresenter : public IMessageBoxPresenter {
         if (!visible) loop.quit();
       });
     QApplication::alert(&box);
-    if (!ProgramHasKeyboard()) loop.exec(QEventLoop::DialogExec);
+    if (!ProgramHasKeyboard()) {
+      HoldInputBehind hold(&box);
+      loop.exec(QEventLoop::DialogExec);
+    }
     const bool closed = answered || !box.isVisible();
     if (!closed) box.hide();
     box.setAttribute(Qt::WA_ShowWithoutActivating, false);

@@ -7,11 +7,13 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_focus.h"
+#include "support/input_events.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -241,9 +243,14 @@ TEST_F(WindowFocusTest, AClosingBoxGivesTheKeysBackToTheWindowThatHadThem) {
 
 // A message the program raises while another program has the keyboard: it comes up without
 // blocking or taking anything (a modal window would be activated as it is shown), and once the
-// program has the keyboard again it is the window-modal box in front, with the keys.
+// program has the keyboard again it is the window-modal box in front, with the keys. Meanwhile
+// the click that brings the operator back presses nothing behind it.
 TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
   CDialogBase &test = OpenTest();
+  auto *stop = new QPushButton(QStringLiteral("STOP"), &test);
+  stop->show();
+  int stops = 0;
+  QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
   const auto setKeyboard = [](bool has) {
     emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
                                                                             : Qt::ApplicationInactive);
@@ -260,6 +267,7 @@ TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
           quiet = waiting->windowModality() == Qt::NonModal && waiting->testAttribute(Qt::WA_ShowWithoutActivating);
           testFree = !IsBlockedByModal(&test);
           // The operator turns to the program: a click on the test window gives it the keyboard.
+          MouseClick(stop, stop->rect().center());
           test.activateWindow();
           Settle();
           setKeyboard(true);
@@ -275,6 +283,7 @@ TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
         }}});
   EXPECT_TRUE(quiet) << "shown modal or activating";
   EXPECT_TRUE(testFree);
+  EXPECT_EQ(stops, 0) << "a click behind the waiting message pressed a button";
   EXPECT_TRUE(shownFirst) << "another box came up";
   EXPECT_TRUE(modalAfter);
   EXPECT_TRUE(testBlockedAfter);
