@@ -1,9 +1,10 @@
 // The client's Enter while a test takes answers, typed in another window of the program: Graph
-// View, or the main window the test window blocks. It answers the test and does nothing where
-// it was typed; a release that landed in a box after a failed run holds no later answer back;
-// and on the simulated audiometer a whole run answered from Graph View is recorded as answered.
-// Keys are sent as a window system sends them, stamped with the virtual clock's time, to the
-// widget of the window that holds the focus.
+// View, or the main window the test window blocks (sent straight to it: with real input Qt drops
+// the keys of a blocked window before the program sees them). It answers the test and does
+// nothing where it was typed; a release that landed in a box after a failed run holds no later
+// answer back; and on the simulated audiometer a whole run answered from Graph View is recorded
+// as answered. Keys are sent as a window system sends them, stamped with the virtual clock's
+// time, to the widget of the window that holds the focus.
 #include "app/device_picture.h"
 #include "app/main_dlg.h"
 #include "audiometry/answer_times.h"
