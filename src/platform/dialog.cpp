@@ -225,6 +225,7 @@ bool CDialogBase::OpenInternal(bool modal) {
   setWindowModality(modal && parentWidget() ? Qt::WindowModal : Qt::NonModal);
 
   m_bOpen = true;
+  m_bOpenedModal = modal;
   m_bEndPending = false;
   m_bTearingDown = false;
   m_nEndCode = IDCANCEL;

@@ -279,6 +279,7 @@ class CDialogBase : public QDialog, private IKeyWindow {
   QWidget *KeyWindowWidget() override { return this; }
   bool TakesWindowKeys() const override { return m_bOpen && !m_bTearingDown; }
   bool AllowsKeyRepeat() const override { return m_bAllowKeyRepeat; }
+  bool IsBox() const override { return m_bOpenedModal && !(m_tpl.style & kDsAppWindow); }
   bool FilterKey(QKeyEvent *event) override;
   bool TakesWheel(const QWidget *receiver) const;
   void ApplyRadioClick(int id);
@@ -301,4 +302,5 @@ class CDialogBase : public QDialog, private IKeyWindow {
   bool m_bSwallowEnter = false;
   bool m_bSwallowEscape = false;
   bool m_bAllowKeyRepeat = false;
+  bool m_bOpenedModal = false;  // by DoModal or Open, not Create
 };

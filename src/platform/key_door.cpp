@@ -169,8 +169,12 @@ void CKeyDoor::Reset() {
 QWidget *CKeyDoor::Receiver(QObject *watched) {
   if (watched->isWidgetType()) return static_cast<QWidget *>(watched);
   if (!watched->isWindowType()) return nullptr;
-  if (QWidget *popup = QApplication::activePopupWidget(); popup && QWidget::keyboardGrabber())
+  // As Qt's widget window hands it on: a keyboard grabber, or in its stead the open pop-up.
+  if (QWidget *grabber = QWidget::keyboardGrabber()) {
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup) return grabber;
     return popup->focusWidget() ? popup->focusWidget() : popup;
+  }
   auto *window = static_cast<QWindow *>(watched);
   if (auto *focus = qobject_cast<QWidget *>(window->focusObject())) return focus;
   for (QWidget *w : QApplication::topLevelWidgets())
@@ -198,13 +202,14 @@ bool CKeyDoor::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool CKeyDoor::Deliver(QObject *to, QKeyEvent *event, bool arrival) {
+  const bool toWidget = to->isWidgetType();
   m_delivering.push_back(event);
   // An arrival goes on as it came (its spontaneity decides Qt's shortcut handling); a key of
-  // the door's own is sent like any other.
+  // the door's own is sent like any other. Its handlers may delete `to`.
   const bool result = arrival ? qApp->notify(to, event) : QApplication::sendEvent(to, event);
   m_delivering.pop_back();
   // Taken here whoever took it: Qt must not hand it on to the parents of a widget as a new key.
-  if (arrival && to->isWidgetType()) event->accept();
+  if (arrival && toWidget) event->accept();
   return result;
 }
 
@@ -343,7 +348,7 @@ IKeyWindow *CKeyDoor::AnswerWindow(const QWidget *typedIn, const QWidget *receiv
     if (!r.widget || !r.window->TakesWindowKeys() || !r.window->ClientAnswersUnderWay()) continue;
     if (typedIn == r.widget || IsOwnedBy(typedIn, r.widget)) return nullptr;
     IKeyWindow *typedWindow = KeyWindowOf(typedIn);
-    if (!typedWindow || !typedWindow->TakesWindowKeys() || typedIn->windowModality() != Qt::NonModal) return nullptr;
+    if (!typedWindow || !typedWindow->TakesWindowKeys() || typedWindow->IsBox()) return nullptr;
     if (KeepsEnter(receiver)) return nullptr;
     return r.window;
   }

@@ -62,6 +62,9 @@ class IKeyWindow {
   virtual bool TakesWindowKeys() const = 0;
   virtual bool AllowsKeyRepeat() const = 0;
   virtual bool ClientAnswersUnderWay() const = 0;
+  // A box or dialog that the operator answers, as opposed to a window the program runs in (the
+  // main window, a modeless window).
+  virtual bool IsBox() const = 0;
   // The window's own key rules; true swallows the key.
   virtual bool FilterKey(QKeyEvent *event) = 0;
 

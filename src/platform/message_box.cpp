@@ -35,7 +35,10 @@ class HoldInputBehind : public QObject {
       default:
         return false;
     }
-    if (!m_pBox || !watched->isWidgetType()) return false;
+    if (!m_pBox) return false;
+    // Real input reaches a window before its widgets (and the key door there).
+    if (watched->isWindowType()) return watched != m_pBox->windowHandle();
+    if (!watched->isWidgetType()) return false;
     return static_cast<QWidget *>(watched)->window() != m_pBox;
   }
 

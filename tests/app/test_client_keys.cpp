@@ -469,4 +469,57 @@ TEST_F(ClientKeysOnDevice, ASixBandRunAnsweredFromGraphViewRecordsEveryBand) {
   EXPECT_EQ(boxes_.Count(), 0);
 }
 
+// A window's Enter latch holds only while the press it acted on is down. When that press's
+// release went to another program (it took the keyboard meanwhile), a press after a second's
+// silence is a new press: both runs take it as the next answer, with either Enter key.
+TEST(EnterLatchAfterSilence, APressAfterASecondsSilenceIsTheNextAnswer) {
+  for (const TestWindow which : {TestWindow::SixBand, TestWindow::Band72}) {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+      SCOPED_TRACE(std::string(Name(which)) + (key == Qt::Key_Return ? " Enter" : " keypad Enter"));
+      ResetProcessState();
+      CKeyDoor::Instance().Reset();
+      ScopedVirtualClock clock;
+      clock->Advance(1000);  // key events carry the clock's time, never 0
+      ScriptedMessageBoxes boxes;
+      TimedFrameRecorder rec;
+      g_bDeviceSeen = 1;
+      g_nTransducer = 2;
+      CTX_SEMI_CHK semi;
+      CTX_FULL_CHK full;
+      CDialogBase *test = which == TestWindow::SixBand ? static_cast<CDialogBase *>(&semi) : &full;
+      ASSERT_TRUE(test->Open());
+      clock->Advance(1000);  // the link watch enables the controls
+      int nextBandCode = 0;  // the band after the second answer: 1000 Hz, or the third semitone
+      if (which == TestWindow::SixBand) {
+        for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(0, b)] = 50;
+        semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
+        nextBandCode = 0x2B;
+      } else {
+        g_bandLevel[0] = 37;
+        full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(0), true);
+        full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
+        nextBandCode = 0x12;
+      }
+      QWidget *keys = FocusOf(test);
+
+      std::optional<size_t> tone = WaitForTone(clock.clock(), rec, 0);
+      ASSERT_TRUE(tone);
+      clock->Advance(kAnswerReactionMs);
+      const int64_t firstPress = clock->NowMs();
+      SendKeyAt(keys, QEvent::KeyPress, key, timed_keys::Stamp(clock.clock()));  // never released here
+      tone = WaitForTone(clock.clock(), rec, *tone + 1);
+      ASSERT_TRUE(tone);
+      clock->Advance(firstPress + kHeldKeySilenceMs + 100 - clock->NowMs());
+      const size_t pressedAt = rec.sent.size();
+      SendKeyAt(keys, QEvent::KeyPress, key, timed_keys::Stamp(clock.clock()));
+      tone = WaitForTone(clock.clock(), rec, pressedAt);
+      ASSERT_TRUE(tone);
+      EXPECT_EQ(PlayedBy(rec.sent[*tone].frame).code, nextBandCode) << "the second press was not taken";
+      SendKeyAt(keys, QEvent::KeyRelease, key, timed_keys::Stamp(clock.clock()));
+      clock->Advance(kHeldKeyPairMs);
+      test->DestroyWindow();
+    }
+  }
+}
+
 }  // namespace

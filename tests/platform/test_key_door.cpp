@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "platform/dialog.h"
 #include "platform/key_door.h"
 #include "platform/message_box.h"
+#include "platform/window_focus.h"
 #include "support/when_shown.h"
 
 namespace {
@@ -89,6 +92,22 @@ void SendScan(QWidget *to, char type, int key, quint32 scan, quint64 at, const Q
   ev.setTimestamp(at);
   QApplication::sendEvent(to, &ev);
 }
+
+// Widgets whose key handler deletes them, or their window.
+class SelfDeleting : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void keyPressEvent(QKeyEvent *) override { delete this; }
+};
+class WindowDeleting : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void keyPressEvent(QKeyEvent *) override { delete window(); }
+};
 
 QWidget *BoxKeyTarget(QMessageBox *box) { return box->focusWidget() ? box->focusWidget() : box; }
 
@@ -416,6 +435,18 @@ TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
       << "the other window's box lost its Enter";
   EXPECT_EQ(test.steps, 3);
 
+  {
+    // A box opened while no window of ours is active has no owner, and is a box all the same.
+    QApplication::setActiveWindow(nullptr);
+    DoorWindow box;
+    ASSERT_TRUE(box.Open());
+    ASSERT_EQ(box.parentWidget(), nullptr);
+    tap(box.GetDlgItem(1001));
+    EXPECT_EQ(box.steps, 1) << "the operator's Enter in an ownerless box went to the test";
+    EXPECT_EQ(test.steps, 3);
+    box.DestroyWindow();
+  }
+
   int answer = 0;
   WhenShown<QMessageBox>([&](QMessageBox *box) {
     tap(other.GetDlgItem(1001));  // the client, while the operator's question is up
@@ -528,4 +559,60 @@ TEST(KeyDoor, AKeyWhoseTargetWentIsDroppedAndItsKeyIsUp) {
   SendScan(go, 'R', Qt::Key_Return, 36, 1185);
   EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u) << "a dropped release left Enter down";
   window.DestroyWindow();
+}
+
+// A key's handler may delete what the key went to, as Qt allows: sent straight to a widget, or
+// arriving at its window as real input does.
+TEST(KeyDoor, AKeyWhoseHandlerDeletesItsReceiverEndsThere) {
+  CKeyDoor::Instance().Reset();
+  QWidget top;
+  QPointer<QWidget> self = new SelfDeleting(&top);
+  top.show();
+  QKeyEvent ev(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(self, &ev);
+  EXPECT_TRUE(self.isNull());
+
+  CKeyDoor::Instance().Reset();  // that A was never released
+  QPointer<QWidget> window = new QWidget;
+  auto *child = new WindowDeleting(window);
+  child->setFocusPolicy(Qt::StrongFocus);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  child->setFocus();
+  QTest::keyPress(window->windowHandle(), Qt::Key_A);
+  EXPECT_TRUE(window.isNull());
+}
+
+// A message waiting for the operator (raised while another program had the keyboard) holds the
+// keys that arrive at the windows behind it, as real input does, at their window: neither the
+// window's own key rules nor a test taking answers get them.
+TEST(KeyDoor, KeysBehindAWaitingMessageReachNothing) {
+  for (bool underWay : {false, true}) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow other, test;
+    ASSERT_TRUE(other.Create());
+    ASSERT_TRUE(test.Create());
+    test.answersUnderWay = underWay;
+    QApplication::processEvents();
+    emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_FALSE(ProgramHasKeyboard());
+    bool waiting = false;
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
+      waiting = box->windowModality() == Qt::NonModal;
+      QTest::keyPress(other.windowHandle(), Qt::Key_Return);
+      QTest::keyRelease(other.windowHandle(), Qt::Key_Return);
+      clock->Advance(kHeldKeyPairMs);
+      QTimer::singleShot(0, box, [box] { box->reject(); });
+    });
+    PlatformAlertBox(&test, "The device was lost.", "Error Occurred");
+    emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(waiting) << "underWay=" << underWay;
+    EXPECT_EQ(other.seen, "") << "underWay=" << underWay << ": the window behind the message saw the key";
+    EXPECT_EQ(other.steps, 0) << "underWay=" << underWay;
+    EXPECT_EQ(test.steps, 0) << "underWay=" << underWay << ": the test took an answer behind an unread message";
+    other.DestroyWindow();
+    test.DestroyWindow();
+  }
 }
