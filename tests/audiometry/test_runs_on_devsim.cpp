@@ -166,20 +166,20 @@ std::vector<BandTones> PlayPressingClient(VirtualClock &clock, const TimedFrameR
   const size_t runStart = tee.sent.size();
   size_t seen = runStart, runEnd = 0;
   std::vector<int64_t> pressAt;
-  std::optional<int64_t> releaseAt;
+  int64_t releaseAt = -1;  // when the held press is released; -1: no press held
   size_t heard = 0;
   if (client.tapEveryMs > 0) pressAt.push_back(clock.NowMs() + client.tapEveryMs);
-  for (int guard = 0; guard < 100000 && (runEnd == 0 || !pressAt.empty() || releaseAt); ++guard) {
+  for (int guard = 0; guard < 100000 && (runEnd == 0 || !pressAt.empty() || releaseAt >= 0); ++guard) {
     std::sort(pressAt.begin(), pressAt.end());
     int64_t next = clock.NowMs() + 10;
     if (!pressAt.empty()) next = std::min(next, pressAt.front());
-    if (releaseAt) next = std::min(next, *releaseAt);
+    if (releaseAt >= 0) next = std::min(next, releaseAt);
     clock.Advance(std::max<int64_t>(0, next - clock.NowMs()));
     const int64_t now = clock.NowMs();
     const bool pressDue = !pressAt.empty() && pressAt.front() <= now;
-    if (releaseAt && (*releaseAt <= now || pressDue)) {
+    if (releaseAt >= 0 && (releaseAt <= now || pressDue)) {
       timed_keys::Release(clock, &window, Qt::Key_Return);
-      releaseAt.reset();
+      releaseAt = -1;
       if (pressDue) clock.Advance(1);  // a press stamped as its release would be the key held
     }
     if (pressDue) {
