@@ -215,6 +215,16 @@ class DesktopTest : public MainWindowPtyTest {
                             m_dlg->m_dlgSemi->IsItemEnabled(S::IDC_BTN_AHL); },
             {}, true};
   }
+  // Once the test window has the keys, START: the device's frame count and the clock then.
+  Stage RunStartedWithTheKeys(const devsim::SimDevice &device, size_t *framesAtStart, int64_t *startedAt) {
+    return {"the test window has the keys", [this] { return HasKeys(m_dlg->m_dlgSemi.get()); },
+            [this, &device, framesAtStart, startedAt] {
+              *framesAtStart = device.ReceivedFrames().size();
+              m_dlg->m_dlgSemi->Button(S::IDC_BTN_AHL)->click();
+              *startedAt = m_clock->NowMs();
+            },
+            false};
+  }
   // Waits `ms` of real time from the moment the stage begins.
   static Stage RealWait(const std::string &name, int ms) {
     auto from = std::make_shared<std::optional<Clock::time_point>>();
@@ -318,13 +328,7 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
   bool boxHasKeys = false;
   const std::string failed = Play(kBtn6Band, {
       TestWindowUp(),
-      {"the test window has the keys", [&] { return HasKeys(&semi); },
-       [&] {
-         framesAtStart = device.ReceivedFrames().size();
-         semi.Button(S::IDC_BTN_AHL)->click();
-         startedAt = m_clock->NowMs();
-       },
-       false},
+      RunStartedWithTheKeys(device, &framesAtStart, &startedAt),
       {"2 s into the run", [&] { return m_clock->NowMs() - startedAt >= 2000; },
        [&] {
          minimisedAt = m_clock->NowMs();
@@ -412,13 +416,7 @@ TEST_P(KeysLostOnDesktopTest, TheRunStopsAndSaysWhyWhenTheOperatorIsBack) {
   QString boxText;
   const std::string failed = Play(kBtn6Band, {
       TestWindowUp(),
-      {"the test window has the keys", [&] { return HasKeys(&semi); },
-       [&] {
-         framesAtStart = device.ReceivedFrames().size();
-         semi.Button(S::IDC_BTN_AHL)->click();
-         startedAt = m_clock->NowMs();
-       },
-       false},
+      RunStartedWithTheKeys(device, &framesAtStart, &startedAt),
       {"2 s into the run", [&] { return m_clock->NowMs() - startedAt >= 2000; },
        [&] {
          lostAt = m_clock->NowMs();

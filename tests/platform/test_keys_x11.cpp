@@ -227,6 +227,14 @@ struct CloseWhenDone {
   }
 };
 
+// The file dialog's name field, once the dialog is on the screen and the field has the keys.
+QLineEdit *NameField(QFileDialog *dlg) {
+  if (!QTest::qWaitForWindowExposed(dlg)) return nullptr;
+  auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+  if (name && !QTest::qWaitFor([&] { return name->hasFocus(); }, 5000)) return nullptr;
+  return name;
+}
+
 void FillFolder(const QString &dir, const QStringList &names) {
   for (const QString &name : names) {
     QFile f(dir + QLatin1Char('/') + name);
@@ -249,10 +257,8 @@ TEST(KeysOnX11, UnderscoresTypedIntoACompletingNameFieldAllArrive) {
     std::string typedName;
     WhenShown<QFileDialog>([&](QFileDialog *dlg) {
       CloseWhenDone closer{dlg};
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
-      auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(name, nullptr);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+      QLineEdit *name = NameField(dlg);
+      ASSERT_NE(name, nullptr) << "the name field never had the keys";
       name->clear();
       unsigned long at = X11Keys(0x2d).ServerTime();
       TypeText(dlg, "lee_2026_e", at, gapMs);
@@ -343,10 +349,7 @@ TEST(KeysOnX11, EnterInAnotherWindowsFileDialogOpensTheFileAndAnswersNothing) {
   QString opened;
   WhenShown<QFileDialog>([&](QFileDialog *dlg) {
     CloseWhenDone closer{dlg};
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
-    auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+    ASSERT_NE(NameField(dlg), nullptr) << "the name field never had the keys";
     TypeText(dlg, "hong.txt", at, 40);
     enter.Send(KeyWindow(dlg), true, at += 40);
     QTest::qWait(40);
