@@ -7,6 +7,7 @@
 // time and are waited for with generous deadlines.
 #include "app/main_dlg.h"
 #include "app/device_picture.h"
+#include "audiometry/semi_test.h"
 #include "audiometry/tx_semi_chk.h"
 #include "audiometry/unheard_stop.h"
 #include "app/connection.h"
@@ -14,6 +15,7 @@
 #include "platform/window_focus.h"
 #include "devsim/sim_device.h"
 #include "platform/fonts.h"
+#include "reports/print_form.h"
 #include "support/main_window_pty.h"
 #include "support/test_frames.h"
 #include "support/window_shot.h"
@@ -22,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +137,8 @@ class DesktopTest : public MainWindowPtyTest {
 
   // Presses `button` and plays `stages` from inside the loops of the windows it opens; then
   // closes the test window, so that the press returns. Each stage gets 20 s of real time.
-  // Returns the name of a stage that never got ready, or an empty string.
+  // Returns the name of a stage that never got ready (with where the keys were then), the
+  // reason a stage gave up the play (Abandon), or an empty string.
   std::string Play(int button, const std::vector<Stage> &stages) {
     return PlayFrom([this, button] { m_dlg->Button(button)->click(); }, stages);
   }
@@ -149,6 +155,7 @@ class DesktopTest : public MainWindowPtyTest {
     std::string failed;
     m_bPlayed = false;
     Clock::time_point stageStart = Clock::now();
+    m_abandoned.clear();
     const auto closeAll = [&] {
       for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox *>(w) && w->isVisible()) w->close();
@@ -163,6 +170,11 @@ class DesktopTest : public MainWindowPtyTest {
         closeAll();
         return;
       }
+      if (!m_abandoned.empty()) {
+        failed = m_abandoned;
+        next = stages.size();
+        return;
+      }
       const Stage &s = stages[next];
       if (s.ready()) {
         if (s.act) s.act();
@@ -171,7 +183,7 @@ class DesktopTest : public MainWindowPtyTest {
         return;
       }
       if (Clock::now() - stageStart > std::chrono::seconds(20)) {
-        failed = s.name;
+        failed = s.name + " (" + WhereTheKeysAre() + ")";
         next = stages.size();
         return;
       }
@@ -185,6 +197,10 @@ class DesktopTest : public MainWindowPtyTest {
     if (next < stages.size() && failed.empty()) failed = stages[next].name + " (the window closed first)";
     return failed;
   }
+
+  // Ends the play from a stage's act: what the later stages wait for will not come. `why` is
+  // the play's failure.
+  void Abandon(const std::string &why) { m_abandoned = why; }
 
   // The first stop frame after the run's first tone in `frames`, or -1.
   static long StopIndex(const std::vector<std::vector<uint8_t>> &frames) {
@@ -205,8 +221,68 @@ class DesktopTest : public MainWindowPtyTest {
     return out;
   }
 
+  // The run's stop frame is among the device's frames from the `from`th on, and no tone
+  // follows it.
+  static void ExpectNothingPlayedAfterTheStop(const devsim::SimDevice &device, size_t from) {
+    const auto f = FramesFrom(device, from);
+    const long at = StopIndex(f);
+    ASSERT_GE(at, 0) << "no stop frame after the run's first tone";
+    for (size_t i = static_cast<size_t>(at) + 1; i < f.size(); ++i)
+      EXPECT_FALSE(test_frames::IsToneOn(f[i])) << "a tone after the stop frame, frame " << i;
+  }
+
+  // The program's message on the screen, if one is.
+  static QMessageBox *ShownMessage() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) return b;
+    return nullptr;
+  }
+
+  // Where the keys are, for a failure's message: the window with the server's focus, Qt's
+  // active window and its focus widget (with the widgets it sits in).
+  static std::string WhereTheKeysAre() {
+    const auto name = [](const QWidget *w) {
+      if (!w) return QStringLiteral("none");
+      QString n = QString::fromLatin1(w->metaObject()->className());
+      if (w->isWindow() && !w->windowTitle().isEmpty()) n += QStringLiteral(" \"%1\"").arg(w->windowTitle());
+      return n;
+    };
+    const unsigned long focus = g_desktop->FocusedWindow();
+    QString x = focus <= 1 ? QStringLiteral("none") : QStringLiteral("another program's window");
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->internalWinId() == focus) x = name(w);
+    QString widget = QStringLiteral("none");
+    if (const QWidget *f = QApplication::focusWidget()) {
+      widget = name(f);
+      for (const QWidget *p = f->parentWidget(); p; p = p->parentWidget()) widget += QStringLiteral(" in ") + name(p);
+    }
+    return QStringLiteral("X focus: %1; Qt's active window: %2; Qt's focus widget: %3")
+        .arg(x, name(QApplication::activeWindow()), widget)
+        .toStdString();
+  }
+
+  // A point of `window` where a click meets no control: the window's own body.
+  static QPoint BodyPoint(QWidget *window) {
+    const QRect r = window->rect().adjusted(20, 20, -20, -20);
+    for (int y = r.center().y(); y < r.bottom(); y += 10)
+      for (int x = r.left(); x < r.right(); x += 10)
+        if (!window->childAt(x, y)) return {x, y};
+    for (int y = r.center().y(); y > r.top(); y -= 10)
+      for (int x = r.left(); x < r.right(); x += 10)
+        if (!window->childAt(x, y)) return {x, y};
+    ADD_FAILURE() << "no spot of " << window->metaObject()->className() << " is free of controls";
+    return r.center();
+  }
+
+  // A click, through the window manager, at `at` in `w`.
+  static void ClickAt(const QWidget *w, QPoint at) {
+    const QPoint p = w->mapToGlobal(at);
+    g_desktop->Click(p.x(), p.y());
+  }
+
   pid_t m_client = 0;  // another program's window
   bool m_bPlayed = false;
+  std::string m_abandoned;
 
   // The stage that waits for the test window to be up and the device picture gone.
   Stage TestWindowUp() {
@@ -222,6 +298,26 @@ class DesktopTest : public MainWindowPtyTest {
               *framesAtStart = device.ReceivedFrames().size();
               m_dlg->m_dlgSemi->Button(S::IDC_BTN_AHL)->click();
               *startedAt = m_clock->NowMs();
+            },
+            false};
+  }
+  // Waits for the program's message to be the modal window with the keys; its text then.
+  static Stage MessageUpWithTheKeys(QString *text) {
+    return {"the message is up with the keys",
+            [text] {
+              auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+              if (!box || !HasKeys(box)) return false;
+              *text = box->text();
+              return true;
+            },
+            {}, false};
+  }
+  // A picture of the whole screen, kept as `file` (RIDIRI_GRAB_DIR).
+  static Stage ScreenPicture(const QString &file) {
+    return {"a picture of the screen", [] { return true; },
+            [file] {
+              if (QScreen *screen = QGuiApplication::primaryScreen())
+                SaveImageShot(screen->grabWindow(0).toImage(), file);
             },
             false};
   }
@@ -305,27 +401,11 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = Connect(device);
   CTX_SEMI_CHK &semi = *dlg.m_dlgSemi;
-  const std::vector<uint8_t> stop = test_frames::Ahl();
-  const auto frames = [&] {
-    std::vector<std::vector<uint8_t>> out;
-    for (const auto &f : device.ReceivedFrames()) out.emplace_back(f.begin(), f.end());
-    return out;
-  };
-  // The first stop frame after the run's first tone, or -1.
-  const auto stopIndex = [&](const std::vector<std::vector<uint8_t>> &f) {
-    bool toneSeen = false;
-    for (size_t i = 0; i < f.size(); ++i) {
-      toneSeen |= test_frames::IsToneOn(f[i]);
-      if (toneSeen && f[i] == stop) return static_cast<long>(i);
-    }
-    return -1L;
-  };
   int64_t startedAt = 0, minimisedAt = 0, stoppedAt = -1;
   size_t framesAtStart = 0;
   Clock::time_point minimisedReal;
   double stopLatencyMs = -1;
   QString boxText;
-  bool boxHasKeys = false;
   const std::string failed = Play(kBtn6Band, {
       TestWindowUp(),
       RunStartedWithTheKeys(device, &framesAtStart, &startedAt),
@@ -338,9 +418,7 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
        true},
       {"the stop frame reaches the device",
        [&] {
-         auto f = frames();
-         f.erase(f.begin(), f.begin() + static_cast<long>(std::min(framesAtStart, f.size())));
-         if (stopIndex(f) < 0) return false;
+         if (StopIndex(FramesFrom(device, framesAtStart)) < 0) return false;
          stoppedAt = m_clock->NowMs();
          stopLatencyMs = std::chrono::duration<double, std::milli>(Clock::now() - minimisedReal).count();
          return true;
@@ -349,34 +427,15 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
       {"5 s more of the run's time", [&] { return m_clock->NowMs() - stoppedAt >= 5000; }, {}, true},
       RealWait("frames on their way arrive", 300),
       {"minimised still", [] { return true; }, [&] { g_desktop->Activate(semi.winId()); }, false},
-      {"back, the message is up",
-       [&] {
-         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-         if (!box || !HasKeys(box)) return false;
-         boxText = box->text();
-         boxHasKeys = true;
-         return true;
-       },
-       {}, false},
+      MessageUpWithTheKeys(&boxText),
       RealWait("the message is painted", 300),
-      {"a picture of the screen", [] { return true; },
-       [] {
-         if (QScreen *screen = QGuiApplication::primaryScreen())
-           SaveImageShot(screen->grabWindow(0).toImage(), QStringLiteral("desktop_run_stopped_message.png"));
-       },
-       false},
+      ScreenPicture(QStringLiteral("desktop_run_stopped_message.png")),
   });
   ASSERT_EQ(failed, "");
   std::printf("stop frame %.0f ms (real) after the minimise request\n", stopLatencyMs);
   // The stop's own pause between the tone-off and the stop frame is the only time that passed.
   EXPECT_LE(stoppedAt - minimisedAt, 1000) << "the run's time moved on before it stopped";
-  auto f = frames();
-  f.erase(f.begin(), f.begin() + static_cast<long>(std::min(framesAtStart, f.size())));
-  const long at = stopIndex(f);
-  ASSERT_GE(at, 0);
-  for (size_t i = static_cast<size_t>(at) + 1; i < f.size(); ++i)
-    EXPECT_FALSE(test_frames::IsToneOn(f[i])) << "a tone after the stop frame, frame " << i;
-  EXPECT_TRUE(boxHasKeys);
+  ExpectNothingPlayedAfterTheStop(device, framesAtStart);
   EXPECT_EQ(boxText, PlatformText(kRunUnheardText));
   EXPECT_FALSE(semi.AhlRunning());
 }
@@ -432,44 +491,159 @@ TEST_P(KeysLostOnDesktopTest, TheRunStopsAndSaysWhyWhenTheOperatorIsBack) {
       RealWait("frames on their way arrive", 300),
       {"still away", [] { return true; },
        [&] {
-         for (QWidget *w : QApplication::topLevelWidgets())
-           saidWhileAway |= qobject_cast<QMessageBox *>(w) && w->isVisible();
+         saidWhileAway = ShownMessage() != nullptr;
          GetParam().back();
          g_desktop->Activate(semi.winId());
        },
        false},
-      {"back, the message is up with the keys",
-       [&] {
-         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-         if (!box || !HasKeys(box)) return false;
-         boxText = box->text();
-         return true;
-       },
-       {}, false},
+      MessageUpWithTheKeys(&boxText),
       RealWait("the message is painted", 300),
-      {"a picture of the screen", [] { return true; },
-       [] {
-         if (QScreen *screen = QGuiApplication::primaryScreen())
-           SaveImageShot(screen->grabWindow(0).toImage(),
-                         QStringLiteral("desktop_keys_lost_%1.png").arg(QString::fromStdString(GetParam().name)));
-       },
-       false},
+      ScreenPicture(QStringLiteral("desktop_keys_lost_%1.png").arg(QString::fromStdString(GetParam().name))),
   });
   ASSERT_EQ(failed, "");
   std::printf("%s: stopped %lld ms (run's time) after the keyboard went\n", GetParam().name.c_str(),
               static_cast<long long>(stoppedAt - lostAt));
   EXPECT_LE(stoppedAt - lostAt, kKeysLostGraceMs + 1000);
-  const auto f = FramesFrom(device, framesAtStart);
-  const long at = StopIndex(f);
-  ASSERT_GE(at, 0);
-  for (size_t i = static_cast<size_t>(at) + 1; i < f.size(); ++i)
-    EXPECT_FALSE(test_frames::IsToneOn(f[i])) << "a tone after the stop frame, frame " << i;
+  ExpectNothingPlayedAfterTheStop(device, framesAtStart);
   EXPECT_FALSE(saidWhileAway) << "the message came up while the program was away";
   EXPECT_EQ(boxText, PlatformText(kRunUnheardText));
   EXPECT_FALSE(semi.AhlRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, KeysLostOnDesktopTest, ::testing::ValuesIn(kKeysLostCases),
+                         [](const auto &info) { return info.param.name; });
+
+// Where the operator clicks to bring the keys back from Graph View's printer box to a place
+// where the client's Enter reaches the run.
+struct KeysBackCase {
+  std::string name;
+  std::function<QWidget *(CRIDIRIDlg &)> window;  // clicked on its body
+};
+
+void PrintTo(const KeysBackCase &c, std::ostream *os) { *os << c.name; }
+
+const KeysBackCase kKeysBackCases[] = {
+    {"TestWindow", [](CRIDIRIDlg &dlg) -> QWidget * { return dlg.m_dlgSemi.get(); }},
+    {"GraphViewBody", [](CRIDIRIDlg &dlg) -> QWidget * { return dlg.GraphForm(); }},
+};
+
+class PrinterBoxDuringARunTest : public DesktopTest, public ::testing::WithParamInterface<KeysBackCase> {};
+
+// 2 s into a 6-band run with Graph View on the screen, the operator clicks once into Graph
+// View's printer box and types nothing: the program keeps the keyboard, but the client's Enter
+// would now edit the box. The run stops as STOP stops it once the grace has passed, plays
+// nothing more and keeps no level; nothing is said while the keys are in the box, and the
+// window says why once, when the operator's click brings the keys back where Enter answers.
+TEST_P(PrinterBoxDuringARunTest, TheRunStopsAndSaysWhyOnceTheKeysAreBack) {
+  devsim::SimDevice device;
+  CRIDIRIDlg &dlg = Connect(device);
+  dlg.Button(kBtnGraphView)->click();
+  CPRINT_FORM *form = dlg.GraphForm();
+  ASSERT_TRUE(form && form->IsOpen());
+  QComboBox *printers = form->Combo(PrintFormIds::kPrinterCombo);
+  QLineEdit *printerBox = printers->lineEdit();
+  ASSERT_NE(printerBox, nullptr) << "the printer box takes no typing";
+  CTX_SEMI_CHK &semi = *dlg.m_dlgSemi;
+  // The combo box holds Qt's focus for its text box.
+  const auto boxHasFocus = [&] {
+    const QWidget *f = QApplication::focusWidget();
+    return f == printers || f == printerBox;
+  };
+  const auto inPrinterBox = [&] { return HasKeys(form) && boxHasFocus(); };
+  const auto clickPrinterBox = [&] { ClickAt(printerBox, printerBox->rect().center()); };
+  QWidget *back = nullptr;
+  const auto keysBack = [&] { return HasKeys(back) && !boxHasFocus(); };
+  int64_t startedAt = 0, clickedAt = 0, stoppedAt = -1;
+  size_t framesAtStart = 0;
+  std::array<uint8_t, kSemiLevels> levelsBefore{};
+  bool saidInBox = false, stillInBox = false, saidAgain = false;
+  int messagesUp = 0;
+  QString caption, boxText;
+  const auto picture = [](const char *what) {
+    return QStringLiteral("desktop_printer_box_%1_%2.png").arg(QString::fromStdString(GetParam().name), what);
+  };
+  const std::string failed = Play(kBtn6Band, {
+      TestWindowUp(),
+      {"the test window has the keys", [&] { return HasKeys(&semi); },
+       [&] { form->move(semi.frameGeometry().right() + 20, 0); }, false},
+      {"Graph View stands beside the test window",
+       [&] { return form->frameGeometry().left() > semi.frameGeometry().right(); },
+       [&] {
+         back = GetParam().window(dlg);
+         std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), levelsBefore.begin());
+       },
+       false},
+      RunStartedWithTheKeys(device, &framesAtStart, &startedAt),
+      {"2 s into the run", [&] { return m_clock->NowMs() - startedAt >= 2000; },
+       [&] {
+         clickedAt = m_clock->NowMs();
+         clickPrinterBox();
+       },
+       true},
+      // The window system's news takes real time; the run's time waits for it.
+      {"the printer box has the keys", inPrinterBox, {}, false},
+      // A run that climbs on is given a few seconds more than it may take, then given up on.
+      {"the run stops",
+       [&] { return !semi.AhlRunning() || m_clock->NowMs() - clickedAt > kKeysLostGraceMs + 4000; },
+       [&] {
+         stoppedAt = m_clock->NowMs();
+         if (!semi.AhlRunning()) return;
+         const auto f = FramesFrom(device, framesAtStart);
+         const auto tone = std::find_if(f.rbegin(), f.rend(), test_frames::IsToneOn);
+         Abandon("the run still climbs " + std::to_string(stoppedAt - clickedAt) +
+                 " ms (run's time) after the click into the printer box, its tone now at level code " +
+                 (tone != f.rend() ? std::to_string((*tone)[3]) : std::string("?")) + "; " + WhereTheKeysAre());
+       },
+       true},
+      {"the stop frame reaches the device", [&] { return StopIndex(FramesFrom(device, framesAtStart)) >= 0; }, {},
+       false},
+      {"5 s more of the run's time", [&] { return m_clock->NowMs() - stoppedAt >= 5000; }, {}, true},
+      RealWait("frames on their way arrive", 300),
+      {"the keys are in the printer box still", [] { return true; },
+       [&] {
+         saidInBox = ShownMessage() != nullptr;
+         stillInBox = inPrinterBox();
+       },
+       false},
+      ScreenPicture(picture("run_stopped")),
+      {"the operator clicks back", [] { return true; }, [&] { ClickAt(back, BodyPoint(back)); }, false},
+      MessageUpWithTheKeys(&boxText),
+      RealWait("the message is painted", 300),
+      ScreenPicture(picture("message")),
+      // Once: closed, it does not come back as the keys go into the box and out again.
+      {"the message is read", [] { return true; },
+       [&] {
+         for (QWidget *w : QApplication::topLevelWidgets())
+           messagesUp += qobject_cast<QMessageBox *>(w) && w->isVisible();
+         QMessageBox *box = ShownMessage();
+         caption = box->windowTitle();
+         QAbstractButton *ok = box->buttons().value(0);
+         ClickAt(ok, ok->rect().center());
+       },
+       false},
+      {"the message has closed", [] { return !ShownMessage(); }, clickPrinterBox, false},
+      {"the printer box has the keys again", inPrinterBox, [&] { ClickAt(back, BodyPoint(back)); }, false},
+      {"the keys are back again", keysBack, {}, false},
+      RealWait("a second passes", 1000),
+      {"checked", [] { return true; }, [&] { saidAgain = ShownMessage() != nullptr; }, false},
+  });
+  ASSERT_EQ(failed, "");
+  std::printf("%s: stopped %lld ms (run's time) after the click into the printer box\n", GetParam().name.c_str(),
+              static_cast<long long>(stoppedAt - clickedAt));
+  EXPECT_LE(stoppedAt - clickedAt, kKeysLostGraceMs + 1000);
+  ExpectNothingPlayedAfterTheStop(device, framesAtStart);
+  // As STOP: no answer came, so no level of the run is kept.
+  EXPECT_TRUE(std::equal(levelsBefore.begin(), levelsBefore.end(), std::begin(g_semiLevel)))
+      << "the stopped run changed the levels";
+  EXPECT_TRUE(stillInBox) << "the keys left the printer box by themselves";
+  EXPECT_FALSE(saidInBox) << "the message came up while the keys were in the printer box";
+  EXPECT_EQ(caption, kUnheardCaption);
+  EXPECT_EQ(messagesUp, 1);
+  EXPECT_FALSE(saidAgain) << "the message came up a second time";
+  EXPECT_FALSE(semi.AhlRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PrinterBoxDuringARunTest, ::testing::ValuesIn(kKeysBackCases),
                          [](const auto &info) { return info.param.name; });
 
 // The operator types in another program when the device is lost: the message comes up above the
@@ -481,11 +655,6 @@ TEST_F(DesktopTest, AMessageRaisedWhileAnotherProgramHasTheKeysLeavesThemThere) 
   CRIDIRIDlg &dlg = Connect(device);
   QMessageBox *box = nullptr;
   bool otherKeptKeys = false, boxOnScreen = false, attention = false, aboveMain = false, boxTookKeys = false;
-  const auto findBox = [] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) return b;
-    return static_cast<QMessageBox *>(nullptr);
-  };
   const std::string failed = PlayInMainWindow({
       {"the main window has the keys", [&] { return HasKeys(&dlg); },
        [&] { m_client = X11Desktop::StartClient({"xmessage", "-geometry", "+900+600", "Another program"}); }, false},
@@ -499,7 +668,7 @@ TEST_F(DesktopTest, AMessageRaisedWhileAnotherProgramHasTheKeysLeavesThemThere) 
        false},
       {"the message is on the screen",
        [&] {
-         box = findBox();
+         box = ShownMessage();
          return box && box->windowHandle() && box->windowHandle()->isExposed();
        },
        [&] {
@@ -510,7 +679,7 @@ TEST_F(DesktopTest, AMessageRaisedWhileAnotherProgramHasTheKeysLeavesThemThere) 
       {"checked", [] { return true; },
        [&] {
          otherKeptKeys = OtherProgramHasKeys() && !ProgramHasKeyboard();
-         boxOnScreen = findBox() == box && box->isVisible();
+         boxOnScreen = ShownMessage() == box && box->isVisible();
          attention = g_desktop->DemandsAttention(box->winId());
          const auto stack = g_desktop->Stacking();
          const auto boxAt = std::find(stack.begin(), stack.end(), box->winId());
@@ -523,7 +692,7 @@ TEST_F(DesktopTest, AMessageRaisedWhileAnotherProgramHasTheKeysLeavesThemThere) 
        false},
       {"the operator is back: the message has the keys",
        [&] {
-         QMessageBox *now = findBox();
+         QMessageBox *now = ShownMessage();
          return now && HasKeys(now);
        },
        [&] { boxTookKeys = true; }, false},
