@@ -419,6 +419,88 @@ TEST_F(WindowFocusTest, TwoMessagesRaisedWithoutTheKeyboardAreBothAnswered) {
   }
 }
 
+// Only the program's own messages wait for the operator: a box raised on his click or key comes
+// up window-modal at once, whoever has the keyboard just then.
+TEST_F(WindowFocusTest, AnOperatorsBoxRaisedWithoutTheKeyboardIsModalAtOnce) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  Qt::WindowModality modality = Qt::NonModal;
+  bool testBlocked = false;
+  int answer = 0;
+  RunSteps(
+      [&] { answer = PlatformMessageBox(&test, "Save the results?", "Question", MbButtons::YesNo); },
+      {{[&] { return ShownMessageBox() != nullptr; },
+        [&] {
+          QMessageBox *box = ShownMessageBox();
+          modality = box->windowModality();
+          testBlocked = IsBlockedByModal(&test);
+          ClickAtWindow(box->button(QMessageBox::Yes));
+        }}});
+  EXPECT_EQ(modality, Qt::WindowModal);
+  EXPECT_TRUE(testBlocked);
+  EXPECT_EQ(answer, IDYES);
+}
+
+// A message that waited is deaf again as it takes the keys, however long it waited: the client,
+// with the operator back at the program, may still be pressing Enter for a tone.
+TEST_F(WindowFocusTest, AWaitingMessageIsDeafAgainWhenItTakesTheKeys) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  const QString lost = QStringLiteral("The device was lost.");
+  bool openAfterEarlyEnter = false, closedByLaterEnter = false;
+  RunSteps([&] { PlatformAlertBox(&test, lost, "Error Occurred"); },
+           {{[&] { return ShownBox(lost) != nullptr; },
+             [&] {
+               clock_->Advance(kAlertKeyDeafMs + 1000);  // the operator comes back long after
+               OperatorIsBack(&test);
+             }},
+            {[&] { return BoxUpFront(lost) != nullptr; },
+             [&] {
+               QMessageBox *box = BoxUpFront(lost);
+               clock_->Advance(kAlertKeyDeafMs - 200);
+               TapAtWindow(clock_.clock(), box, Qt::Key_Return);
+               openAfterEarlyEnter = box->isVisible();
+               clock_->Advance(200);
+               TapAtWindow(clock_.clock(), box, Qt::Key_Return);
+               closedByLaterEnter = !box->isVisible();
+             }}});
+  EXPECT_TRUE(openAfterEarlyEnter) << "Enter answered the message as it took the keys";
+  EXPECT_TRUE(closedByLaterEnter);
+}
+
+// A waiting message that something other than its buttons takes off the screen ends its wait
+// as a close does: the call returns at once, with the answer of a box closed without a button,
+// and the box does not come back when the program has the keyboard again.
+TEST_F(WindowFocusTest, AWaitingMessageTakenOffTheScreenEndsItsWait) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  int answer = 0;
+  bool returnedWithoutKeyboard = false;
+  RunSteps(
+      [&] {
+        answer = PlatformAlertBox(&test, "The device was lost.", "Error Occurred");
+        returnedWithoutKeyboard = !ProgramHasKeyboard();
+      },
+      {{[&] { return ShownMessageBox() != nullptr; }, [&] { ShownMessageBox()->hide(); }}});
+  EXPECT_TRUE(returnedWithoutKeyboard) << "the wait went on until the program had the keyboard";
+  EXPECT_EQ(answer, IDOK);
+  TellKeyboard(true);
+  Settle();
+  EXPECT_EQ(ShownMessageBox(), nullptr);
+}
+
+// The test window minimised by itself (the window manager did it): a click on the main window
+// behind it brings it back, with the keys, since no other window can take them.
+TEST_F(WindowFocusTest, AClickBehindAMinimisedWindowBringsItBack) {
+  CDialogBase &test = OpenTest();
+  test.showMinimized();
+  Settle();
+  ASSERT_TRUE(test.isMinimized());
+  ASSERT_TRUE(IsBlockedByModal(main_.get()));
+  EXPECT_EQ(ActivateAndSettle(main_.get()), &test);
+  EXPECT_FALSE(test.isMinimized());
+}
+
 TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
   CDialogBase main(kMainTpl);
   ASSERT_TRUE(main.Create());
@@ -441,6 +523,32 @@ TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
   first.DestroyWindow();
   EXPECT_FALSE(IsBlockedByModal(&main));
   main.DestroyWindow();
+}
+
+// Two families of windows, each with a modal window of its own: the main window's test window,
+// and a dialog of a window owned by none (Graph View's). Whichever came up last, each blocked
+// window's front is the modal window of its own family, and a click on it goes there.
+TEST(FrontWindow, IsTheModalWindowOfTheBlockedWindowsOwnFamily) {
+  for (bool graphsFirst : {false, true}) {
+    SCOPED_TRACE(graphsFirst ? "Graph View's dialog shown first" : "the test window shown first");
+    CDialogBase main(kMainTpl), graph(kMainTpl);
+    ASSERT_TRUE(main.Create());
+    ASSERT_TRUE(graph.Create());
+    CDialogBase test(kTestTpl, &main), dialog(kTestTpl, &graph);
+    ASSERT_TRUE(graphsFirst ? dialog.Open() : test.Open());
+    ASSERT_TRUE(graphsFirst ? test.Open() : dialog.Open());
+    Settle();
+    ASSERT_TRUE(IsBlockedByModal(&main));
+    ASSERT_TRUE(IsBlockedByModal(&graph));
+    EXPECT_EQ(FrontWindow(&main), &test);
+    EXPECT_EQ(FrontWindow(&graph), &dialog);
+    EXPECT_EQ(ActivateAndSettle(&main), &test);
+    EXPECT_EQ(ActivateAndSettle(&graph), &dialog);
+    dialog.DestroyWindow();
+    test.DestroyWindow();
+    graph.DestroyWindow();
+    main.DestroyWindow();
+  }
 }
 
 }  // namespace
