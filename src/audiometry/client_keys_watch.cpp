@@ -129,33 +129,31 @@ void CClientKeysWatch::GraceOver() {
   if (m_stop) m_stop();
 }
 
-void CClientKeysWatch::QueueCheck() {
-  if (m_bCheckQueued) return;
-  m_bCheckQueued = true;
+void CClientKeysWatch::Queue(bool &queued, std::function<void()> fn) {
+  if (queued) return;
+  queued = true;
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        m_bCheckQueued = false;
-        Check();
+      [&queued, fn = std::move(fn)] {
+        queued = false;
+        fn();
       },
       Qt::QueuedConnection);
 }
 
+void CClientKeysWatch::QueueCheck() {
+  Queue(m_bCheckQueued, [this] { Check(); });
+}
+
 void CClientKeysWatch::QueueTell() {
-  if (m_bTellQueued) return;
-  m_bTellQueued = true;
   // Not inside the window system's event: the message runs a loop of its own.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_bTellQueued = false;
-        if (m_bDone || !m_bStopped || !m_pWindow) return;
-        if (!CKeyDoor::Instance().EnterReaches(m_pWindow) || !IsOnScreen(m_pWindow)) return;
-        const std::function<void()> tell = m_tell;
-        Done();
-        if (tell) tell();
-      },
-      Qt::QueuedConnection);
+  Queue(m_bTellQueued, [this] {
+    if (m_bDone || !m_bStopped || !m_pWindow) return;
+    if (!CKeyDoor::Instance().EnterReaches(m_pWindow) || !IsOnScreen(m_pWindow)) return;
+    const std::function<void()> tell = m_tell;
+    Done();
+    if (tell) tell();
+  });
 }
 
 void CClientKeysWatch::Done() {

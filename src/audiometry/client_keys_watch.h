@@ -55,6 +55,8 @@ class CClientKeysWatch : public QObject {
                    std::function<void()> tell);
   void Check();
   void GraceOver();
+  // Runs `fn` once after the event in hand, however often it is asked meanwhile.
+  void Queue(bool &queued, std::function<void()> fn);
   void QueueCheck();
   void QueueTell();
   void Done();

@@ -94,6 +94,14 @@ class WindowFocusTest : public ::testing::Test {
     Settle();
     return *test_;
   }
+  // A STOP button on `test` that counts its clicks in `stops`.
+  static QPushButton *AddStop(CDialogBase &test, int &stops) {
+    auto *stop = new QPushButton(QStringLiteral("STOP"), &test);
+    stop->show();
+    stops = 0;
+    QObject::connect(stop, &QPushButton::clicked, [&stops] { ++stops; });
+    return stop;
+  }
   // Runs `inside` once `box` (a modal box run by `open`) is up, then closes it.
   void WithBox(const std::function<void()> &open, const std::function<void(QWidget *box)> &inside) {
     bool done = false;
@@ -299,10 +307,8 @@ TEST_F(WindowFocusTest, AClosingBoxGivesTheKeysBackToTheWindowThatHadThem) {
 // the click that brings the operator back presses nothing behind it.
 TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
   CDialogBase &test = OpenTest();
-  auto *stop = new QPushButton(QStringLiteral("STOP"), &test);
-  stop->show();
   int stops = 0;
-  QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
+  QPushButton *stop = AddStop(test, stops);
   TellKeyboard(false);
   QMessageBox *waiting = nullptr;
   bool quiet = false, testFree = false, shownFirst = false, modalAfter = false, testBlockedAfter = false;
@@ -381,10 +387,8 @@ TEST_F(WindowFocusTest, TwoMessagesRaisedWithoutTheKeyboardAreBothAnswered) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     CDialogBase &test = OpenTest();
-    auto *stop = new QPushButton(QStringLiteral("STOP"), &test);
-    stop->show();
     int stops = 0;
-    QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
+    QPushButton *stop = AddStop(test, stops);
     TellKeyboard(false);
     bool secondReturned = false, secondAnswered = false, firstAnswered = false;
     std::vector<Step> steps = {
