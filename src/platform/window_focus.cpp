@@ -36,8 +36,9 @@ const QWidget *Root(const QWidget *w) {
 
 qulonglong ShownOrder(const QWidget *w) { return w->property(kShownOrder).toULongLong(); }
 
-// Keeps what the window system and Qt said of a window on its QWindow. Every filter that
-// acts on these events calls it first, so that whichever filter runs first reads the news.
+// Keeps what the window system and Qt said of a window on its QWindow, as the focus keeper's
+// filter sees the event; a filter installed later runs before it and must ask again after the
+// event.
 void NoteWindowState(QObject *watched, const QEvent *event) {
   if (!watched->isWindowType()) return;
   switch (event->type()) {
