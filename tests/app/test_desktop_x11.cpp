@@ -261,23 +261,24 @@ class DesktopTest : public MainWindowPtyTest {
         .toStdString();
   }
 
-  // A point of `window` where a click meets no control: the window's own body.
-  static QPoint BodyPoint(QWidget *window) {
-    const QRect r = window->rect().adjusted(20, 20, -20, -20);
-    for (int y = r.center().y(); y < r.bottom(); y += 10)
-      for (int x = r.left(); x < r.right(); x += 10)
-        if (!window->childAt(x, y)) return {x, y};
-    for (int y = r.center().y(); y > r.top(); y -= 10)
-      for (int x = r.left(); x < r.right(); x += 10)
-        if (!window->childAt(x, y)) return {x, y};
-    ADD_FAILURE() << "no spot of " << window->metaObject()->className() << " is free of controls";
-    return r.center();
-  }
-
   // A click, through the window manager, at `at` in `w`.
   static void ClickAt(const QWidget *w, QPoint at) {
     const QPoint p = w->mapToGlobal(at);
     g_desktop->Click(p.x(), p.y());
+  }
+
+  // A click on the middle of a window's body, where no control is.
+  static void ClickBody(QWidget *window) {
+    const QPoint middle = window->rect().center();
+    EXPECT_EQ(window->childAt(middle), nullptr) << "a control in the middle of the window";
+    ClickAt(window, middle);
+  }
+
+  // A click on the middle of a window's title bar: the window manager activates the window,
+  // nothing in it is pressed.
+  static void ClickTitleBar(const QWidget *window) {
+    const QRect frame = window->frameGeometry();
+    g_desktop->Click(frame.center().x(), (frame.top() + window->geometry().top()) / 2);
   }
 
   pid_t m_client = 0;  // another program's window
@@ -321,14 +322,15 @@ class DesktopTest : public MainWindowPtyTest {
             },
             false};
   }
-  // Waits `ms` of real time from the moment the stage begins.
-  static Stage RealWait(const std::string &name, int ms) {
+  // Waits `ms` of real time from the moment the stage begins; the run's time moves on
+  // meanwhile when `timeRuns`.
+  static Stage RealWait(const std::string &name, int ms, bool timeRuns = false) {
     auto from = std::make_shared<std::optional<Clock::time_point>>();
     return {name, [from, ms] {
               if (!*from) *from = Clock::now();
               return Clock::now() - **from >= std::chrono::milliseconds(ms);
             },
-            {}, false};
+            {}, timeRuns};
   }
 };
 
@@ -512,28 +514,13 @@ TEST_P(KeysLostOnDesktopTest, TheRunStopsAndSaysWhyWhenTheOperatorIsBack) {
 INSTANTIATE_TEST_SUITE_P(Desktop, KeysLostOnDesktopTest, ::testing::ValuesIn(kKeysLostCases),
                          [](const auto &info) { return info.param.name; });
 
-// Where the operator clicks to bring the keys back from Graph View's printer box to a place
-// where the client's Enter reaches the run.
-struct KeysBackCase {
-  std::string name;
-  std::function<QWidget *(CRIDIRIDlg &)> window;  // clicked on its body
-};
-
-void PrintTo(const KeysBackCase &c, std::ostream *os) { *os << c.name; }
-
-const KeysBackCase kKeysBackCases[] = {
-    {"TestWindow", [](CRIDIRIDlg &dlg) -> QWidget * { return dlg.m_dlgSemi.get(); }},
-    {"GraphViewBody", [](CRIDIRIDlg &dlg) -> QWidget * { return dlg.GraphForm(); }},
-};
-
-class PrinterBoxDuringARunTest : public DesktopTest, public ::testing::WithParamInterface<KeysBackCase> {};
-
 // 2 s into a 6-band run with Graph View on the screen, the operator clicks once into Graph
 // View's printer box and types nothing: the program keeps the keyboard, but the client's Enter
 // would now edit the box. The run stops as STOP stops it once the grace has passed, plays
-// nothing more and keeps no level; nothing is said while the keys are in the box, and the
-// window says why once, when the operator's click brings the keys back where Enter answers.
-TEST_P(PrinterBoxDuringARunTest, TheRunStopsAndSaysWhyOnceTheKeysAreBack) {
+// nothing more and keeps no level. Nothing is said while the keys are in the box, a click on
+// Graph View's body included (the box keeps Qt's focus); the window says why once the operator
+// is back on it, and only once.
+TEST_F(DesktopTest, AClickIntoGraphViewsPrinterBoxStopsTheRun) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = Connect(device);
   dlg.Button(kBtnGraphView)->click();
@@ -544,34 +531,27 @@ TEST_P(PrinterBoxDuringARunTest, TheRunStopsAndSaysWhyOnceTheKeysAreBack) {
   ASSERT_NE(printerBox, nullptr) << "the printer box takes no typing";
   CTX_SEMI_CHK &semi = *dlg.m_dlgSemi;
   // The combo box holds Qt's focus for its text box.
-  const auto boxHasFocus = [&] {
+  const auto inPrinterBox = [&] {
     const QWidget *f = QApplication::focusWidget();
-    return f == printers || f == printerBox;
+    return HasKeys(form) && (f == printers || f == printerBox);
   };
-  const auto inPrinterBox = [&] { return HasKeys(form) && boxHasFocus(); };
   const auto clickPrinterBox = [&] { ClickAt(printerBox, printerBox->rect().center()); };
-  QWidget *back = nullptr;
-  const auto keysBack = [&] { return HasKeys(back) && !boxHasFocus(); };
   int64_t startedAt = 0, clickedAt = 0, stoppedAt = -1;
   size_t framesAtStart = 0;
   std::array<uint8_t, kSemiLevels> levelsBefore{};
-  bool saidInBox = false, stillInBox = false, saidAgain = false;
+  // Whether the message was up, and the keys in the box, after the stop and after the click on
+  // Graph View's body.
+  bool saidInBox[2] = {}, inBox[2] = {};
+  bool saidAgain = false;
   int messagesUp = 0;
   QString caption, boxText;
-  const auto picture = [](const char *what) {
-    return QStringLiteral("desktop_printer_box_%1_%2.png").arg(QString::fromStdString(GetParam().name), what);
-  };
   const std::string failed = Play(kBtn6Band, {
       TestWindowUp(),
       {"the test window has the keys", [&] { return HasKeys(&semi); },
        [&] { form->move(semi.frameGeometry().right() + 20, 0); }, false},
       {"Graph View stands beside the test window",
        [&] { return form->frameGeometry().left() > semi.frameGeometry().right(); },
-       [&] {
-         back = GetParam().window(dlg);
-         std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), levelsBefore.begin());
-       },
-       false},
+       [&] { std::copy(std::begin(g_semiLevel), std::end(g_semiLevel), levelsBefore.begin()); }, false},
       RunStartedWithTheKeys(device, &framesAtStart, &startedAt),
       {"2 s into the run", [&] { return m_clock->NowMs() - startedAt >= 2000; },
        [&] {
@@ -600,15 +580,23 @@ TEST_P(PrinterBoxDuringARunTest, TheRunStopsAndSaysWhyOnceTheKeysAreBack) {
       RealWait("frames on their way arrive", 300),
       {"the keys are in the printer box still", [] { return true; },
        [&] {
-         saidInBox = ShownMessage() != nullptr;
-         stillInBox = inPrinterBox();
+         saidInBox[0] = ShownMessage() != nullptr;
+         inBox[0] = inPrinterBox();
        },
        false},
-      ScreenPicture(picture("run_stopped")),
-      {"the operator clicks back", [] { return true; }, [&] { ClickAt(back, BodyPoint(back)); }, false},
+      ScreenPicture(QStringLiteral("desktop_printer_box_run_stopped.png")),
+      {"the operator clicks Graph View's body", [] { return true; }, [&] { ClickBody(form); }, false},
+      RealWait("a second passes", 1000, true),
+      {"checked after the click on the body", [] { return true; },
+       [&] {
+         saidInBox[1] = ShownMessage() != nullptr;
+         inBox[1] = inPrinterBox();
+         ClickTitleBar(&semi);
+       },
+       false},
       MessageUpWithTheKeys(&boxText),
       RealWait("the message is painted", 300),
-      ScreenPicture(picture("message")),
+      ScreenPicture(QStringLiteral("desktop_printer_box_message.png")),
       // Once: closed, it does not come back as the keys go into the box and out again.
       {"the message is read", [] { return true; },
        [&] {
@@ -621,29 +609,28 @@ TEST_P(PrinterBoxDuringARunTest, TheRunStopsAndSaysWhyOnceTheKeysAreBack) {
        },
        false},
       {"the message has closed", [] { return !ShownMessage(); }, clickPrinterBox, false},
-      {"the printer box has the keys again", inPrinterBox, [&] { ClickAt(back, BodyPoint(back)); }, false},
-      {"the keys are back again", keysBack, {}, false},
-      RealWait("a second passes", 1000),
+      {"the printer box has the keys again", inPrinterBox, [&] { ClickTitleBar(&semi); }, false},
+      {"the test window has the keys again", [&] { return HasKeys(&semi); }, {}, false},
+      RealWait("a second passes", 1000, true),
       {"checked", [] { return true; }, [&] { saidAgain = ShownMessage() != nullptr; }, false},
   });
   ASSERT_EQ(failed, "");
-  std::printf("%s: stopped %lld ms (run's time) after the click into the printer box\n", GetParam().name.c_str(),
+  std::printf("stopped %lld ms (run's time) after the click into the printer box\n",
               static_cast<long long>(stoppedAt - clickedAt));
   EXPECT_LE(stoppedAt - clickedAt, kKeysLostGraceMs + 1000);
   ExpectNothingPlayedAfterTheStop(device, framesAtStart);
   // As STOP: no answer came, so no level of the run is kept.
   EXPECT_TRUE(std::equal(levelsBefore.begin(), levelsBefore.end(), std::begin(g_semiLevel)))
       << "the stopped run changed the levels";
-  EXPECT_TRUE(stillInBox) << "the keys left the printer box by themselves";
-  EXPECT_FALSE(saidInBox) << "the message came up while the keys were in the printer box";
+  EXPECT_TRUE(inBox[0]) << "the keys left the printer box by themselves";
+  EXPECT_FALSE(saidInBox[0]) << "the message came up while the keys were in the printer box";
+  EXPECT_TRUE(inBox[1]) << "the click on Graph View's body took the keys from the printer box";
+  EXPECT_FALSE(saidInBox[1]) << "the message came up on a click on Graph View's body, the keys in the printer box";
   EXPECT_EQ(caption, kUnheardCaption);
   EXPECT_EQ(messagesUp, 1);
   EXPECT_FALSE(saidAgain) << "the message came up a second time";
   EXPECT_FALSE(semi.AhlRunning());
 }
-
-INSTANTIATE_TEST_SUITE_P(Desktop, PrinterBoxDuringARunTest, ::testing::ValuesIn(kKeysBackCases),
-                         [](const auto &info) { return info.param.name; });
 
 // The operator types in another program when the device is lost: the message comes up above the
 // main window without the keys, asks for attention, and the keys typed meanwhile stay with the
