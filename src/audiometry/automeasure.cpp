@@ -78,7 +78,7 @@ CAUTOMEASURE::CAUTOMEASURE(QWidget *parent) : CDialogBase(kAutoTemplate, parent)
   OnClicked(IDC_BTN_REPORT, [this] { OnBnClickedPrint(); });
 }
 
-CAUTOMEASURE::~CAUTOMEASURE() = default;
+CAUTOMEASURE::~CAUTOMEASURE() { CClientKeysWatch::Forget(this); }
 
 CLedButton *CAUTOMEASURE::Lamp() const { return qobject_cast<CLedButton *>(GetDlgItem(IDC_LED_RESPONSE)); }
 
@@ -183,6 +183,8 @@ void CAUTOMEASURE::ShowStartButton(bool show) {
 }
 
 void CAUTOMEASURE::OnDeviceLost() {
+  // The device's own message is what the operator reads; nothing asks for a test again.
+  CClientKeysWatch::Forget(this);
   const bool running = m_proc.Running();
   ShowStartButton(false);  // a running test ends here, with the stop frame
   if (!running) SendStopFrame();
@@ -301,6 +303,7 @@ void CAUTOMEASURE::OnBnClickedStart() {
   m_nStartMs = PlatformTickMs();
   m_nClockMinutes = m_nClockSeconds = 0;
   m_proc.Start();
+  WatchClientKeys();
   ShowClock(0, 0);
   ShowItem(IDC_BTN_SAVE, false);
   ShowItem(IDC_BTN_START, false);
@@ -404,6 +407,7 @@ void CAUTOMEASURE::OnClose() {
 }
 
 void CAUTOMEASURE::OnDestroy() {
+  CClientKeysWatch::Forget(this);
   m_silencer.Reset();
   StopRunningTest();
   KillTimer(kTimerLinkWatch);
@@ -418,3 +422,9 @@ void CAUTOMEASURE::StopUnheardTest() {
 }
 
 void CAUTOMEASURE::TellUnheardTest() { TellUnheardStop(this, kAutoTestUnheardText); }
+
+void CAUTOMEASURE::WatchClientKeys() {
+  if (!m_proc.Running()) return;
+  CClientKeysWatch::Start(this, [this] { return m_proc.Running(); }, [this] { StopUnheardTest(); },
+                          [this] { TellUnheardTest(); });
+}

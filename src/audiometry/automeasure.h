@@ -9,7 +9,6 @@
 #include "controls/audiogram_chart.h"
 #include "audiometry/result_save.h"
 #include "platform/dialog.h"
-#include "platform/window_focus.h"
 #include "shared/globals.h"
 #include "reports/preview2_print.h"
 
@@ -98,6 +97,8 @@ class CAUTOMEASURE : public CDialogBase {
   // A test stops while the window is off the screen, where no key of the client reaches it,
   // and says so when the window is back.
   void StopUnheardTest();
+  // Starts the watch on the client's keys for the run or test just started.
+  void WatchClientKeys();
   void TellUnheardTest();
 
   AutoTestProcedure m_proc;
@@ -117,8 +118,6 @@ class CAUTOMEASURE : public CDialogBase {
   int64_t m_nStartMs = 0;
   int m_nElapsedSeconds = 0;
   int m_nCountdown = 0;
-  CKeysLostWatch m_keysLost{this, [this] { return m_proc.Running(); }, [this] { StopUnheardTest(); },
-                            [this] { TellUnheardTest(); }};
   // Listed while the window is open; last, so that it goes first when the window does.
   DeviceSilencer m_silencer;
 };

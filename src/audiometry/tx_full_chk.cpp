@@ -240,7 +240,7 @@ CTX_FULL_CHK::CTX_FULL_CHK(QWidget *parent)
   OnNotify(IDC_SLIDER_LEVEL, Notify::Scroll, [this] { OnLevelScroll(); });
 }
 
-CTX_FULL_CHK::~CTX_FULL_CHK() = default;
+CTX_FULL_CHK::~CTX_FULL_CHK() { CClientKeysWatch::Forget(this); }
 
 QWidget *CTX_FULL_CHK::CreateControl(const ControlTemplate &t) {
   if (t.id == IDC_SLIDER_LEVEL) return new CMacSliderCtrl(Qt::Vertical, this);
@@ -494,6 +494,8 @@ void CTX_FULL_CHK::InitTestState() {
 // ---- Handlers ---------------------------------------------------------------------------------
 
 void CTX_FULL_CHK::OnDeviceLost() {
+  // The device's own message is what the operator reads; nothing asks for a run again.
+  CClientKeysWatch::Forget(this);
   // First: a run's end would enable the controls again while the link counts as good.
   m_bLinkOk = false;
   m_run->Stop();  // a run ends with its tone-off and stop frame
@@ -827,6 +829,7 @@ void CTX_FULL_CHK::OnClose() {
 }
 
 void CTX_FULL_CHK::OnDestroy() {
+  CClientKeysWatch::Forget(this);
   m_silencer.Reset();
   for (CDialogBase *inner : {static_cast<CDialogBase *>(m_dlgAutoChk.get()), static_cast<CDialogBase *>(m_dlgSeeker.get())})
     if (inner->IsOpen()) inner->DestroyWindow();
@@ -868,6 +871,7 @@ void CTX_FULL_CHK::OnBnClickedAhlStart() {
     CheckRadioButton(IDC_RADIO_PURE, IDC_RADIO_DIZU, IDC_RADIO_PURE);
   }
   m_run->Start(std::move(sections), {g_bandRow, g_bandNote});
+  WatchClientKeys();
 }
 
 void CTX_FULL_CHK::StopUnheardRun() {
@@ -875,3 +879,9 @@ void CTX_FULL_CHK::StopUnheardRun() {
 }
 
 void CTX_FULL_CHK::TellUnheardRun() { TellUnheardStop(this, kRunUnheardText); }
+
+void CTX_FULL_CHK::WatchClientKeys() {
+  if (!m_run->Active()) return;
+  CClientKeysWatch::Start(this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
+                          [this] { TellUnheardRun(); });
+}

@@ -18,7 +18,6 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
-#include "platform/window_focus.h"
 #include "shared/globals.h"
 
 class Band72ChartWidget;
@@ -186,6 +185,8 @@ class CTX_FULL_CHK : public CDialogBase {
   // A run stops while the window is off the screen, where no key of the client reaches it,
   // and says so when the window is back.
   void StopUnheardRun();
+  // Starts the watch on the client's keys for the run or test just started.
+  void WatchClientKeys();
   void TellUnheardRun();
 
   Band72ChartWidget *m_pGraph = nullptr;
@@ -218,8 +219,6 @@ class CTX_FULL_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
-  CKeysLostWatch m_keysLost{this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
-                            [this] { TellUnheardRun(); }};
   // Listed while the window is open; last, so that it goes first when the window does.
   DeviceSilencer m_silencer;
 };

@@ -156,7 +156,7 @@ CTX_SEMI_CHK::CTX_SEMI_CHK(QWidget *parent)
   OnClicked(IDC_BTN_AHL, [this] { OnBnClickedAhlStart(); });
 }
 
-CTX_SEMI_CHK::~CTX_SEMI_CHK() = default;
+CTX_SEMI_CHK::~CTX_SEMI_CHK() { CClientKeysWatch::Forget(this); }
 
 const SixBandChartState &CTX_SEMI_CHK::ChartState() const { return m_pChart->state(); }
 
@@ -241,6 +241,8 @@ void CTX_SEMI_CHK::SendToneFrame() {
 }
 
 void CTX_SEMI_CHK::OnDeviceLost() {
+  // The device's own message is what the operator reads; nothing asks for a run again.
+  CClientKeysWatch::Forget(this);
   // First: a run's end would enable the controls again while they count as on.
   g_bSemiControlsOn = 0;
   m_run->Stop();  // a run ends with its tone-off and stop frame
@@ -412,6 +414,7 @@ void CTX_SEMI_CHK::OnBnClickedAhlStart() {
   g_nSemiSavedEar = g_nSemiEar;
   g_nSemiSavedFreq = 0;
   m_run->Start(SixBandRunSections(g_nSemiEar), {g_nSemiEar, 0});
+  WatchClientKeys();
 }
 
 CTX_SEMI_CHK::SaveOutcome CTX_SEMI_CHK::SaveResults() {
@@ -457,6 +460,12 @@ void CTX_SEMI_CHK::StopUnheardRun() {
 
 void CTX_SEMI_CHK::TellUnheardRun() { TellUnheardStop(this, kRunUnheardText); }
 
+void CTX_SEMI_CHK::WatchClientKeys() {
+  if (!m_run->Active()) return;
+  CClientKeysWatch::Start(this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
+                          [this] { TellUnheardRun(); });
+}
+
 void CTX_SEMI_CHK::OnCancel() {
   // Escape is swallowed; anything else that cancels goes through the close prompt so that
   // unsaved levels are never dropped silently.
@@ -477,6 +486,7 @@ void CTX_SEMI_CHK::OnClose() {
 }
 
 void CTX_SEMI_CHK::OnDestroy() {
+  CClientKeysWatch::Forget(this);
   m_silencer.Reset();
   const bool runWasActive = m_run->Abandon();
   g_bSemiToneOn = 0;

@@ -8,7 +8,6 @@
 #include "audiometry/result_save.h"
 #include "audiometry/threshold_run.h"
 #include "platform/dialog.h"
-#include "platform/window_focus.h"
 #include "shared/globals.h"
 
 #include <memory>
@@ -92,6 +91,8 @@ class CTX_SEMI_CHK : public CDialogBase {
   // A run stops while the window is off the screen, where no key of the client reaches it,
   // and says so when the window is back.
   void StopUnheardRun();
+  // Starts the watch on the client's keys for the run or test just started.
+  void WatchClientKeys();
   void TellUnheardRun();
 
   AudiogramChartWidget *m_pChart = nullptr;
@@ -104,8 +105,6 @@ class CTX_SEMI_CHK : public CDialogBase {
 
   std::unique_ptr<RunHost> m_runHost;
   std::unique_ptr<ThresholdRun> m_run;
-  CKeysLostWatch m_keysLost{this, [this] { return m_run->Active(); }, [this] { StopUnheardRun(); },
-                            [this] { TellUnheardRun(); }};
   // Listed while the window is open; last, so that it goes first when the window does.
   DeviceSilencer m_silencer;
 };

@@ -279,7 +279,7 @@ class CDialogBase : public QDialog, private IKeyWindow {
   QWidget *KeyWindowWidget() override { return this; }
   bool TakesWindowKeys() const override { return m_bOpen && !m_bTearingDown; }
   bool AllowsKeyRepeat() const override { return m_bAllowKeyRepeat; }
-  bool IsBox() const override { return m_bOpenedModal && !(m_tpl.style & kDsAppWindow); }
+  bool IsModalBox() const override { return m_bOpenedModal && !(m_tpl.style & kDsAppWindow); }
   bool FilterKey(QKeyEvent *event) override;
   bool TakesWheel(const QWidget *receiver) const;
   void ApplyRadioClick(int id);

@@ -164,17 +164,13 @@ void CKeyDoor::Reset() {
   m_deafUntil.clear();
 }
 
-// Where a key that arrives at `watched` goes: the widget itself, or for a window what Qt hands
-// the window's keys to (an open pop-up, else the window's focus).
+// As Qt's widget window hands on a key that arrives at it: a keyboard grabber, else the open
+// pop-up (its focus widget), else the window's focus.
 QWidget *CKeyDoor::Receiver(QObject *watched) {
   if (watched->isWidgetType()) return static_cast<QWidget *>(watched);
   if (!watched->isWindowType()) return nullptr;
-  // As Qt's widget window hands it on: a keyboard grabber, or in its stead the open pop-up.
-  if (QWidget *grabber = QWidget::keyboardGrabber()) {
-    QWidget *popup = QApplication::activePopupWidget();
-    if (!popup) return grabber;
-    return popup->focusWidget() ? popup->focusWidget() : popup;
-  }
+  if (QWidget *grabber = QWidget::keyboardGrabber()) return grabber;
+  if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
   auto *window = static_cast<QWindow *>(watched);
   if (auto *focus = qobject_cast<QWidget *>(window->focusObject())) return focus;
   for (QWidget *w : QApplication::topLevelWidgets())
@@ -195,8 +191,8 @@ bool CKeyDoor::eventFilter(QObject *watched, QEvent *event) {
   if (!receiver) return false;
   auto *key = static_cast<QKeyEvent *>(event);
   const QPointer<QObject> target(watched);
-  if (Take(key, target, receiver)) return true;
-  if (Admit(key, receiver)) return true;
+  if (Keeps(key, target, receiver)) return true;
+  if (Swallows(key, receiver)) return true;
   if (target) Deliver(watched, key, true);
   return true;
 }
@@ -213,9 +209,7 @@ bool CKeyDoor::Deliver(QObject *to, QKeyEvent *event, bool arrival) {
   return result;
 }
 
-// true: the key is the door's (held back for its pair, dropped as a repeat, or dropped because
-// the screen changed under it).
-bool CKeyDoor::Take(QKeyEvent *event, const QPointer<QObject> &target, QWidget *receiver) {
+bool CKeyDoor::Keeps(QKeyEvent *event, const QPointer<QObject> &target, QWidget *receiver) {
   const quint64 at = event->timestamp();
   const KeyId id = KeyOf(event);
   const bool press = event->type() == QEvent::KeyPress;
@@ -315,18 +309,19 @@ void CKeyDoor::DeliverHeldRelease() {
 
 void CKeyDoor::Replay(QWidget *to, QKeyEvent *event) {
   const QPointer<QWidget> guard(to);
-  if (Admit(event, to) || !guard) return;
+  if (Swallows(event, to) || !guard) return;
   Deliver(to, event, false);
 }
 
 // A key past the pairing: a deaf box drops it, Enter goes to a test taking the client's
 // answers, and a window of ours applies its own key rules.
-bool CKeyDoor::Admit(QKeyEvent *event, QWidget *receiver) {
+bool CKeyDoor::Swallows(QKeyEvent *event, QWidget *receiver) {
   QWidget *window = receiver->window();
   if (Deaf(window)) return true;
   if (IsEnter(event->key())) {
-    if (IKeyWindow *test = AnswerWindow(window, receiver)) {
-      QWidget *testWidget = test->KeyWindowWidget();
+    const Registered *run = RunUnderWay();
+    if (run && run->widget != window && EnterAnswers(*run, receiver)) {
+      QWidget *testWidget = run->widget;
       // Behind a box of its own the test is the operator's to answer: the key goes nowhere.
       if (IsBlockedByModal(testWidget)) return true;
       QWidget *focus = testWidget->focusWidget();
@@ -339,20 +334,43 @@ bool CKeyDoor::Admit(QKeyEvent *event, QWidget *receiver) {
   return own->FilterKey(event);
 }
 
-// The window whose test takes the client's answers now, when Enter was typed where it does
-// nothing for the operator: on one of our windows that is no box (the main window, the
-// comparison form), or a button of it. Its own boxes and dialogs, text boxes, lists and every
-// window not ours keep their Enter.
-IKeyWindow *CKeyDoor::AnswerWindow(const QWidget *typedIn, const QWidget *receiver) const {
-  for (const Registered &r : m_windows) {
-    if (!r.widget || !r.window->TakesWindowKeys() || !r.window->ClientAnswersUnderWay()) continue;
-    if (typedIn == r.widget || IsOwnedBy(typedIn, r.widget)) return nullptr;
-    IKeyWindow *typedWindow = KeyWindowOf(typedIn);
-    if (!typedWindow || !typedWindow->TakesWindowKeys() || typedWindow->IsBox()) return nullptr;
-    if (KeepsEnter(receiver)) return nullptr;
-    return r.window;
-  }
+const CKeyDoor::Registered *CKeyDoor::RegisteredOf(const QWidget *window) const {
+  for (const Registered &r : m_windows)
+    if (r.widget && r.widget == window) return &r;
   return nullptr;
+}
+
+const CKeyDoor::Registered *CKeyDoor::RunUnderWay() const {
+  for (const Registered &r : m_windows)
+    if (r.widget && r.window->TakesWindowKeys() && r.window->ClientAnswersUnderWay()) return &r;
+  return nullptr;
+}
+
+// Its own window's key rules take Enter as the answer. Elsewhere only one of our windows that is
+// no box (the main window, the comparison form), on the window itself or a control where Enter
+// does nothing for the operator; the run's own boxes and dialogs, text boxes, lists, pop-ups
+// and every window not ours keep their Enter.
+bool CKeyDoor::EnterAnswers(const Registered &run, const QWidget *receiver) const {
+  if (!run.widget || !run.window->TakesWindowKeys()) return false;
+  const QWidget *typedIn = receiver->window();
+  if (typedIn == run.widget) return true;
+  if (IsOwnedBy(typedIn, run.widget)) return false;
+  IKeyWindow *typedWindow = KeyWindowOf(typedIn);
+  if (!typedWindow || !typedWindow->TakesWindowKeys() || typedWindow->IsModalBox()) return false;
+  return !KeepsEnter(receiver);
+}
+
+bool CKeyDoor::EnterReaches(const QWidget *runWindow) const {
+  const Registered *run = RegisteredOf(runWindow);
+  if (!run || !ProgramHasKeyboard()) return false;
+  QWindow *focusWindow = QGuiApplication::focusWindow();
+  QWidget *receiver = focusWindow ? Receiver(focusWindow) : nullptr;
+  if (!receiver) return false;
+  // Qt drops the keys of a blocked window; a deaf box drops them itself.
+  const QWidget *typedIn = receiver->window();
+  if (!IsOnScreen(typedIn) || IsBlockedByModal(typedIn) || Deaf(typedIn)) return false;
+  if (typedIn != run->widget && IsBlockedByModal(run->widget)) return false;
+  return EnterAnswers(*run, receiver);
 }
 
 void CPressLatch::Set() {

@@ -25,7 +25,8 @@
 // - While a window reports that the client's answers are under way (a threshold run, the
 //   automatic test), Enter typed where it does nothing for the operator (another of our windows
 //   that is no box, on itself or a button) reaches it instead. A text box, a list, a file
-//   dialog or any other box keeps its Enter.
+//   dialog or any other box keeps its Enter. EnterReaches asks the same rule of the key focus
+//   as it is now: a run goes on only while the answer is yes.
 // - A box the program raised by itself is deaf to keys for a while (MakeDeaf).
 // - A key whose waiting release ran handlers that opened or closed a window, or deleted what the
 //   key was aimed at, is dropped: it was pressed for a screen that is no longer there.
@@ -62,9 +63,9 @@ class IKeyWindow {
   virtual bool TakesWindowKeys() const = 0;
   virtual bool AllowsKeyRepeat() const = 0;
   virtual bool ClientAnswersUnderWay() const = 0;
-  // A box or dialog that the operator answers, as opposed to a window the program runs in (the
-  // main window, a modeless window).
-  virtual bool IsBox() const = 0;
+  // A modal window that is not the main one: a box or dialog that the operator answers, as
+  // opposed to a window the program runs in (the main window, a modeless window).
+  virtual bool IsModalBox() const = 0;
   // The window's own key rules; true swallows the key.
   virtual bool FilterKey(QKeyEvent *event) = 0;
 
@@ -87,6 +88,15 @@ class CKeyDoor : public QObject {
 
   // `window` takes no key until `ms` have passed on the clock seam (a click still works).
   void MakeDeaf(QWidget *window, int ms);
+
+  // Whether the client's Enter, typed now where the keyboard is, would reach the window
+  // `runWindow` as an answer (asked as if its answers were under way): the program holds the
+  // keyboard and the key focus is on that window, or on another window of ours that is no box,
+  // on the window or a control of it that does not keep Enter; that window on the screen and not
+  // blocked, and no box of `runWindow` in front of it. A text box, a list, an open pop-up or
+  // menu, a file dialog, any box, another program or a window off the screen: no. The door
+  // routes a real Enter by the same rule.
+  bool EnterReaches(const QWidget *runWindow) const;
 
   // Drops a waiting release and what is known of keys (between tests).
   void Reset();
@@ -111,8 +121,11 @@ class CKeyDoor : public QObject {
   };
 
   CKeyDoor();
-  bool Take(QKeyEvent *event, const QPointer<QObject> &target, QWidget *receiver);
-  bool Admit(QKeyEvent *event, QWidget *receiver);
+  // true: the door keeps the key (held back for its pair, dropped as a repeat, or dropped because
+  // the screen changed under it).
+  bool Keeps(QKeyEvent *event, const QPointer<QObject> &target, QWidget *receiver);
+  // true: the key is swallowed here (a deaf box, Enter handed to a run, a window's own rules).
+  bool Swallows(QKeyEvent *event, QWidget *receiver);
   bool TakeRepeat(QKeyEvent *event, QWidget *receiver);
   void DeliverHeldRelease();
   // A key the door made or moved: its window's rules, then its delivery.
@@ -122,10 +135,17 @@ class CKeyDoor : public QObject {
   void NoteRelease(const QKeyEvent *event);
   void NotePress(const QKeyEvent *event, bool fresh);
   IKeyWindow *KeyWindowOf(const QWidget *window) const;
-  IKeyWindow *AnswerWindow(const QWidget *typedIn, const QWidget *receiver) const;
+  const Registered *RegisteredOf(const QWidget *window) const;
+  // The window whose client answers are under way, if any.
+  const Registered *RunUnderWay() const;
+  // Whether Enter typed at `receiver` is an answer for `run`'s window: typed on it (its key rules
+  // take it), or on another of our windows that is no box where Enter does nothing for the
+  // operator.
+  bool EnterAnswers(const Registered &run, const QWidget *receiver) const;
   bool RepeatAllowed(const QKeyEvent *event, const QWidget *receiver) const;
   bool Deaf(const QWidget *window) const;
   static KeyId KeyOf(const QKeyEvent *event);
+  // Where a key that arrives at `watched` goes, as Qt hands it on.
   static QWidget *Receiver(QObject *watched);
 
   // The keys being handed on now, innermost last: a key is known by its address only while it

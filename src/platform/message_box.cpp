@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/dialog.h"
 #include "platform/key_door.h"
 #include "platform/window_focus.h"
@@ -16,7 +19,10 @@
 namespace {
 
 // While a box waits modeless, the windows it will block take no click and no key: the click
-// that brings the operator back must not press a button behind an unread message.
+// that brings the operator back must not press a button behind an unread message. A window
+// shown after the hold began stands in front of the box, not behind it: another message raised
+// meanwhile (waiting too, or exec'd inside this box's wait once the operator is back). It takes
+// its input, and so do its pop-ups, or the operator could answer neither box.
 class HoldInputBehind : public QObject {
  public:
   explicit HoldInputBehind(QWidget *box) : m_pBox(box) { qApp->installEventFilter(this); }
@@ -25,6 +31,10 @@ class HoldInputBehind : public QObject {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     switch (event->type()) {
+      case QEvent::Show:
+        // Shown by the program; a window the window system restores was there before.
+        if (watched->isWidgetType() && !event->spontaneous()) NoteShown(static_cast<QWidget *>(watched));
+        return false;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -37,13 +47,43 @@ class HoldInputBehind : public QObject {
     }
     if (!m_pBox) return false;
     // Real input reaches a window before its widgets (and the key door there).
-    if (watched->isWindowType()) return watched != m_pBox->windowHandle();
+    if (watched->isWindowType()) return !InFront(WidgetOf(static_cast<QWindow *>(watched)));
     if (!watched->isWidgetType()) return false;
-    return static_cast<QWidget *>(watched)->window() != m_pBox;
+    return !InFront(static_cast<QWidget *>(watched)->window());
   }
 
  private:
+  // A window one answers; a pop-up or tool tip belongs to the window that opened it.
+  static bool StandsAlone(const QWidget *w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+  }
+
+  static QWidget *WidgetOf(const QWindow *window) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == window) return w;
+    return nullptr;
+  }
+
+  void NoteShown(QWidget *w) {
+    if (!w->isWindow() || !StandsAlone(w) || w == m_pBox) return;
+    std::erase_if(m_shownSince, [](const QPointer<QWidget> &p) { return !p; });
+    if (std::find(m_shownSince.begin(), m_shownSince.end(), w) == m_shownSince.end()) m_shownSince.emplace_back(w);
+  }
+
+  // The box, a window shown since the hold began, or a pop-up of one of them.
+  bool InFront(const QWidget *top) const {
+    for (int guard = 0; top && guard < 64; ++guard) {
+      if (top == m_pBox || std::find(m_shownSince.begin(), m_shownSince.end(), top) != m_shownSince.end())
+        return true;
+      if (StandsAlone(top) || !top->parentWidget()) return false;
+      top = top->parentWidget()->window();
+    }
+    return false;
+  }
+
   QPointer<QWidget> m_pBox;
+  std::vector<QPointer<QWidget>> m_shownSince;  // in front of the box
 };
 
 class QtMessageBoxPresenter : public IMessageBoxPresenter {

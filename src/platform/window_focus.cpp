@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -219,6 +220,8 @@ bool ProgramHasKeyboard() {
   return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
+bool IsOnScreen(const QWidget *window) { return window && OnScreen(window->window()); }
+
 bool IsBlockedByModal(const QWidget *window) {
   if (!window) return false;
   const QWindow *handle = window->window()->windowHandle();
@@ -258,111 +261,4 @@ bool IsOwnedBy(const QWidget *w, const QWidget *owner) {
   for (const QWidget *o = Owner(w); o && guard < 64; o = Owner(o), ++guard)
     if (o == owner) return true;
   return false;
-}
-
-// ---- CKeysLostWatch ----
-
-CKeysLostWatch::CKeysLostWatch(QWidget *window, std::function<bool()> active, std::function<void()> stop,
-                               std::function<void()> tell)
-    : m_pWindow(window), m_active(std::move(active)), m_stop(std::move(stop)), m_tell(std::move(tell)) {
-  // The keeper's record of the application's state is updated before this watch hears of it.
-  WatchWindowFocus();
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { Check(); });
-  // Every window's comings and goings: while the watched window is off the screen, another
-  // window of ours that can take the keys still carries the client's Enter to it.
-  qApp->installEventFilter(this);
-}
-
-CKeysLostWatch::~CKeysLostWatch() { qApp->removeEventFilter(this); }
-
-bool CKeysLostWatch::eventFilter(QObject *watched, QEvent *event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked || type == QEvent::Expose) {
-    NoteWindowState(watched, event);
-    if (m_pWindow) Check();
-    return false;
-  }
-  if (type != QEvent::WindowStateChange && type != QEvent::Hide && type != QEvent::Show) return false;
-  if (!m_pWindow || !watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow()) return false;
-  if (watched == m_pWindow) {
-    switch (type) {
-      case QEvent::WindowStateChange: m_bOffScreen = m_pWindow->isMinimized(); break;
-      case QEvent::Hide:
-        // Spontaneous: the window system took the window away (minimised, unmapped). Otherwise
-        // the program hid it, as it closes: nothing is left to tell.
-        if (!event->spontaneous()) {
-          m_bOffScreen = false;
-          m_bPending = false;
-          m_grace.Stop();
-          return false;
-        }
-        m_bOffScreen = true;
-        break;
-      case QEvent::Show:
-        if (event->spontaneous()) m_bOffScreen = m_pWindow->isMinimized();
-        break;
-      default: break;
-    }
-  }
-  Check();
-  return false;
-}
-
-bool CKeysLostWatch::WatchedOnScreen() const { return !m_bOffScreen && OnScreen(m_pWindow); }
-
-// Whether a window of ours other than the watched one is on the screen and not blocked: the
-// client's Enter typed there still reaches the test.
-bool CKeysLostWatch::OtherWindowTakesKeys() const {
-  for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w == m_pWindow || !IsKeyWindow(w) || !OnScreen(w)) continue;
-    if (!IsBlockedByModal(w)) return true;
-  }
-  return false;
-}
-
-bool CKeysLostWatch::KeysReachUs() const {
-  return ProgramHasKeyboard() && (WatchedOnScreen() || OtherWindowTakesKeys());
-}
-
-void CKeysLostWatch::Check() {
-  if (KeysReachUs()) {
-    m_grace.Stop();
-    if (m_bPending && WatchedOnScreen()) QueueTell();
-    return;
-  }
-  if (m_bPending || !m_active || !m_active()) {
-    m_grace.Stop();
-    return;
-  }
-  // Minimised or taken off the screen with nothing else to type in: no flicker, stop now.
-  if (m_bOffScreen && !OtherWindowTakesKeys()) {
-    Stop();
-    return;
-  }
-  if (m_grace.IsActive()) return;
-  m_grace.Start(kKeysLostGraceMs, [this] {
-    m_grace.Stop();
-    if (!m_bPending && m_active && m_active() && !KeysReachUs()) Stop();
-  });
-}
-
-void CKeysLostWatch::Stop() {
-  m_grace.Stop();
-  m_bPending = true;
-  if (m_stop) m_stop();
-}
-
-void CKeysLostWatch::QueueTell() {
-  if (m_bTellQueued) return;
-  m_bTellQueued = true;
-  // Not inside the window system's event: the message runs a loop of its own.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_bTellQueued = false;
-        if (!m_bPending || !m_pWindow || !WatchedOnScreen() || !ProgramHasKeyboard()) return;
-        m_bPending = false;
-        if (m_tell) m_tell();
-      },
-      Qt::QueuedConnection);
 }

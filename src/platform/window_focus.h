@@ -17,22 +17,11 @@
 // Installed once, from the places where our windows and boxes appear (WatchWindowFocus);
 // it is an application event filter.
 //
-// CKeysLostWatch is for windows whose activity needs the client's keys (a threshold run, the
-// automatic test): when no window of ours can take the client's Enter, the activity stops, and
-// the window says why once a window of ours has the keys again and it is back on the screen.
-// The keys are gone when the program as a whole has lost the keyboard (Qt's application state
-// is no longer Active: another program has it, the desktop was switched or shown), or when the
-// watched window is off the screen (minimised, hidden or unmapped by the window system) and no
-// other window of ours is on the screen, unblocked, to take them. A window minimised or taken
-// off the screen stops the activity at once; a loss of the keyboard only after
-// kKeysLostGraceMs, so that a moment's flicker of the focus stops nothing.
+// Whether the client's Enter can reach a run is the key door's answer (CKeyDoor::EnterReaches),
+// which asks these rules where the keys are now.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <functional>
-
-#include "platform/platform_clock.h"
 
 class QWidget;
 
@@ -47,13 +36,13 @@ QWidget *FrontWindow(QWidget *window);
 // its last WindowBlocked or WindowUnblocked event gave it.
 bool IsBlockedByModal(const QWidget *window);
 
+// Whether `window` (its top-level window) is on the screen for the operator to type in: shown,
+// not minimised, and not taken off the screen by the window system (another desktop shown).
+bool IsOnScreen(const QWidget *window);
+
 // Whether the program has the keyboard: Qt's application state is Active, as its last
 // applicationStateChanged said.
 bool ProgramHasKeyboard();
-
-// How long the program may be without the keyboard before a run that needs the client's keys
-// stops: longer than the focus takes to move between two windows.
-inline constexpr int kKeysLostGraceMs = 500;
 
 // Windows one types into (a window, a dialog, a window-modal message box); not menus, lists'
 // pop-ups, tool tips or the splash.
@@ -61,35 +50,3 @@ bool IsKeyWindow(const QWidget *w);
 
 // Whether `w` was opened by `owner`: a box or dialog of that window, or of one of its own.
 bool IsOwnedBy(const QWidget *w, const QWidget *owner);
-
-class CKeysLostWatch : public QObject {
- public:
-  // `active`: whether something that needs the client's keys is under way. `stop`: stops it,
-  // as its own STOP would. `tell`: says why it stopped; runs outside the event that brought
-  // the keys back, at most once per stop.
-  CKeysLostWatch(QWidget *window, std::function<bool()> active, std::function<void()> stop,
-                 std::function<void()> tell);
-  ~CKeysLostWatch() override;
-  CKeysLostWatch(const CKeysLostWatch &) = delete;
-  CKeysLostWatch &operator=(const CKeysLostWatch &) = delete;
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
- private:
-  void Check();
-  void Stop();
-  void QueueTell();
-  bool WatchedOnScreen() const;
-  bool OtherWindowTakesKeys() const;
-  bool KeysReachUs() const;
-
-  QPointer<QWidget> m_pWindow;
-  std::function<bool()> m_active;
-  std::function<void()> m_stop;
-  std::function<void()> m_tell;
-  CPlatformTimer m_grace;
-  bool m_bPending = false;    // stopped; the message has not been shown yet
-  bool m_bTellQueued = false;
-  bool m_bOffScreen = false;  // the window system minimised or unmapped the watched window
-};

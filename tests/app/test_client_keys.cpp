@@ -191,9 +191,9 @@ TEST_P(EnterFromAnotherWindow, AnswersTheTestAndDoesNothingWhereItWasTyped) {
   ASSERT_EQ(test->windowModality(), Qt::WindowModal);
 
   QWidget *target = nullptr;
+  QCoreApplication::processEvents();  // the test window's own activation as it appeared
   if (typedIn == TypedIn::GraphView) {
     // The client's Enter lands where the keyboard focus went: Graph View's Load file button.
-    QCoreApplication::processEvents();  // the test window's own activation as it appeared
     ASSERT_TRUE(ActivateWindow(form));
     form->GetDlgItem(PrintFormIds::kLoadFile)->setFocus();
     target = KeyTarget(form);
@@ -282,6 +282,8 @@ TEST(EnterLatchAfterAFailure, ARestartedRunTakesTheFirstAnswer) {
     ASSERT_TRUE(form.Create());
     CTX_SEMI_CHK semi;
     ASSERT_TRUE(semi.Open());
+    // The keys where the client types: the client's Enter reaches the run from either window.
+    ActivateWindow(inGraphView ? static_cast<QWidget *>(&form) : &semi);
     clock->Advance(1000);
     for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(0, b)] = b == 0 ? 60 : 50;
     QWidget *keys = inGraphView ? FocusOf(&form) : nullptr;  // the 6-band window's: after START
@@ -488,6 +490,7 @@ TEST(EnterLatchAfterSilence, APressAfterASecondsSilenceIsTheNextAnswer) {
       CTX_FULL_CHK full;
       CDialogBase *test = which == TestWindow::SixBand ? static_cast<CDialogBase *>(&semi) : &full;
       ASSERT_TRUE(test->Open());
+      ActivateWindow(test);  // as the window system does: the client's Enter reaches it
       clock->Advance(1000);  // the link watch enables the controls
       int nextBandCode = 0;  // the band after the second answer: 1000 Hz, or the third semitone
       if (which == TestWindow::SixBand) {

@@ -299,8 +299,8 @@ TEST_F(DesktopTest, AClickOnTheMainWindowLeavesTheKeysWithTheTestWindow) {
 }
 
 // 2 s into a 6-band run the operator minimises the test window (openbox minimises the whole
-// program): the run stops at once, with no step of the run's time passing, as STOP stops it,
-// and plays nothing more; back on the screen, the window says why.
+// program): the run stops within the grace, as STOP stops it, and plays nothing more; back on
+// the screen, the window says why.
 TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
   devsim::SimDevice device;
   CRIDIRIDlg &dlg = Connect(device);
@@ -345,7 +345,7 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
          stopLatencyMs = std::chrono::duration<double, std::milli>(Clock::now() - minimisedReal).count();
          return true;
        },
-       {}, false},
+       {}, true},
       {"5 s more of the run's time", [&] { return m_clock->NowMs() - stoppedAt >= 5000; }, {}, true},
       RealWait("frames on their way arrive", 300),
       {"minimised still", [] { return true; }, [&] { g_desktop->Activate(semi.winId()); }, false},
@@ -368,8 +368,7 @@ TEST_F(DesktopTest, AMinimisedRunStopsAndSaysWhyWhenBack) {
   });
   ASSERT_EQ(failed, "");
   std::printf("stop frame %.0f ms (real) after the minimise request\n", stopLatencyMs);
-  // The stop's own pause between the tone-off and the stop frame is the only time that passed.
-  EXPECT_LE(stoppedAt - minimisedAt, 1000) << "the run's time moved on before it stopped";
+  EXPECT_LE(stoppedAt - minimisedAt, kKeysLostGraceMs + 1000) << "the run's time moved on before it stopped";
   auto f = frames();
   f.erase(f.begin(), f.begin() + static_cast<long>(std::min(framesAtStart, f.size())));
   const long at = stopIndex(f);

@@ -64,6 +64,7 @@ class AutoWindowTest : public ::testing::Test {
     g_strContact = "AIR";
     dlg_ = std::make_unique<C>();
     ASSERT_TRUE(dlg_->Open());
+    ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
   }
   void TearDown() override {
     if (dlg_->IsOpen()) {
@@ -526,6 +527,7 @@ TEST_F(AutoWindowTest, ChartKeepsTheTransducerItOpenedWith) {
     dlg_->SendClose();
     g_nTransducer = 1;  // HEAD PHONE
     ASSERT_TRUE(dlg_->Open());
+    ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
     Activate();
     if (finished) {
       RunTest([](const Tone &t) { return t.level >= 30; });
@@ -649,6 +651,7 @@ class AutoSaveQuestionTest : public AutoWindowTest {
       dlg_->SendClose();
     }
     ASSERT_TRUE(dlg_->Open());
+    ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
     Activate();
     RunTest([](const Tone &t) { return t.level >= (t.ear ? 50 : 30); });
     ASSERT_TRUE(dlg_->Unsaved());

@@ -16,6 +16,7 @@
 #include "devsim/sim_device.h"
 #include "support/devsim_port.h"
 #include "support/frame_recorder.h"
+#include "support/input_events.h"
 #include "support/test_frames.h"
 #include "support/timed_keys.h"
 
@@ -318,6 +319,7 @@ TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
     {
       CTX_FULL_CHK full;
       ASSERT_TRUE(full.Open());
+      ActivateWindow(&full);  // as the window system does: the client's Enter reaches it
       clock->Advance(1000);
       full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
       full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
@@ -329,6 +331,7 @@ TEST_F(RunsOnSimulatedAudiometer, TheDeviceLogsEveryFrameOfBothRuns) {
     {
       CTX_SEMI_CHK semi;
       ASSERT_TRUE(semi.Open());
+      ActivateWindow(&semi);  // as the window system does: the client's Enter reaches it
       clock->Advance(1000);
       semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
       AnswerEveryTone(clock.clock(), tee, &semi, 12);
@@ -373,6 +376,7 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
     {
       CTX_SEMI_CHK semi;
       ASSERT_TRUE(semi.Open());
+      ActivateWindow(&semi);  // as the window system does: the client's Enter reaches it
       clock->Advance(1000);
       semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
       const std::vector<int> answered = AnsweringClient(clock.clock(), tee, semi, 30, how).answered;
@@ -396,6 +400,7 @@ TEST_F(RunsOnSimulatedAudiometer, ADoublePressOrAHeldKeyAnswersOnceInBothRuns) {
     {
       CTX_FULL_CHK full;
       ASSERT_TRUE(full.Open());
+      ActivateWindow(&full);  // as the window system does: the client's Enter reaches it
       clock->Advance(1000);
       full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(2), true);
       full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
@@ -443,6 +448,7 @@ TEST_F(RunsOnSimulatedAudiometer, SixBandRunTakesOneAnswerABandFromClientsWhoPre
     SCOPED_TRACE(client.name);
     CTX_SEMI_CHK semi;
     ASSERT_TRUE(semi.Open());
+    ActivateWindow(&semi);  // as the window system does: the client's Enter reaches it
     clock->Advance(1000);
     for (int b = 0; b < kSemiBands; ++b) g_semiLevel[SemiLevelIndex(0, b)] = static_cast<uint8_t>(client.levelsBefore);
     semi.Button(CTX_SEMI_CHK::IDC_BTN_AHL)->click();
@@ -479,6 +485,7 @@ TEST_F(RunsOnSimulatedAudiometer, Band72RunTakesOneAnswerABandFromClientsWhoPres
     SCOPED_TRACE(client.name);
     CTX_FULL_CHK full;
     ASSERT_TRUE(full.Open());
+    ActivateWindow(&full);  // as the window system does: the client's Enter reaches it
     clock->Advance(1000);
     for (int row = 1; row <= 2; ++row)
       for (int k = 0; k < kBandSemitones; ++k)
@@ -526,6 +533,7 @@ TEST_F(RunsOnSimulatedAudiometer, StopThroughDamagedRepliesAndALoadSilenceTheTon
 
     CTX_FULL_CHK full;
     ASSERT_TRUE(full.Open());
+    ActivateWindow(&full);  // as the window system does: the client's Enter reaches it
     clock->Advance(1000);
     full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(0), true);
     full.Button(CTX_FULL_CHK::IDC_BTN_AHL)->click();
@@ -568,6 +576,7 @@ TEST_F(RunsOnSimulatedAudiometer, Band72StopInTheStartDelayStopsAndAStartAfterIt
   TeeFrameRecorder tee;
   CTX_FULL_CHK full;
   ASSERT_TRUE(full.Open());
+  ActivateWindow(&full);  // as the window system does: the client's Enter reaches it
   clock->Advance(1000);
   full.Button(CTX_FULL_CHK::BandButtonId(6))->click();
   full.CheckDlgButton(CTX_FULL_CHK::AhlBoxId(1), true);
@@ -616,6 +625,7 @@ TEST_F(RunsOnSimulatedAudiometer, DamagedRepliesEndTheAutomaticTestAndSaySo) {
   TeeFrameRecorder tee;
   CAUTOMEASURE test;
   ASSERT_TRUE(test.Open());
+  ActivateWindow(&test);  // as the window system does: the client's Enter reaches it
   clock->Advance(1000);
   test.Button(CAUTOMEASURE::IDC_BTN_START)->click();
   clock->Advance(5000);  // tones from 3 s on

@@ -44,6 +44,7 @@ class FullRunTest : public ::testing::Test {
     g_nDeviceEdition = kEditionRudovu;
     dlg_ = std::make_unique<CTX_FULL_CHK>();
     ASSERT_TRUE(dlg_->Open());
+    ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
     clock_->Advance(1000);  // the link watch enables the controls
     rec_.sent.clear();
   }
@@ -241,6 +242,7 @@ TEST_F(FullRunTest, AdjacentOctavesStartBelowTheLastThresholdOthersBelowTheirOwn
     SCOPED_TRACE(c.second);
     if (!dlg_->IsOpen()) {
       ASSERT_TRUE(dlg_->Open());
+      ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
       clock_->Advance(1000);
     }
     g_bandLevel[BandIndexOfRow(1, 0)] = 100;

@@ -41,6 +41,7 @@ class SemiRunTest : public ::testing::Test {
     g_nTransducer = 2;
     dlg_ = std::make_unique<CTX_SEMI_CHK>();
     ASSERT_TRUE(dlg_->Open());
+    ActivateWindow(dlg_.get());  // as the window system does: the client's Enter reaches it
     clock_->Advance(1000);
     rec_.sent.clear();
   }

@@ -1,27 +1,36 @@
-// A run or test that can no longer hear the client stops as its STOP stops it, and the window
-// says why, once, when a window of the program has the keys again: at once when the window
-// system takes its window off the screen (minimised) and no other window can take the keys,
-// and after the grace when the program loses the keyboard (another program took it, the
-// desktop was switched or shown). Each of the three windows is played from the same start on
-// the virtual clock, once to a click on STOP and once to the loss of the keys timed to stop
-// it at the same moment: the frames that follow (with their times), the levels and the
-// buttons must be the same. The application state is Qt's applicationStateChanged, emitted
-// here as the window system would have Qt emit it.
+// A run or test goes on only while the client's Enter, typed now, would reach it; otherwise,
+// once the keys have been away for the grace in all, it stops as its STOP stops it, and the
+// window says why once the client's Enter would reach it again. Each of the three windows is
+// played from the same start on the virtual clock, once to a click on STOP and once to each way
+// the keys can go (the window minimised, another program, Graph View's printer box, its open
+// list, a context menu, a file dialog, a box of Graph View) timed to stop it at the same moment:
+// the frames that follow (with their times), the levels and the buttons must be the same. The
+// application state is Qt's applicationStateChanged, emitted here as the window system would
+// have Qt emit it.
 #include "audiometry/automeasure.h"
 #include "audiometry/semi_test.h"
 #include "audiometry/tx_full_chk.h"
 #include "audiometry/tx_semi_chk.h"
 #include "audiometry/unheard_stop.h"
+#include "platform/key_door.h"
 #include "platform/window_focus.h"
+#include "reports/print_form.h"
 #include "results/band_tables.h"
 #include "shared/globals.h"
 #include "support/frame_recorder.h"
+#include "support/input_events.h"
 #include "support/process_state.h"
 #include "support/test_frames.h"
+#include "support/timed_keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +42,9 @@ namespace {
 
 using Frame = std::vector<uint8_t>;
 using test_frames::IsToneOn;
+
+// A tone switched on by a threshold run (0xA3) or presented by the automatic test (0xA1).
+bool IsTonePresented(const Frame &f) { return f.size() == 8 && (f[1] == 0xA3 || f[1] == 0xA1) && f[6] == 1; }
 
 // One window's part in the table: how it is made and its run started, how STOP is pressed,
 // whether the run is under way, and what it has measured.
@@ -91,8 +103,25 @@ struct Outcome {
   bool toneAfter = false;
 };
 
-// How the run is stopped: by its STOP, by a minimise, by the program losing the keyboard.
-enum class Way { Stop, Minimise, KeyboardLost };
+// Where the keys go, or STOP.
+enum class Way { Stop, Minimise, AnotherProgram, PrinterBox, PrinterList, ContextMenu, FileDialog, GraphViewBox };
+
+const char *WayName(Way way) {
+  switch (way) {
+    case Way::Stop: return "STOP";
+    case Way::Minimise: return "test window minimised";
+    case Way::AnotherProgram: return "another program";
+    case Way::PrinterBox: return "Graph View's printer box";
+    case Way::PrinterList: return "the printer box's open list";
+    case Way::ContextMenu: return "a context menu";
+    case Way::FileDialog: return "a file dialog of Graph View";
+    case Way::GraphViewBox: return "a message box of Graph View";
+  }
+  return "";
+}
+
+const Way kLossWays[] = {Way::Minimise,    Way::AnotherProgram, Way::PrinterBox,  Way::PrinterList,
+                         Way::ContextMenu, Way::FileDialog,     Way::GraphViewBox};
 
 // The application state as Qt reports it.
 void SetProgramHasKeyboard(bool has) {
@@ -100,62 +129,91 @@ void SetProgramHasKeyboard(bool has) {
                                                                           : Qt::ApplicationInactive);
 }
 
+void Settle() {
+  QApplication::processEvents();
+  QApplication::processEvents();
+}
+
 const DialogTemplate kMainTpl = {1, "Main", {9, "MS Shell Dlg"}, 160, 80, kDsAppWindow,
                                  {{1001, ControlKind::PushButton, "Test", 10, 10, 50, 14}}};
+
+// The test window with Graph View open beside it, and whatever holds the keys away from both.
+struct Scene {
+  std::unique_ptr<CDialogBase> dlg;
+  std::unique_ptr<CPRINT_FORM> graph;
+  std::unique_ptr<QMenu> menu;
+  std::unique_ptr<QFileDialog> files;
+  std::unique_ptr<QMessageBox> box;
+  std::unique_ptr<QTemporaryDir> dir;
+
+  QComboBox *PrinterBox() const { return graph->Combo(PrintFormIds::kPrinterCombo); }
+
+  // The operator puts the keys where the client's Enter does not reach the run.
+  void TakeKeys(Way way) {
+    switch (way) {
+      case Way::Stop: return;
+      case Way::Minimise: dlg->showMinimized(); break;
+      case Way::AnotherProgram: SetProgramHasKeyboard(false); break;
+      case Way::PrinterBox:
+      case Way::PrinterList:
+        ActivateWindow(graph.get());
+        PrinterBox()->setFocus();
+        if (way == Way::PrinterList) {
+          if (PrinterBox()->count() == 0) PrinterBox()->addItem(QStringLiteral("RIDIRI-PDF,PDF printer"));
+          PrinterBox()->showPopup();
+        }
+        break;
+      case Way::ContextMenu:
+        ActivateWindow(graph.get());
+        menu = std::make_unique<QMenu>(graph.get());
+        menu->addAction(QStringLiteral("Copy"));
+        menu->popup(graph->mapToGlobal(QPoint(40, 40)));
+        break;
+      case Way::FileDialog:
+        ActivateWindow(graph.get());
+        dir = std::make_unique<QTemporaryDir>();
+        files = std::make_unique<QFileDialog>(graph.get(), QStringLiteral("Open"), dir->path());
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->setWindowModality(Qt::WindowModal);
+        files->show();
+        break;
+      case Way::GraphViewBox:
+        ActivateWindow(graph.get());
+        box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Graph View"),
+                                            QStringLiteral("Replace?"), QMessageBox::Yes | QMessageBox::No,
+                                            graph.get());
+        box->setWindowModality(Qt::WindowModal);
+        box->show();
+        break;
+    }
+    Settle();
+  }
+
+  // Back where the client's Enter reaches the run: the test window with the keys.
+  void GiveKeysBack(Way way) {
+    switch (way) {
+      case Way::Minimise: dlg->showNormal(); break;
+      case Way::AnotherProgram: SetProgramHasKeyboard(true); break;
+      case Way::PrinterList: PrinterBox()->hidePopup(); break;
+      case Way::ContextMenu: menu->close(); break;
+      case Way::FileDialog: files->reject(); break;
+      case Way::GraphViewBox: box->close(); break;
+      default: break;
+    }
+    Settle();
+    ActivateWindow(dlg.get());
+    Settle();
+  }
+};
 
 class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
  protected:
   void TearDown() override { SetProgramHasKeyboard(true); }
 
-  // Opens a fresh window, starts its run, and stops it `playMs` into the run, by `way`; then
-  // plays on for 10 s. The keyboard is lost kKeysLostGraceMs before that moment.
-  Outcome Play(Way way, int playMs) {
-    const UnheardCase &c = GetParam();
-    ScopedVirtualClock clock;
-    TimedFrameRecorder rec;
-    std::unique_ptr<CDialogBase> dlg = OpenFresh();
-    EXPECT_TRUE(dlg->IsOpen());
-    clock->Advance(1000);  // the link watch brings the controls alive
-    c.start(*dlg);
-    // Each way acts at the same moment and in the same order among the timers due then: STOP
-    // and the minimise from a timer started as the keyboard would be lost, the loss's stop
-    // from the grace timer that starts just after it.
-    clock->Advance(playMs - kKeysLostGraceMs);
-    size_t from = 0;
-    CPlatformTimer act;
-    act.Start(kKeysLostGraceMs, [&] {
-      act.Stop();
-      from = rec.sent.size();
-      if (way == Way::Minimise) dlg->showMinimized();
-      if (way == Way::Stop) c.pressStop(*dlg);
-    });
-    if (way == Way::KeyboardLost) SetProgramHasKeyboard(false);
-    clock->Advance(kKeysLostGraceMs - 1);
-    EXPECT_TRUE(c.running(*dlg)) << "stopped before its moment";
-    clock->Advance(1);
-    const int64_t at = clock->NowMs();
-    Outcome o;
-    o.running = c.running(*dlg);
-    o.levels = c.levels(*dlg);
-    const size_t stopped = rec.sent.size();
-    clock->Advance(10000);
-    QApplication::processEvents();
-    for (size_t i = from; i < rec.sent.size(); ++i) {
-      o.frames.emplace_back(rec.sent[i].at - at, rec.sent[i].frame);
-      if (i >= stopped && IsToneOn(rec.sent[i].frame)) o.toneAfter = true;
-    }
-    EXPECT_EQ(boxes_.Count(), 0) << "a message while no window has the keys";
-    if (way == Way::Minimise) dlg->showNormal();
-    if (way == Way::KeyboardLost) SetProgramHasKeyboard(true);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    if (dlg->IsOpen()) dlg->DestroyWindow();
-    return o;
-  }
-
   // A new window of the case's kind, open on a connected device's state, its levels at 40.
   std::unique_ptr<CDialogBase> OpenFresh() {
     ResetProcessState();
+    CKeyDoor::Instance().Reset();
     g_bDeviceSeen = 1;
     g_nTransducer = 2;
     g_nDeviceEdition = kEditionRudovu;
@@ -163,38 +221,93 @@ class UnheardStopTest : public ::testing::TestWithParam<UnheardCase> {
     std::unique_ptr<CDialogBase> dlg = GetParam().make();
     dlg->Open();
     // The window system's activation: the program has the keyboard.
-    QApplication::processEvents();
+    Settle();
     EXPECT_TRUE(ProgramHasKeyboard());
     return dlg;
   }
 
-  // Opens a fresh window and starts its run; 3 s into it.
-  std::unique_ptr<CDialogBase> StartRun(VirtualClock &clock) {
-    std::unique_ptr<CDialogBase> dlg = OpenFresh();
-    EXPECT_TRUE(dlg->IsOpen());
-    clock.Advance(1000);
-    GetParam().start(*dlg);
-    clock.Advance(3000);
-    EXPECT_TRUE(GetParam().running(*dlg));
-    return dlg;
+  // The test window, then Graph View beside it (modeless, owned by no window); the keys back
+  // on the test window.
+  Scene OpenScene() {
+    Scene scene;
+    scene.dlg = OpenFresh();
+    EXPECT_TRUE(scene.dlg->IsOpen());
+    scene.graph = std::make_unique<CPRINT_FORM>();
+    EXPECT_TRUE(scene.graph->Create());
+    Settle();
+    EXPECT_TRUE(ActivateWindow(scene.dlg.get()));
+    return scene;
   }
 
-  static void Settle() {
-    QApplication::processEvents();
-    QApplication::processEvents();
+  // Opens the scene and starts the run; 3 s into it.
+  Scene StartRun(VirtualClock &clock) {
+    Scene scene = OpenScene();
+    clock.Advance(1000);
+    GetParam().start(*scene.dlg);
+    clock.Advance(3000);
+    EXPECT_TRUE(GetParam().running(*scene.dlg));
+    return scene;
+  }
+
+  static void Close(Scene &scene) {
+    if (scene.graph && scene.graph->IsOpen()) scene.graph->DestroyWindow();
+    if (scene.dlg->IsOpen()) scene.dlg->DestroyWindow();
+    Settle();
+  }
+
+  // Opens a fresh scene, starts its run, and stops it `playMs` into the run, by `way`: STOP at
+  // that moment, any other way taking the keys kKeysLostGraceMs before it. Then plays on for
+  // 10 s, gives the keys back, and closes.
+  Outcome Play(Way way, int playMs) {
+    const UnheardCase &c = GetParam();
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    Scene scene = OpenScene();
+    CDialogBase &dlg = *scene.dlg;
+    clock->Advance(1000);  // the link watch brings the controls alive
+    c.start(dlg);
+    // STOP acts from a timer started as the keys would go, so that it runs at the same moment
+    // and in the same order among the timers due then as the grace's stop.
+    clock->Advance(playMs - kKeysLostGraceMs);
+    size_t from = 0;
+    CPlatformTimer act;
+    act.Start(kKeysLostGraceMs, [&] {
+      act.Stop();
+      from = rec.sent.size();
+      if (way == Way::Stop) c.pressStop(dlg);
+    });
+    scene.TakeKeys(way);
+    clock->Advance(kKeysLostGraceMs - 1);
+    EXPECT_TRUE(c.running(dlg)) << "stopped before its moment";
+    clock->Advance(1);
+    const int64_t at = clock->NowMs();
+    Outcome o;
+    o.running = c.running(dlg);
+    o.levels = c.levels(dlg);
+    const size_t stopped = rec.sent.size();
+    clock->Advance(10000);
+    Settle();
+    for (size_t i = from; i < rec.sent.size(); ++i) {
+      o.frames.emplace_back(rec.sent[i].at - at, rec.sent[i].frame);
+      if (i >= stopped && IsToneOn(rec.sent[i].frame)) o.toneAfter = true;
+    }
+    EXPECT_EQ(boxes_.Count(), 0) << "a message while the client's Enter cannot reach the test";
+    scene.GiveKeysBack(way);
+    Close(scene);
+    return o;
   }
 
   ScriptedMessageBoxes boxes_;
 };
 
-TEST_P(UnheardStopTest, LosingTheKeysStopsTheRunAsStopDoesAndTellsOnceWhenBack) {
+TEST_P(UnheardStopTest, KeysAwayStopTheRunAsStopDoesAndItIsToldOnceWhenBack) {
   // In the start delay (the threshold runs' 1.6 s, before the automatic test's first tone)
   // and well into the run.
   for (int playMs : GetParam().moments) {
     const Outcome stopped = Play(Way::Stop, playMs);
     ASSERT_EQ(boxes_.Count(), 0);
-    for (Way way : {Way::Minimise, Way::KeyboardLost}) {
-      SCOPED_TRACE(testing::Message() << playMs << " ms, " << (way == Way::Minimise ? "minimised" : "keyboard lost"));
+    for (Way way : kLossWays) {
+      SCOPED_TRACE(testing::Message() << playMs << " ms, " << WayName(way));
       const Outcome lost = Play(way, playMs);
       EXPECT_FALSE(lost.running);
       EXPECT_FALSE(lost.toneAfter) << "a tone after the stop";
@@ -210,34 +323,147 @@ TEST_P(UnheardStopTest, LosingTheKeysStopsTheRunAsStopDoesAndTellsOnceWhenBack) 
   }
 }
 
-// The keyboard gone for less than the grace, again and again (the focus passing between
-// windows, a pop-up of another program): the run plays on exactly as it would undisturbed.
-TEST_P(UnheardStopTest, AFlickerOfTheKeyboardStopsNothing) {
+// The keys on Graph View itself or on a button of it: the client's Enter typed there reaches the
+// run, which goes on, and it answers exactly as the same Enter on the test window would.
+TEST_P(UnheardStopTest, OnGraphViewsBodyOrAButtonTheRunGoesOnAndEnterAnswers) {
   const UnheardCase &c = GetParam();
+  enum class Where { Nowhere, TestWindow, GraphBody, GraphButton };
+  // The frames of a run left alone, and when its first tone after 2.5 s came on.
   std::vector<std::vector<std::pair<int64_t, Frame>>> played;
-  for (bool flicker : {false, true}) {
+  int64_t pressAt = 0;
+  for (Where where : {Where::Nowhere, Where::TestWindow, Where::GraphBody, Where::GraphButton}) {
+    SCOPED_TRACE(static_cast<int>(where));
     ScopedVirtualClock clock;
     TimedFrameRecorder rec;
-    std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());
-    for (int i = 0; i < 4; ++i) {
-      if (flicker) SetProgramHasKeyboard(false);
-      clock->Advance(kKeysLostGraceMs - 50);
-      if (flicker) SetProgramHasKeyboard(true);
-      clock->Advance(300);
+    Scene scene = OpenScene();
+    clock->Advance(1000);
+    const int64_t start = clock->NowMs();
+    c.start(*scene.dlg);
+    QWidget *typedIn = scene.dlg.get();
+    if (where == Where::GraphBody || where == Where::GraphButton) {
+      ASSERT_TRUE(ActivateWindow(scene.graph.get()));
+      typedIn = scene.graph.get();
+      if (where == Where::GraphButton) scene.graph->Button(PrintFormIds::kPrint)->setFocus();
+      else scene.graph->setFocus();
+      Settle();
     }
-    EXPECT_TRUE(c.running(*dlg));
+    if (where == Where::Nowhere) {
+      clock->Advance(8000);
+      for (const TimedFrame &f : rec.sent)
+        if (pressAt == 0 && f.at - start >= 2500 && IsTonePresented(f.frame)) pressAt = f.at - start + 300;
+      ASSERT_NE(pressAt, 0);
+    } else {
+      clock->Advance(pressAt - (clock->NowMs() - start));
+      timed_keys::Tap(clock.clock(), typedIn, Qt::Key_Return);
+      clock->Advance(8000 - (clock->NowMs() - start));
+    }
+    EXPECT_TRUE(c.running(*scene.dlg)) << "stopped while the client's Enter could reach the run";
     Settle();
     EXPECT_EQ(boxes_.Count(), 0);
     std::vector<std::pair<int64_t, Frame>> frames;
-    for (const TimedFrame &f : rec.sent) frames.emplace_back(f.at, f.frame);
+    for (const TimedFrame &f : rec.sent) frames.emplace_back(f.at - start, f.frame);
     played.push_back(std::move(frames));
-    dlg->DestroyWindow();
+    Close(scene);
   }
-  EXPECT_EQ(played[0], played[1]);
+  EXPECT_NE(played[1], played[0]) << "the Enter on the test window changed nothing";
+  EXPECT_EQ(played[2], played[1]) << "Enter on Graph View's body";
+  EXPECT_EQ(played[3], played[1]) << "Enter on a button of Graph View";
 }
 
-// Minimised and back again with no run under way, or twice while stopped: no stop, no second
-// message. A window closed while minimised has nothing left to say when it opens again.
+// The time away counts in all: a return shorter than a second does not reset it, so short
+// losses add up to a stop; a single flicker shorter than the grace, or losses a second apart,
+// change nothing: the run plays exactly as it would undisturbed.
+TEST_P(UnheardStopTest, ShortLossesAddUpAndAFlickerChangesNothing) {
+  const UnheardCase &c = GetParam();
+  struct Pattern {
+    const char *name;
+    int awayMs;
+    int backMs;
+    int times;
+    int stopsAfterMs;  // from the first loss; 0: no stop
+  };
+  const Pattern patterns[] = {
+      {"one 0.2 s flicker", 200, 0, 1, 0},
+      {"0.45 s away, back for a second, four times", 450, 1000, 4, 0},
+      // 0.4 s away, 0.15 s back, then the third tenth of a second of the second loss.
+      {"0.4 s away, 0.15 s back, again and again", 400, 150, 20, 400 + 150 + 100},
+  };
+  std::vector<std::pair<int64_t, Frame>> undisturbed;
+  {
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    Scene scene = StartRun(clock.clock());
+    clock->Advance(8000);
+    for (const TimedFrame &f : rec.sent) undisturbed.emplace_back(f.at, f.frame);
+    Close(scene);
+  }
+  for (const Pattern &p : patterns) {
+    SCOPED_TRACE(p.name);
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    Scene scene = StartRun(clock.clock());
+    const int64_t first = clock->NowMs();
+    int64_t stoppedAt = 0;
+    for (int i = 0; i < p.times && !stoppedAt; ++i) {
+      SetProgramHasKeyboard(false);
+      for (int ms = 0; ms < p.awayMs && !stoppedAt; ++ms) {
+        // The moment the stop came, not the end of the pauses between its frames.
+        const int64_t at = clock->NowMs() + 1;
+        clock->Advance(1);
+        if (!c.running(*scene.dlg)) stoppedAt = at - first;
+      }
+      SetProgramHasKeyboard(true);
+      clock->Advance(p.backMs);
+    }
+    clock->Advance(8000 - (clock->NowMs() - first) + 3000);
+    EXPECT_EQ(stoppedAt, p.stopsAfterMs);
+    if (p.stopsAfterMs == 0) {
+      std::vector<std::pair<int64_t, Frame>> frames;
+      for (const TimedFrame &f : rec.sent)
+        if (f.at < first + 8000 - 3000) frames.emplace_back(f.at, f.frame);
+      std::vector<std::pair<int64_t, Frame>> expected;
+      for (const auto &f : undisturbed)
+        if (f.first < first + 8000 - 3000) expected.push_back(f);
+      EXPECT_EQ(frames, expected);
+      EXPECT_EQ(boxes_.Count(), 0);
+    } else {
+      Settle();
+      EXPECT_EQ(boxes_.Count(), 1);
+    }
+    boxes_.Clear();
+    Close(scene);
+  }
+}
+
+// The device given up while the keys are away, before or after the grace has stopped the run:
+// the device's message is the one the operator reads; nothing asks him to start the test again
+// while the device is gone.
+TEST_P(UnheardStopTest, ADeviceLostWhileTheKeysAreAwayLeavesItsOwnMessageAlone) {
+  const UnheardCase &c = GetParam();
+  for (int lostAfterMs : {200, kKeysLostGraceMs + 300}) {
+    SCOPED_TRACE(lostAfterMs);
+    ScopedVirtualClock clock;
+    TimedFrameRecorder rec;
+    Scene scene = StartRun(clock.clock());
+    SetProgramHasKeyboard(false);
+    clock->Advance(lostAfterMs);
+    SilenceDevice();
+    clock->Advance(3000);
+    EXPECT_FALSE(c.running(*scene.dlg));
+    SetProgramHasKeyboard(true);
+    ActivateWindow(scene.dlg.get());
+    Settle();
+    clock->Advance(1000);
+    Settle();
+    EXPECT_EQ(boxes_.Count(), 0) << "\"Test stopped\" over the lost device";
+    boxes_.Clear();
+    Close(scene);
+  }
+}
+
+// Minimised and back again with no run under way: no stop, no message. A window minimised
+// during a run, restored and minimised again: one message. A window closed while minimised has
+// nothing left to say when it opens again.
 TEST_P(UnheardStopTest, OnlyARunUnderWayIsStoppedAndToldOnce) {
   const UnheardCase &c = GetParam();
   ScopedVirtualClock clock;
@@ -247,23 +473,26 @@ TEST_P(UnheardStopTest, OnlyARunUnderWayIsStoppedAndToldOnce) {
   clock->Advance(1000);
   rec.sent.clear();
   dlg->showMinimized();
+  clock->Advance(2000);
   dlg->showNormal();
-  QApplication::processEvents();
+  Settle();
   EXPECT_TRUE(rec.sent.empty());
   EXPECT_EQ(boxes_.Count(), 0);
 
   c.start(*dlg);
   clock->Advance(3000);
   dlg->showMinimized();
-  dlg->showNormal();
-  dlg->showMinimized();
-  dlg->showNormal();
-  QApplication::processEvents();
-  QApplication::processEvents();
+  clock->Advance(kKeysLostGraceMs);
   EXPECT_FALSE(c.running(*dlg));
+  dlg->showNormal();
+  Settle();
+  dlg->showMinimized();
+  clock->Advance(2000);
+  dlg->showNormal();
+  Settle();
   EXPECT_EQ(boxes_.Count(), 1);
 
-  // Stopped by a minimise in the start delay, then closed before it came back: the next
+  // Stopped while minimised in the start delay, then closed before it came back: the next
   // opening says nothing.
   boxes_.Clear();
   c.start(*dlg);
@@ -271,52 +500,51 @@ TEST_P(UnheardStopTest, OnlyARunUnderWayIsStoppedAndToldOnce) {
   ASSERT_TRUE(c.running(*dlg));
   rec.sent.clear();
   dlg->showMinimized();
+  clock->Advance(kKeysLostGraceMs);
   EXPECT_FALSE(c.running(*dlg));
   clock->Advance(10000);
   for (const TimedFrame &f : rec.sent) EXPECT_FALSE(IsToneOn(f.frame));
   dlg->DestroyWindow();
   ASSERT_TRUE(dlg->Open());
   dlg->showNormal();
-  QApplication::processEvents();
-  QApplication::processEvents();
+  Settle();
+  clock->Advance(1000);
+  Settle();
   EXPECT_EQ(boxes_.Count(), 0);
   dlg->DestroyWindow();
 }
 
-// The test window minimised while another window of the program stays on the screen, unblocked
-// (Graph View): the client's Enter typed there still reaches the run, which goes on. Once that
-// window goes too, nothing can take the keys and the run stops.
-TEST_P(UnheardStopTest, ARunGoesOnWhileAnotherWindowCanTakeTheKeys) {
+// The test window minimised while Graph View, on the screen and unblocked, takes the keys: the
+// client's Enter typed there still reaches the run, which goes on. Once Graph View goes too,
+// nothing can take the client's Enter and the run stops after the grace.
+TEST_P(UnheardStopTest, ARunGoesOnWhileGraphViewHasTheKeys) {
   const UnheardCase &c = GetParam();
   ScopedVirtualClock clock;
   TimedFrameRecorder rec;
-  std::unique_ptr<CDialogBase> dlg = OpenFresh();
-  ASSERT_TRUE(dlg->IsOpen());
-  QWidget graphView;
-  graphView.setWindowTitle(QStringLiteral("Graph View"));
-  graphView.show();
-  clock->Advance(1000);
-  c.start(*dlg);
+  Scene scene = StartRun(clock.clock());
+  scene.dlg->showMinimized();
+  ASSERT_TRUE(ActivateWindow(scene.graph.get()));
   clock->Advance(3000);
-  dlg->showMinimized();
-  clock->Advance(1000);
-  EXPECT_TRUE(c.running(*dlg)) << "stopped while Graph View could still take the client's Enter";
-  graphView.showMinimized();
-  EXPECT_FALSE(c.running(*dlg));
+  EXPECT_TRUE(c.running(*scene.dlg)) << "stopped while Graph View could still take the client's Enter";
+  scene.graph->showMinimized();
+  Settle();
+  clock->Advance(kKeysLostGraceMs);
+  EXPECT_FALSE(c.running(*scene.dlg));
   rec.sent.clear();
   clock->Advance(5000);
   for (const TimedFrame &f : rec.sent) EXPECT_FALSE(IsToneOn(f.frame));
   EXPECT_EQ(boxes_.Count(), 0);
-  dlg->showNormal();
-  QApplication::processEvents();
-  QApplication::processEvents();
+  scene.graph->showNormal();
+  scene.dlg->showNormal();
+  ActivateWindow(scene.dlg.get());
+  Settle();
   EXPECT_EQ(boxes_.Count(), 1);
-  dlg->DestroyWindow();
+  Close(scene);
 }
 
 // The test window minimised alone (a window manager that minimises one window, not the whole
 // program) while the main window it belongs to stays on the screen: Qt blocks the main window
-// for the test window, so no key typed there reaches the run, and the run stops at once.
+// for the test window, so no key typed there reaches the run, and the run stops.
 TEST_P(UnheardStopTest, MinimisedAloneBesideItsBlockedOwnerTheRunStops) {
   const UnheardCase &c = GetParam();
   ScopedVirtualClock clock;
@@ -324,15 +552,22 @@ TEST_P(UnheardStopTest, MinimisedAloneBesideItsBlockedOwnerTheRunStops) {
   CDialogBase main(kMainTpl);
   ASSERT_TRUE(main.Create());
   Settle();
-  std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());  // opens over the active main window
+  std::unique_ptr<CDialogBase> dlg = OpenFresh();  // opens over the active main window
   ASSERT_TRUE(IsOwnedBy(dlg.get(), &main));
   ASSERT_TRUE(IsBlockedByModal(&main));
+  clock->Advance(1000);
+  c.start(*dlg);
+  clock->Advance(3000);
+  ASSERT_TRUE(c.running(*dlg));
   dlg->showMinimized();
+  Settle();
   EXPECT_FALSE(main.isMinimized());
+  clock->Advance(kKeysLostGraceMs);
   EXPECT_FALSE(c.running(*dlg));
   Settle();
   EXPECT_EQ(boxes_.Count(), 0);
   dlg->showNormal();
+  ActivateWindow(dlg.get());
   Settle();
   EXPECT_EQ(boxes_.Count(), 1);
   dlg->DestroyWindow();
@@ -348,7 +583,8 @@ TEST_P(UnheardStopTest, TheMessageWaitsWhileItsWindowIsOffTheScreen) {
     SCOPED_TRACE(keyboardLost ? "keyboard lost, then minimised" : "minimised");
     ScopedVirtualClock clock;
     TimedFrameRecorder rec;
-    std::unique_ptr<CDialogBase> dlg = StartRun(clock.clock());
+    Scene scene = StartRun(clock.clock());
+    CDialogBase *dlg = scene.dlg.get();
     if (keyboardLost) {
       SetProgramHasKeyboard(false);
       clock->Advance(kKeysLostGraceMs);
@@ -357,8 +593,9 @@ TEST_P(UnheardStopTest, TheMessageWaitsWhileItsWindowIsOffTheScreen) {
       SetProgramHasKeyboard(true);  // the operator is back in another window of ours
     } else {
       dlg->showMinimized();
+      clock->Advance(kKeysLostGraceMs);
       EXPECT_FALSE(c.running(*dlg));
-      dlg->showNormal();  // the message is on its way ...
+      dlg->showNormal();     // the message is on its way ...
       dlg->showMinimized();  // ... and the window goes again before it is up
     }
     Settle();
@@ -373,8 +610,30 @@ TEST_P(UnheardStopTest, TheMessageWaitsWhileItsWindowIsOffTheScreen) {
     Settle();
     EXPECT_EQ(boxes_.Count(), 1) << "said twice";
     boxes_.Clear();
-    dlg->DestroyWindow();
+    Close(scene);
   }
+}
+
+// The keys already away when the run starts (STOP clicked, then the operator went to Graph
+// View's printer box before START was pressed from the window's own button by a click): the
+// run stops after the grace counted from its start.
+TEST_P(UnheardStopTest, KeysAwayWhenTheRunStartsStopItAfterTheGrace) {
+  const UnheardCase &c = GetParam();
+  ScopedVirtualClock clock;
+  TimedFrameRecorder rec;
+  Scene scene = OpenScene();
+  clock->Advance(1000);
+  scene.TakeKeys(Way::PrinterBox);
+  c.start(*scene.dlg);  // a click: the keys stay in the printer box
+  clock->Advance(kKeysLostGraceMs - 1);
+  EXPECT_TRUE(c.running(*scene.dlg));
+  clock->Advance(1);
+  EXPECT_FALSE(c.running(*scene.dlg));
+  Settle();
+  EXPECT_EQ(boxes_.Count(), 0) << "told while the operator types in a box";
+  scene.GiveKeysBack(Way::PrinterBox);
+  EXPECT_EQ(boxes_.Count(), 1);
+  Close(scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnheardStopTest, ::testing::ValuesIn(kCases),

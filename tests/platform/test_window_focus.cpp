@@ -10,11 +10,15 @@
 #include "support/input_events.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,6 +46,34 @@ QWidget *ActivateAndSettle(QWidget *blocked) {
   return Active();
 }
 
+// Qt's word that the program has the keyboard, or that another program has it.
+void TellKeyboard(bool has) {
+  emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
+                                                                          : Qt::ApplicationInactive);
+}
+
+// The operator turns to the program: his click on `window` gives it the keyboard.
+void OperatorIsBack(QWidget *window) {
+  window->activateWindow();
+  Settle();
+  TellKeyboard(true);
+}
+
+// Input as the window system delivers it: at the widget's window first, which hands it on.
+void ClickAtWindow(QWidget *w) {
+  QWidget *top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+// A tap of `key`, stamped on the clock seam (never 0); returns once its release is delivered.
+void TapAtWindow(VirtualClock &clock, QWidget *window, int key) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+    e.setTimestamp(static_cast<quint64>(clock.NowMs()) + 1);
+    QApplication::sendEvent(window->windowHandle(), &e);
+    clock.Advance(type == QEvent::KeyPress ? 80 : kHeldKeyPairMs);
+  }
+}
+
 class WindowFocusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +82,7 @@ class WindowFocusTest : public ::testing::Test {
     Settle();
   }
   void TearDown() override {
+    TellKeyboard(true);
     if (test_ && test_->IsOpen()) test_->DestroyWindow();
     test_.reset();
     main_->DestroyWindow();
@@ -177,25 +210,45 @@ QMessageBox *ShownMessageBox() {
 }
 
 // Runs `steps` in order from inside whatever loops are running, each once its `ready` holds;
-// `start` opens the first of them. Polls on a timer of the real clock: events only.
+// `start` opens the first of them and must return once the last has acted. Polls on a timer of
+// the real clock: events only. A program that waits kStuckMs for a step that never gets ready,
+// or stays inside `start` that long after the last, is stuck: every box is closed and told the
+// program has the keyboard, again and again until `start` returns, so the test fails, not hangs.
 struct Step {
   std::function<bool()> ready;
   std::function<void()> act;
 };
-void RunSteps(QObject *context, const std::function<void()> &start, std::vector<Step> steps) {
+constexpr int kStuckMs = 10000;
+void Unstick() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if ((qobject_cast<QMessageBox *>(w) || qobject_cast<QFileDialog *>(w)) && w->isVisible())
+      static_cast<QDialog *>(w)->reject();
+  TellKeyboard(true);
+}
+void RunSteps(const std::function<void()> &start, std::vector<Step> steps) {
+  QObject poller;  // its timers go with it
   size_t next = 0;
-  bool live = true;
+  bool live = true, stuck = false;
+  QElapsedTimer since;
+  since.start();
   std::function<void()> poll = [&] {
-    if (!live || next >= steps.size()) return;
-    QTimer::singleShot(1, context, poll);
-    if (!steps[next].ready()) return;
+    if (!live) return;
+    QTimer::singleShot(1, &poller, poll);
+    if (since.elapsed() > kStuckMs) {
+      stuck = true;
+      Unstick();
+      return;
+    }
+    if (next >= steps.size() || !steps[next].ready()) return;
     Step &s = steps[next++];
+    since.restart();
     s.act();
   };
-  QTimer::singleShot(1, context, poll);
+  QTimer::singleShot(1, &poller, poll);
   start();
   live = false;
   EXPECT_EQ(next, steps.size()) << "step " << next << " never got ready";
+  EXPECT_FALSE(stuck) << "the program was stuck after step " << next;
   Settle();
 }
 
@@ -209,7 +262,6 @@ TEST_F(WindowFocusTest, AClosingBoxGivesTheKeysBackToTheWindowThatHadThem) {
   Settle();
   QWidget *dialog = nullptr, *typingIn = nullptr, *withBox = nullptr, *after = nullptr, *focusAfter = nullptr;
   RunSteps(
-      main_.get(),
       [&] {
         FileDialogRequest r;
         r.parent = &graph;
@@ -251,16 +303,12 @@ TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
   stop->show();
   int stops = 0;
   QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
-  const auto setKeyboard = [](bool has) {
-    emit static_cast<QGuiApplication *>(qApp)->applicationStateChanged(has ? Qt::ApplicationActive
-                                                                            : Qt::ApplicationInactive);
-  };
-  setKeyboard(false);
+  TellKeyboard(false);
   QMessageBox *waiting = nullptr;
   bool quiet = false, testFree = false, shownFirst = false, modalAfter = false, testBlockedAfter = false;
   QWidget *activeAfter = nullptr;
   RunSteps(
-      main_.get(), [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
+      [&] { PlatformAlertBox(main_.get(), "Invalid connection!", "Error"); },
       {{[&] { return ShownMessageBox() != nullptr; },
         [&] {
           waiting = ShownMessageBox();
@@ -268,9 +316,7 @@ TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
           testFree = !IsBlockedByModal(&test);
           // The operator turns to the program: a click on the test window gives it the keyboard.
           MouseClick(stop, stop->rect().center());
-          test.activateWindow();
-          Settle();
-          setKeyboard(true);
+          OperatorIsBack(&test);
         }},
        {[&] { return ShownMessageBox() && ShownMessageBox()->windowModality() != Qt::NonModal; },
         [&] {
@@ -289,6 +335,170 @@ TEST_F(WindowFocusTest, AMessageRaisedWithoutTheKeyboardWaitsForTheOperator) {
   EXPECT_TRUE(testBlockedAfter);
   EXPECT_EQ(activeAfter, waiting);
   EXPECT_EQ(Active(), &test);
+}
+
+// The message of the program's own with `text`, shown.
+QMessageBox *ShownBox(const QString &text) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text() == text) return box;
+  return nullptr;
+}
+// That message once it is up for the operator: window-modal, with the keys.
+QMessageBox *BoxUpFront(const QString &text) {
+  QMessageBox *box = ShownBox(text);
+  return box && box->windowModality() == Qt::WindowModal && Active() == box ? box : nullptr;
+}
+
+// Two messages raised one after the other while another program has the keyboard: a run's
+// failure, and inside its wait the lost device. While they wait, a click on the test window
+// behind presses nothing. The second is answered while both wait, or once the operator is back
+// and it has come up modal inside the first's wait; then the first, which comes up after it.
+// Each takes its click or, after the deafness every message of the program has as it takes the
+// keys, its Enter: the first's hold on the windows behind it holds none in front of it.
+TEST_F(WindowFocusTest, TwoMessagesRaisedWithoutTheKeyboardAreBothAnswered) {
+  enum class By { Click, Enter };
+  struct Case {
+    const char *name;
+    bool secondWhileWaiting;  // answered before the program has the keyboard again
+    By second, first;
+  };
+  const Case cases[] = {
+      {"second clicked once back, first by Enter", false, By::Click, By::Enter},
+      {"second by Enter once back, first clicked", false, By::Enter, By::Click},
+      {"second clicked while both wait, first by Enter", true, By::Click, By::Enter},
+  };
+  const QString failed = QStringLiteral("The level was not recorded.");
+  const QString lost = QStringLiteral("The device was lost.");
+  const auto answer = [this](QMessageBox *box, By by) {
+    if (by == By::Click) {
+      ClickAtWindow(box->button(QMessageBox::Ok));
+    } else {
+      clock_->Advance(kAlertKeyDeafMs);
+      TapAtWindow(clock_.clock(), box, Qt::Key_Return);
+    }
+    return !box->isVisible();
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialogBase &test = OpenTest();
+    auto *stop = new QPushButton(QStringLiteral("STOP"), &test);
+    stop->show();
+    int stops = 0;
+    QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
+    TellKeyboard(false);
+    bool secondReturned = false, secondAnswered = false, firstAnswered = false;
+    std::vector<Step> steps = {
+        {[&] { return ShownBox(failed) != nullptr; },
+         [&] {
+           ClickAtWindow(stop);
+           QTimer::singleShot(0, main_.get(), [&] {
+             PlatformAlertBox(&test, lost, "Error Occurred");
+             secondReturned = true;
+           });
+         }},
+        {[&] { return ShownBox(lost) != nullptr; },
+         [&] {
+           ClickAtWindow(stop);
+           if (c.secondWhileWaiting)
+             secondAnswered = answer(ShownBox(lost), c.second);
+           else
+             OperatorIsBack(&test);
+         }}};
+    if (c.secondWhileWaiting)
+      steps.push_back({[&] { return secondReturned; }, [&] { OperatorIsBack(&test); }});
+    else
+      steps.push_back({[&] { return BoxUpFront(lost) != nullptr; },
+                       [&] { secondAnswered = answer(BoxUpFront(lost), c.second); }});
+    steps.push_back({[&] { return BoxUpFront(failed) != nullptr; },
+                     [&] { firstAnswered = answer(BoxUpFront(failed), c.first); }});
+    RunSteps([&] { PlatformAlertBox(&test, failed, "Error Occurred"); }, steps);
+    EXPECT_EQ(stops, 0) << "a click behind the waiting messages pressed a button";
+    EXPECT_TRUE(secondAnswered) << "the second message did not take its answer";
+    EXPECT_TRUE(firstAnswered) << "the first message did not take its answer";
+    test.DestroyWindow();
+  }
+}
+
+// Only the program's own messages wait for the operator: a box raised on his click or key comes
+// up window-modal at once, whoever has the keyboard just then.
+TEST_F(WindowFocusTest, AnOperatorsBoxRaisedWithoutTheKeyboardIsModalAtOnce) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  Qt::WindowModality modality = Qt::NonModal;
+  bool testBlocked = false;
+  int answer = 0;
+  RunSteps(
+      [&] { answer = PlatformMessageBox(&test, "Save the results?", "Question", MbButtons::YesNo); },
+      {{[&] { return ShownMessageBox() != nullptr; },
+        [&] {
+          QMessageBox *box = ShownMessageBox();
+          modality = box->windowModality();
+          testBlocked = IsBlockedByModal(&test);
+          ClickAtWindow(box->button(QMessageBox::Yes));
+        }}});
+  EXPECT_EQ(modality, Qt::WindowModal);
+  EXPECT_TRUE(testBlocked);
+  EXPECT_EQ(answer, IDYES);
+}
+
+// A message that waited is deaf again as it takes the keys, however long it waited: the client,
+// with the operator back at the program, may still be pressing Enter for a tone.
+TEST_F(WindowFocusTest, AWaitingMessageIsDeafAgainWhenItTakesTheKeys) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  const QString lost = QStringLiteral("The device was lost.");
+  bool openAfterEarlyEnter = false, closedByLaterEnter = false;
+  RunSteps([&] { PlatformAlertBox(&test, lost, "Error Occurred"); },
+           {{[&] { return ShownBox(lost) != nullptr; },
+             [&] {
+               clock_->Advance(kAlertKeyDeafMs + 1000);  // the operator comes back long after
+               OperatorIsBack(&test);
+             }},
+            {[&] { return BoxUpFront(lost) != nullptr; },
+             [&] {
+               QMessageBox *box = BoxUpFront(lost);
+               clock_->Advance(kAlertKeyDeafMs - 200);
+               TapAtWindow(clock_.clock(), box, Qt::Key_Return);
+               openAfterEarlyEnter = box->isVisible();
+               clock_->Advance(200);
+               TapAtWindow(clock_.clock(), box, Qt::Key_Return);
+               closedByLaterEnter = !box->isVisible();
+             }}});
+  EXPECT_TRUE(openAfterEarlyEnter) << "Enter answered the message as it took the keys";
+  EXPECT_TRUE(closedByLaterEnter);
+}
+
+// A waiting message that something other than its buttons takes off the screen ends its wait
+// as a close does: the call returns at once, with the answer of a box closed without a button,
+// and the box does not come back when the program has the keyboard again.
+TEST_F(WindowFocusTest, AWaitingMessageTakenOffTheScreenEndsItsWait) {
+  CDialogBase &test = OpenTest();
+  TellKeyboard(false);
+  int answer = 0;
+  bool returnedWithoutKeyboard = false;
+  RunSteps(
+      [&] {
+        answer = PlatformAlertBox(&test, "The device was lost.", "Error Occurred");
+        returnedWithoutKeyboard = !ProgramHasKeyboard();
+      },
+      {{[&] { return ShownMessageBox() != nullptr; }, [&] { ShownMessageBox()->hide(); }}});
+  EXPECT_TRUE(returnedWithoutKeyboard) << "the wait went on until the program had the keyboard";
+  EXPECT_EQ(answer, IDOK);
+  TellKeyboard(true);
+  Settle();
+  EXPECT_EQ(ShownMessageBox(), nullptr);
+}
+
+// The test window minimised by itself (the window manager did it): a click on the main window
+// behind it brings it back, with the keys, since no other window can take them.
+TEST_F(WindowFocusTest, AClickBehindAMinimisedWindowBringsItBack) {
+  CDialogBase &test = OpenTest();
+  test.showMinimized();
+  Settle();
+  ASSERT_TRUE(test.isMinimized());
+  ASSERT_TRUE(IsBlockedByModal(main_.get()));
+  EXPECT_EQ(ActivateAndSettle(main_.get()), &test);
+  EXPECT_FALSE(test.isMinimized());
 }
 
 TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
@@ -313,6 +523,32 @@ TEST(FrontWindow, IsTheLastShownModalWindowThatNothingBlocks) {
   first.DestroyWindow();
   EXPECT_FALSE(IsBlockedByModal(&main));
   main.DestroyWindow();
+}
+
+// Two families of windows, each with a modal window of its own: the main window's test window,
+// and a dialog of a window owned by none (Graph View's). Whichever came up last, each blocked
+// window's front is the modal window of its own family, and a click on it goes there.
+TEST(FrontWindow, IsTheModalWindowOfTheBlockedWindowsOwnFamily) {
+  for (bool graphsFirst : {false, true}) {
+    SCOPED_TRACE(graphsFirst ? "Graph View's dialog shown first" : "the test window shown first");
+    CDialogBase main(kMainTpl), graph(kMainTpl);
+    ASSERT_TRUE(main.Create());
+    ASSERT_TRUE(graph.Create());
+    CDialogBase test(kTestTpl, &main), dialog(kTestTpl, &graph);
+    ASSERT_TRUE(graphsFirst ? dialog.Open() : test.Open());
+    ASSERT_TRUE(graphsFirst ? test.Open() : dialog.Open());
+    Settle();
+    ASSERT_TRUE(IsBlockedByModal(&main));
+    ASSERT_TRUE(IsBlockedByModal(&graph));
+    EXPECT_EQ(FrontWindow(&main), &test);
+    EXPECT_EQ(FrontWindow(&graph), &dialog);
+    EXPECT_EQ(ActivateAndSettle(&main), &test);
+    EXPECT_EQ(ActivateAndSettle(&graph), &dialog);
+    dialog.DestroyWindow();
+    test.DestroyWindow();
+    graph.DestroyWindow();
+    main.DestroyWindow();
+  }
 }
 
 }  // namespace

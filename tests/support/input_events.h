@@ -24,8 +24,11 @@ inline void SendKeyAt(QWidget *to, QEvent::Type type, int key, quint64 timestamp
 // Makes `window` the active window, so that a control given the focus holds the keyboard
 // focus; true when it is active.
 inline bool ActivateWindow(QWidget *window) {
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  // A window opened again is activated by the focus keeper's own step after its show.
+  for (int round = 0; round < 3 && !window->isActiveWindow(); ++round) {
+    window->activateWindow();
+    QCoreApplication::processEvents();
+  }
   return window->isActiveWindow();
 }
 // The widget of `window` that has the keyboard focus, else the window: where a key goes.
