@@ -693,40 +693,74 @@ TEST(KeyDoor, ListsAndComboTextKeepTheirEnterDuringARun) {
 }
 
 // A key arrives at a window and goes on as Qt's widget window hands it: to a widget that grabs
-// the keyboard, wherever that is. There it is typing or Enter for that widget, neither the
-// window's own key rules' nor, during a run, the client's answer.
+// the keyboard, wherever that is, even while a pop-up is open. It is typing or Enter for that
+// widget's window (its key rules when it is ours), neither the arrival window's nor the
+// pop-up's, nor during a run the client's answer.
 TEST(KeyDoor, AKeyboardGrabberTakesTheKeysArrivingAtAnotherWindow) {
-  ScopedVirtualClock clock;
-  CKeyDoor::Instance().Reset();
-  DoorWindow test, other;
-  ASSERT_TRUE(test.Create());
-  ASSERT_TRUE(other.Create());
-  test.answersUnderWay = true;
-  QDialog plain;
-  auto *grabber = new QLineEdit(&plain);
-  plain.show();
-  int returns = 0;
-  QObject::connect(grabber, &QLineEdit::returnPressed, [&] { ++returns; });
-  grabber->grabKeyboard();
-  const auto ungrab = qScopeGuard([grabber = QPointer<QLineEdit>(grabber)] {
-    if (grabber) grabber->releaseKeyboard();
-  });
-  QWindow *arrival = other.windowHandle();
-  ASSERT_NE(arrival, nullptr);
-  SendScan(arrival, 'P', Qt::Key_7, 16, 100, QStringLiteral("7"));
-  clock->Advance(60);
-  SendScan(arrival, 'R', Qt::Key_7, 16, 160, QStringLiteral("7"));
-  clock->Advance(1000);
-  SendScan(arrival, 'P', Qt::Key_Return, 36, 1200, QStringLiteral("\r"));
-  clock->Advance(80);
-  SendScan(arrival, 'R', Qt::Key_Return, 36, 1280, QStringLiteral("\r"));
-  clock->Advance(kHeldKeyPairMs);
-  EXPECT_EQ(grabber->text(), QStringLiteral("7"));
-  EXPECT_EQ(returns, 1);
-  EXPECT_EQ(other.seen, "") << "the window the keys arrived at applied its key rules";
-  EXPECT_EQ(test.steps, 0) << "Enter for the grabber was taken as the client's answer";
-  test.DestroyWindow();
-  other.DestroyWindow();
+  struct Case {
+    const char *what;
+    bool ours;  // the grabber is a text box of a window of ours, else of a dialog not ours
+    bool menuOpen;
+  };
+  const std::vector<Case> cases = {
+      {"a grabber in a dialog not ours", false, false},
+      {"a grabber in a dialog not ours, a menu open", false, true},
+      {"a grabber in a window of ours", true, false},
+      {"a grabber in a window of ours, a menu open", true, true},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, other, holder;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(other.Create());
+    test.answersUnderWay = true;
+    QDialog plain;
+    QLineEdit *grabber = nullptr;
+    if (c.ours) {
+      ASSERT_TRUE(holder.Create());
+      grabber = holder.Edit(1003);
+    } else {
+      grabber = new QLineEdit(&plain);
+      plain.show();
+    }
+    QMenu menu(&other);
+    int chosen = 0;
+    QObject::connect(menu.addAction(QStringLiteral("Load")), &QAction::triggered, [&] { ++chosen; });
+    if (c.menuOpen) {
+      menu.popup(other.mapToGlobal(QPoint(10, 10)));
+      menu.setActiveAction(menu.actions().first());
+    }
+    int returns = 0;
+    QObject::connect(grabber, &QLineEdit::returnPressed, [&] { ++returns; });
+    grabber->grabKeyboard();
+    const auto ungrab = qScopeGuard([grabber = QPointer<QLineEdit>(grabber)] {
+      if (grabber) grabber->releaseKeyboard();
+    });
+    ASSERT_EQ(QApplication::activePopupWidget(), c.menuOpen ? &menu : nullptr) << c.what;
+    QWindow *arrival = other.windowHandle();
+    ASSERT_NE(arrival, nullptr);
+    SendScan(arrival, 'P', Qt::Key_7, 16, 100, QStringLiteral("7"));
+    clock->Advance(60);
+    SendScan(arrival, 'R', Qt::Key_7, 16, 160, QStringLiteral("7"));
+    clock->Advance(1000);
+    SendScan(arrival, 'P', Qt::Key_Return, 36, 1200, QStringLiteral("\r"));
+    clock->Advance(80);
+    SendScan(arrival, 'R', Qt::Key_Return, 36, 1280, QStringLiteral("\r"));
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(grabber->text(), QStringLiteral("7")) << c.what;
+    // Enter in a window of ours is its window's (its rules step), never a text box's own.
+    EXPECT_EQ(returns, c.ours ? 0 : 1) << c.what;
+    EXPECT_EQ(holder.seen, c.ours ? "P?R?PERE" : "") << c.what << ": the grabber's window's key rules";
+    EXPECT_EQ(holder.steps, c.ours ? 1 : 0) << c.what;
+    EXPECT_EQ(chosen, 0) << c.what << ": the menu took a key of the grabber's";
+    EXPECT_EQ(other.seen, "") << c.what << ": the window the keys arrived at applied its key rules";
+    EXPECT_EQ(test.steps, 0) << c.what << ": Enter for the grabber was taken as the client's answer";
+    menu.close();
+    test.DestroyWindow();
+    other.DestroyWindow();
+    holder.DestroyWindow();
+  }
 }
 
 // While a pop-up is open (a menu, a combo box's list), the keys that arrive at the window it
@@ -775,25 +809,31 @@ TEST(KeyDoor, AnOpenPopupTakesTheKeysArrivingAtItsWindow) {
 
 // A window being torn down keeps no key rules of its own: its rules no longer act on the keys
 // typed in it, Enter typed there is no client's answer, and a test being closed takes no
-// answers from Enter typed elsewhere.
+// answers from Enter typed elsewhere, while another test taking them still does.
 TEST(KeyDoor, AWindowBeingClosedTakesNoKeys) {
   struct Case {
     const char *what;
     bool closingTest;  // else the window the Enter is typed in is closing
+    bool secondRun;    // another test, opened after the first, takes answers too
     int otherSteps;
     const char *otherSeen;
   };
   const std::vector<Case> cases = {
-      {"Enter typed in a window being closed", false, 0, ""},
-      {"Enter typed while the test taking answers is being closed", true, 1, "PERE"},
+      {"Enter typed in a window being closed", false, false, 0, ""},
+      {"Enter typed while the test taking answers is being closed", true, false, 1, "PERE"},
+      {"Enter typed while one test is being closed and another takes answers", true, true, 0, ""},
   };
   for (const Case &c : cases) {
     ScopedVirtualClock clock;
     CKeyDoor::Instance().Reset();
-    DoorWindow test, other;
+    DoorWindow test, other, second;
     ASSERT_TRUE(test.Create());
     ASSERT_TRUE(other.Create());
     test.answersUnderWay = true;
+    if (c.secondRun) {
+      ASSERT_TRUE(second.Create());
+      second.answersUnderWay = true;
+    }
     DoorWindow &closing = c.closingTest ? test : other;
     closing.onDestroy = [&] {
       QWidget *label = other.GetDlgItem(1001);
@@ -804,10 +844,12 @@ TEST(KeyDoor, AWindowBeingClosedTakesNoKeys) {
     };
     closing.DestroyWindow();
     EXPECT_EQ(test.steps, 0) << c.what;
+    EXPECT_EQ(second.steps, c.secondRun ? 1 : 0) << c.what;
     EXPECT_EQ(other.steps, c.otherSteps) << c.what;
     EXPECT_EQ(other.seen, c.otherSeen) << c.what;
     test.DestroyWindow();
     other.DestroyWindow();
+    second.DestroyWindow();
   }
 }
 
