@@ -2,18 +2,28 @@
 // them, each with its server timestamp, to the window (or box) that has the focus then.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +57,7 @@ class DoorWindow : public CDialogBase {
   std::string seen;
   bool answersUnderWay = false;
   std::function<void()> onGo;
+  std::function<void()> onDestroy;  // runs while the window is being torn down
 
  protected:
   bool OnInitDialog() override {
@@ -55,6 +66,9 @@ class DoorWindow : public CDialogBase {
     });
     SetFocusItem(1001);
     return false;
+  }
+  void OnDestroy() override {
+    if (onDestroy) onDestroy();
   }
   void OnOK() override {
     if (m_latch.Held()) return;
@@ -73,7 +87,7 @@ class DoorWindow : public CDialogBase {
 };
 
 QString KeyText(int key) {
-  if (key == Qt::Key_Return) return QStringLiteral("\r");
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return QStringLiteral("\r");
   if (key == Qt::Key_Space) return QStringLiteral(" ");
   if (key == Qt::Key_Backspace) return QStringLiteral("\b");
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return QString(QChar('0' + key - Qt::Key_0));
@@ -86,12 +100,44 @@ void Send(QWidget *to, char type, int key, quint64 at, bool marked = false) {
   QApplication::sendEvent(to, &ev);
 }
 
-// A key with the scan code of its physical key, as X11 delivers it.
-void SendScan(QWidget *to, char type, int key, quint32 scan, quint64 at, const QString &text = QString()) {
-  QKeyEvent ev(type == 'P' ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, scan, 0, 0, text);
+// A key with the scan code of its physical key, as X11 delivers it, to a widget or to the window
+// it arrives at.
+void SendScan(QObject *to, char type, int key, quint32 scan, quint64 at, const QString &text = QString(),
+              Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent ev(type == 'P' ? QEvent::KeyPress : QEvent::KeyRelease, key, mods, scan, 0, 0, text);
   ev.setTimestamp(at);
   QApplication::sendEvent(to, &ev);
 }
+
+// A key held from `from` past the first delay, its repeats 40 ms apart as a window system sends
+// them: X11's release/press pairs with one timestamp, or presses alone. Then its release.
+void HoldKey(ScopedVirtualClock &clock, QObject *to, int key, quint32 scan, quint64 from, bool pairs,
+             const QString &text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier, int repeats = 5) {
+  SendScan(to, 'P', key, scan, from, text, mods);
+  quint64 at = from + 500;
+  clock->Advance(500);
+  for (int i = 0; i < repeats; ++i, at += 40) {
+    if (pairs) SendScan(to, 'R', key, scan, at, text, mods);
+    clock->Advance(20);
+    SendScan(to, 'P', key, scan, at, text, mods);
+    clock->Advance(20);
+  }
+  SendScan(to, 'R', key, scan, at + 10, text, mods);
+  clock->Advance(kHeldKeyPairMs);
+}
+
+// A list that counts the presses of each key it takes.
+class CountingList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::map<int, int> presses;
+
+ protected:
+  void keyPressEvent(QKeyEvent *e) override {
+    ++presses[e->key()];
+    QListWidget::keyPressEvent(e);
+  }
+};
 
 // Widgets whose key handler deletes them, or their window.
 class SelfDeleting : public QWidget {
@@ -193,6 +239,15 @@ TEST(KeyDoor, TheDownRecordFollowsThePhysicalKey) {
     int downAfter = -1;  // step index, -1 none
     int downKey = 0;
   };
+  // Enter held from 100 until `until`, repeated with presses alone every 30 ms after the first
+  // delay, then released.
+  auto heldByPresses = [=](quint64 until) {
+    std::vector<Step> s = {{'P', E, 36, 100}};
+    for (quint64 at = 700; at <= until; at += 30) s.push_back({'P', E, 36, at, at == 700 ? 600 : 30});
+    s.push_back({'R', E, 36, until + 100, 100});
+    return s;
+  };
+  const std::vector<Step> heldTwoSeconds = heldByPresses(2100);
   const std::vector<Case> cases = {
       {"held past the first delay, repeated with presses alone",
        {{'P', E, 36, 100}, {'P', E, 36, 700, 600}, {'P', E, 36, 730, 30}, {'P', E, 36, 760, 30}, {'R', E, 36, 900, 140}},
@@ -207,6 +262,8 @@ TEST(KeyDoor, TheDownRecordFollowsThePhysicalKey) {
        {{'P', E, 36, 100}, {'P', E, 36, 1500, 1400}, {'R', E, 36, 1580, 80}}, "PEPERE", 2},
       {"the same with keypad Enter", {{'P', K, 104, 100}, {'P', K, 104, 1500, 1400}, {'R', K, 104, 1580, 80}},
        "P?P?R?", 2},
+      {"held for two seconds, repeated with presses alone: each repeat keeps it the one press",
+       heldTwoSeconds, "PERE", 1, static_cast<int>(heldTwoSeconds.size()) - 2, E},
   };
   for (const Case &c : cases) {
     ScopedVirtualClock clock;
@@ -292,6 +349,50 @@ TEST(KeyDoor, HeldArrowsRunDownListsOutsideOurWindows) {
   ours.DestroyWindow();
 }
 
+// How many presses of a held key reach a list in a window that is not ours (a list alone, or one
+// in a dialog such as a file dialog), held with five repeats sent as X11 pairs or as presses
+// alone: page keys run on as arrows do; Enter and Space are one press.
+TEST(KeyDoor, HeldPageKeysRepeatInListsOutsideOurWindowsButEnterAndSpaceDoNot) {
+  struct Case {
+    const char *what;
+    bool inDialog;
+    int key;
+    quint32 scan;
+    int presses;
+  };
+  const std::vector<Case> cases = {
+      {"Page Down in a dialog's list", true, Qt::Key_PageDown, 117, 6},
+      {"Page Up in a dialog's list", true, Qt::Key_PageUp, 112, 6},
+      {"Page Down in a list alone", false, Qt::Key_PageDown, 117, 6},
+      {"Page Up in a list alone", false, Qt::Key_PageUp, 112, 6},
+      {"Down in a list alone", false, Qt::Key_Down, 116, 6},
+      {"Enter in a dialog's list", true, Qt::Key_Return, 36, 1},
+      {"Enter in a list alone", false, Qt::Key_Return, 36, 1},
+      {"Space in a dialog's list", true, Qt::Key_Space, 65, 1},
+  };
+  for (bool pairs : {true, false}) {
+    for (const Case &c : cases) {
+      ScopedVirtualClock clock;
+      CKeyDoor::Instance().Reset();
+      std::unique_ptr<QWidget> top;
+      CountingList *list = nullptr;
+      if (c.inDialog) {
+        top = std::make_unique<QDialog>();
+        list = new CountingList(top.get());
+      } else {
+        list = new CountingList;
+        top.reset(list);
+      }
+      for (int i = 0; i < 300; ++i) list->addItem(QString::number(i));
+      list->setCurrentRow(150);
+      top->show();
+      list->setFocus();
+      HoldKey(clock, list, c.key, c.scan, 100, pairs, KeyText(c.key));
+      EXPECT_EQ(list->presses[c.key], c.presses) << c.what << (pairs ? ", X11 pairs" : ", presses alone");
+    }
+  }
+}
+
 // A box that opens between a held Enter's release and the pair's press (a run's failure, say)
 // is not answered by that press, marked or not; the client's next real press answers it.
 TEST(KeyDoor, ABoxOpenedInsideARepeatPairStaysOpen) {
@@ -330,26 +431,34 @@ TEST(KeyDoor, ABoxOpenedInsideARepeatPairStaysOpen) {
   }
 }
 
-// A window that stepped on an Enter press ignores Enter while that press is down; once it has
-// really been released, wherever the release landed (a box, another window), the next press
-// steps again.
+// A window that stepped on an Enter press (either Enter key) ignores Enter while that press is
+// down; once it has really been released, wherever the release landed (a box, another window),
+// the next press steps again.
 TEST(KeyDoor, AWindowsEnterLatchClearsWhereverTheReleaseLands) {
-  ScopedVirtualClock clock;
-  DoorWindow window, other;
-  ASSERT_TRUE(window.Create());
-  ASSERT_TRUE(other.Create());
-  QWidget *label = window.GetDlgItem(1001);
-  Send(label, 'P', Qt::Key_Return, 100);
-  EXPECT_EQ(window.steps, 1);
-  clock->Advance(300);
-  Send(other.GetDlgItem(1001), 'R', Qt::Key_Return, 400);
-  clock->Advance(kHeldKeyPairMs);
-  EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u);
-  clock->Advance(500);
-  Send(label, 'P', Qt::Key_Return, 950);
-  EXPECT_EQ(window.steps, 2) << "the release in the other window left the window's latch set";
-  window.DestroyWindow();
-  other.DestroyWindow();
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow window, other;
+    ASSERT_TRUE(window.Create());
+    ASSERT_TRUE(other.Create());
+    QWidget *label = window.GetDlgItem(1001);
+    Send(label, 'P', key, 100);
+    EXPECT_EQ(window.steps, 1) << key;
+    CPressLatch latch;
+    latch.Set();
+    EXPECT_TRUE(latch.Held()) << key << ": set while the key is down";
+    clock->Advance(300);
+    Send(other.GetDlgItem(1001), 'R', key, 400);
+    EXPECT_TRUE(latch.Held()) << key << ": its release is still waiting for a pair";
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(CKeyDoor::Instance().DownPress(key), 0u) << key;
+    EXPECT_FALSE(latch.Held()) << key;
+    clock->Advance(500);
+    Send(label, 'P', key, 950);
+    EXPECT_EQ(window.steps, 2) << key << ": the release in the other window left the window's latch set";
+    window.DestroyWindow();
+    other.DestroyWindow();
+  }
 }
 
 // In a text box keys arrive as typed however fast: a typing tool sends a doubled character as a
@@ -391,6 +500,88 @@ TEST(KeyDoor, TypingInATextBoxIsNeverPaired) {
   clock->Advance(kHeldKeyPairMs);
   EXPECT_EQ(window.steps, 1) << "a held Enter in a text box";
   window.DestroyWindow();
+}
+
+// A text box's completion list is that text box for typing: keys that reach the list, a part
+// of it or its window arrive in the box as typed, a doubled character twice and a held one
+// repeating.
+TEST(KeyDoor, TypingInACompletionListIsTypingInItsTextBox) {
+  ScopedVirtualClock clock;
+  CKeyDoor::Instance().Reset();
+  DoorWindow window;
+  ASSERT_TRUE(window.Create());
+  QLineEdit *edit = window.Edit(1003);
+  ASSERT_NE(edit, nullptr);
+  // Completions that go on matching whatever number of ones is typed, so the list stays open.
+  edit->setCompleter(new QCompleter(QStringList{QString(40, '1'), QString(39, '1') + '2'}, edit));
+  QApplication::setActiveWindow(&window);  // the completer closes its list when the box lacks the focus
+  edit->setFocus();
+  QAbstractItemView *popup = edit->completer()->popup();
+  struct Case {
+    const char *what;
+    QObject *(*to)(QAbstractItemView *);
+  };
+  const std::vector<Case> cases = {
+      {"the list", [](QAbstractItemView *p) -> QObject * { return p; }},
+      {"its viewport", [](QAbstractItemView *p) -> QObject * { return p->viewport(); }},
+      {"its scroll bar", [](QAbstractItemView *p) -> QObject * { return p->verticalScrollBar(); }},
+      {"its window", [](QAbstractItemView *p) -> QObject * { return p->windowHandle(); }},
+  };
+  const QString one = QStringLiteral("1");
+  quint64 at = 100;
+  for (const Case &c : cases) {
+    edit->clear();
+    SendScan(edit, 'P', Qt::Key_1, 10, at, one);
+    SendScan(edit, 'R', Qt::Key_1, 10, at + 60, one);
+    clock->Advance(kHeldKeyPairMs);
+    ASSERT_TRUE(popup->isVisible()) << c.what;
+    QObject *to = c.to(popup);
+    ASSERT_NE(to, nullptr) << c.what;
+    at += 1000;
+    for (int i = 0; i < 2; ++i) {  // "11" in one server millisecond
+      SendScan(to, 'P', Qt::Key_1, 10, at, one);
+      SendScan(to, 'R', Qt::Key_1, 10, at, one);
+    }
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(edit->text(), QStringLiteral("111")) << c.what << ": a doubled character";
+    at += 1000;
+    HoldKey(clock, to, Qt::Key_1, 10, at, true, one, Qt::NoModifier, 3);
+    EXPECT_EQ(edit->text(), QStringLiteral("1111111")) << c.what << ": a held character, one press and three repeats";
+    EXPECT_TRUE(popup->isVisible()) << c.what;
+    at += 2000;
+  }
+  window.DestroyWindow();
+}
+
+// Ctrl and Alt chords in a text box are commands, not typing: each held with X11's pairs is one
+// press for the window, while a held character repeats. The texts are those X11 gives.
+TEST(KeyDoor, AHeldChordInATextBoxIsOnePress) {
+  struct Case {
+    const char *what;
+    int key;
+    quint32 scan;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    long presses;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+Z", Qt::Key_Z, 52, Qt::ControlModifier, QString(QChar(0x1a)), 1},
+      {"Ctrl+1", Qt::Key_1, 10, Qt::ControlModifier, QStringLiteral("1"), 1},
+      {"Alt+F", Qt::Key_F, 41, Qt::AltModifier, QStringLiteral("f"), 1},
+      {"the character 1", Qt::Key_1, 10, Qt::NoModifier, QStringLiteral("1"), 6},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow window;
+    ASSERT_TRUE(window.Create());
+    QLineEdit *edit = window.Edit(1003);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    HoldKey(clock, edit, c.key, c.scan, 100, true, c.text, c.mods);
+    EXPECT_EQ(std::count(window.seen.begin(), window.seen.end(), 'P'), c.presses) << c.what << ": " << window.seen;
+    window.DestroyWindow();
+  }
 }
 
 // While a window takes the client's answers, Enter typed on another window of the program, or
@@ -460,6 +651,206 @@ TEST(KeyDoor, EnterFromAnyWindowReachesTheTestTakingAnswers) {
   EXPECT_EQ(test.steps, 3);
   test.DestroyWindow();
   other.DestroyWindow();
+}
+
+// While a test takes the client's answers, Enter typed in another window's list, in the list's
+// viewport, or in the text of an editable combo box is the operator's: that window acts on it.
+TEST(KeyDoor, ListsAndComboTextKeepTheirEnterDuringARun) {
+  struct Case {
+    const char *what;
+    QWidget *(*at)(QListWidget *, QComboBox *);
+  };
+  const std::vector<Case> cases = {
+      {"a list", [](QListWidget *l, QComboBox *) -> QWidget * { return l; }},
+      {"a list's viewport", [](QListWidget *l, QComboBox *) -> QWidget * { return l->viewport(); }},
+      {"an editable combo box's text", [](QListWidget *, QComboBox *c) -> QWidget * { return c->lineEdit(); }},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, other;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(other.Create());
+    test.answersUnderWay = true;
+    auto *list = new QListWidget(&other);
+    list->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    list->show();
+    auto *combo = new QComboBox(&other);
+    combo->setEditable(true);
+    combo->show();
+    QWidget *to = c.at(list, combo);
+    ASSERT_NE(to, nullptr) << c.what;
+    to->setFocus();
+    SendScan(to, 'P', Qt::Key_Return, 36, 100, QStringLiteral("\r"));
+    clock->Advance(80);
+    SendScan(to, 'R', Qt::Key_Return, 36, 180, QStringLiteral("\r"));
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(test.steps, 0) << c.what << ": the operator's Enter was taken as the client's answer";
+    EXPECT_EQ(other.steps, 1) << c.what;
+    test.DestroyWindow();
+    other.DestroyWindow();
+  }
+}
+
+// A key arrives at a window and goes on as Qt's widget window hands it: to a widget that grabs
+// the keyboard, wherever that is, even while a pop-up is open. It is typing or Enter for that
+// widget's window (its key rules when it is ours), neither the arrival window's nor the
+// pop-up's, nor during a run the client's answer.
+TEST(KeyDoor, AKeyboardGrabberTakesTheKeysArrivingAtAnotherWindow) {
+  struct Case {
+    const char *what;
+    bool ours;  // the grabber is a text box of a window of ours, else of a dialog not ours
+    bool menuOpen;
+  };
+  const std::vector<Case> cases = {
+      {"a grabber in a dialog not ours", false, false},
+      {"a grabber in a dialog not ours, a menu open", false, true},
+      {"a grabber in a window of ours", true, false},
+      {"a grabber in a window of ours, a menu open", true, true},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, other, holder;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(other.Create());
+    test.answersUnderWay = true;
+    QDialog plain;
+    QLineEdit *grabber = nullptr;
+    if (c.ours) {
+      ASSERT_TRUE(holder.Create());
+      grabber = holder.Edit(1003);
+    } else {
+      grabber = new QLineEdit(&plain);
+      plain.show();
+    }
+    QMenu menu(&other);
+    int chosen = 0;
+    QObject::connect(menu.addAction(QStringLiteral("Load")), &QAction::triggered, [&] { ++chosen; });
+    if (c.menuOpen) {
+      menu.popup(other.mapToGlobal(QPoint(10, 10)));
+      menu.setActiveAction(menu.actions().first());
+    }
+    int returns = 0;
+    QObject::connect(grabber, &QLineEdit::returnPressed, [&] { ++returns; });
+    grabber->grabKeyboard();
+    const auto ungrab = qScopeGuard([grabber = QPointer<QLineEdit>(grabber)] {
+      if (grabber) grabber->releaseKeyboard();
+    });
+    ASSERT_EQ(QApplication::activePopupWidget(), c.menuOpen ? &menu : nullptr) << c.what;
+    QWindow *arrival = other.windowHandle();
+    ASSERT_NE(arrival, nullptr);
+    SendScan(arrival, 'P', Qt::Key_7, 16, 100, QStringLiteral("7"));
+    clock->Advance(60);
+    SendScan(arrival, 'R', Qt::Key_7, 16, 160, QStringLiteral("7"));
+    clock->Advance(1000);
+    SendScan(arrival, 'P', Qt::Key_Return, 36, 1200, QStringLiteral("\r"));
+    clock->Advance(80);
+    SendScan(arrival, 'R', Qt::Key_Return, 36, 1280, QStringLiteral("\r"));
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(grabber->text(), QStringLiteral("7")) << c.what;
+    // Enter in a window of ours is its window's (its rules step), never a text box's own.
+    EXPECT_EQ(returns, c.ours ? 0 : 1) << c.what;
+    EXPECT_EQ(holder.seen, c.ours ? "P?R?PERE" : "") << c.what << ": the grabber's window's key rules";
+    EXPECT_EQ(holder.steps, c.ours ? 1 : 0) << c.what;
+    EXPECT_EQ(chosen, 0) << c.what << ": the menu took a key of the grabber's";
+    EXPECT_EQ(other.seen, "") << c.what << ": the window the keys arrived at applied its key rules";
+    EXPECT_EQ(test.steps, 0) << c.what << ": Enter for the grabber was taken as the client's answer";
+    menu.close();
+    test.DestroyWindow();
+    other.DestroyWindow();
+    holder.DestroyWindow();
+  }
+}
+
+// While a pop-up is open (a menu, a combo box's list), the keys that arrive at the window it
+// belongs to are the pop-up's, as Qt's widget window hands them: Enter there chooses in the
+// pop-up and is not the client's answer to a test taking them.
+TEST(KeyDoor, AnOpenPopupTakesTheKeysArrivingAtItsWindow) {
+  struct Case {
+    const char *what;
+    bool menu;
+  };
+  for (const Case &c : {Case{"a menu", true}, Case{"a combo box's list", false}}) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, other;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(other.Create());
+    test.answersUnderWay = true;
+    int chosen = 0;
+    QMenu menu(&other);
+    QAction *action = menu.addAction(QStringLiteral("Load"));
+    QObject::connect(action, &QAction::triggered, [&] { ++chosen; });
+    auto *combo = new QComboBox(&other);
+    combo->addItems({QStringLiteral("LEFT"), QStringLiteral("RIGHT")});
+    combo->show();
+    QObject::connect(combo, &QComboBox::activated, [&] { ++chosen; });
+    if (c.menu) {
+      menu.popup(other.mapToGlobal(QPoint(10, 10)));
+      menu.setActiveAction(action);
+    } else {
+      combo->showPopup();
+    }
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << c.what;
+    ASSERT_EQ(QWidget::keyboardGrabber(), nullptr) << c.what;
+    SendScan(other.windowHandle(), 'P', Qt::Key_Return, 36, 100, QStringLiteral("\r"));
+    clock->Advance(80);
+    SendScan(other.windowHandle(), 'R', Qt::Key_Return, 36, 180, QStringLiteral("\r"));
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(test.steps, 0) << c.what << ": Enter in the pop-up was taken as the client's answer";
+    EXPECT_EQ(chosen, 1) << c.what << ": the pop-up did not get its Enter";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c.what;
+    if (QWidget *open = QApplication::activePopupWidget()) open->close();
+    test.DestroyWindow();
+    other.DestroyWindow();
+  }
+}
+
+// A window being torn down keeps no key rules of its own: its rules no longer act on the keys
+// typed in it, Enter typed there is no client's answer, and a test being closed takes no
+// answers from Enter typed elsewhere, while another test taking them still does.
+TEST(KeyDoor, AWindowBeingClosedTakesNoKeys) {
+  struct Case {
+    const char *what;
+    bool closingTest;  // else the window the Enter is typed in is closing
+    bool secondRun;    // another test, opened after the first, takes answers too
+    int otherSteps;
+    const char *otherSeen;
+  };
+  const std::vector<Case> cases = {
+      {"Enter typed in a window being closed", false, false, 0, ""},
+      {"Enter typed while the test taking answers is being closed", true, false, 1, "PERE"},
+      {"Enter typed while one test is being closed and another takes answers", true, true, 0, ""},
+  };
+  for (const Case &c : cases) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, other, second;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(other.Create());
+    test.answersUnderWay = true;
+    if (c.secondRun) {
+      ASSERT_TRUE(second.Create());
+      second.answersUnderWay = true;
+    }
+    DoorWindow &closing = c.closingTest ? test : other;
+    closing.onDestroy = [&] {
+      QWidget *label = other.GetDlgItem(1001);
+      Send(label, 'P', Qt::Key_Return, 100);
+      clock->Advance(80);
+      Send(label, 'R', Qt::Key_Return, 180);
+      clock->Advance(kHeldKeyPairMs);
+    };
+    closing.DestroyWindow();
+    EXPECT_EQ(test.steps, 0) << c.what;
+    EXPECT_EQ(second.steps, c.secondRun ? 1 : 0) << c.what;
+    EXPECT_EQ(other.steps, c.otherSteps) << c.what;
+    EXPECT_EQ(other.seen, c.otherSeen) << c.what;
+    test.DestroyWindow();
+    other.DestroyWindow();
+    second.DestroyWindow();
+  }
 }
 
 // A message the program raised by itself takes no key in its first 2 s, so the client's
@@ -559,6 +950,51 @@ TEST(KeyDoor, AKeyWhoseTargetWentIsDroppedAndItsKeyIsUp) {
   SendScan(go, 'R', Qt::Key_Return, 36, 1185);
   EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u) << "a dropped release left Enter down";
   window.DestroyWindow();
+}
+
+// A key that arrives at a window which a waiting release's handler then deletes (a floating tool
+// window) is dropped, though it would have gone on to a widget that lives (a keyboard grabber in
+// another window): it was meant for a screen that is gone. A dropped press leaves its key up, and
+// a dropped release lets it up at once.
+TEST(KeyDoor, AKeyArrivingAtAWindowThatWentIsDropped) {
+  for (bool release : {false, true}) {
+    ScopedVirtualClock clock;
+    CKeyDoor::Instance().Reset();
+    DoorWindow test, window;
+    ASSERT_TRUE(test.Create());
+    ASSERT_TRUE(window.Create());
+    test.answersUnderWay = true;
+    QPointer<QWidget> palette = new QWidget(nullptr, Qt::Tool);
+    const auto cleanup = qScopeGuard([&] { delete palette.data(); });
+    palette->show();
+    QWindow *arrival = palette->windowHandle();
+    ASSERT_NE(arrival, nullptr);
+    window.onGo = [&] { delete palette.data(); };
+    QWidget *grabber = window.GetDlgItem(1001);
+    grabber->grabKeyboard();
+    const auto ungrab = qScopeGuard([grabber = QPointer<QWidget>(grabber)] {
+      if (grabber) grabber->releaseKeyboard();
+    });
+    if (release) {
+      SendScan(arrival, 'P', Qt::Key_Return, 36, 50, QStringLiteral("\r"));
+      ASSERT_EQ(test.steps, 1) << "the client's answer through the grabber";
+      ASSERT_NE(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u);
+    }
+    QWidget *go = window.GetDlgItem(1002);
+    Send(go, 'P', Qt::Key_Space, 100);
+    clock->Advance(80);
+    Send(go, 'R', Qt::Key_Space, 180);  // waits for a pair; the Enter below delivers it first
+    clock->Advance(5);
+    SendScan(arrival, release ? 'R' : 'P', Qt::Key_Return, 36, 185, QStringLiteral("\r"));
+    EXPECT_TRUE(palette.isNull()) << "release=" << release;
+    EXPECT_EQ(CKeyDoor::Instance().DownPress(Qt::Key_Return), 0u) << "release=" << release;
+    clock->Advance(kHeldKeyPairMs);
+    EXPECT_EQ(test.steps, release ? 1 : 0) << "release=" << release;
+    EXPECT_EQ(test.seen, release ? "PE" : "") << "release=" << release;
+    EXPECT_EQ(window.seen, "PSRS") << "release=" << release;
+    test.DestroyWindow();
+    window.DestroyWindow();
+  }
 }
 
 // A key's handler may delete what the key went to, as Qt allows: sent straight to a widget, or
