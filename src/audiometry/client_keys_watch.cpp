@@ -96,21 +96,20 @@ void CClientKeysWatch::Check() {
     return;
   }
   const int64_t now = PlatformTickMs();
-  const bool backLongEnough = m_backSince && now - *m_backSince >= kKeysBackMs;
+  if (m_backSince && now - *m_backSince >= kKeysBackMs) {
+    m_nAwayBeforeMs = 0;  // back long enough: earlier losses no longer count
+    m_backSince.reset();
+  }
   if (reaches) {
     if (m_awaySince) {
       m_nAwayBeforeMs += now - *m_awaySince;
       m_awaySince.reset();
       m_backSince = now;
       m_grace.Stop();
-    } else if (backLongEnough) {
-      m_nAwayBeforeMs = 0;
-      m_backSince.reset();
     }
     return;
   }
   if (!m_awaySince) {
-    if (backLongEnough) m_nAwayBeforeMs = 0;
     m_backSince.reset();
     m_awaySince = now;
   }
@@ -121,7 +120,6 @@ void CClientKeysWatch::Check() {
 }
 
 void CClientKeysWatch::GraceOver() {
-  m_grace.Stop();
   Check();  // a return that came without an event is counted first
   if (m_bDone || m_bStopped || !m_awaySince || AwayMs(PlatformTickMs()) < kKeysLostGraceMs) return;
   m_grace.Stop();

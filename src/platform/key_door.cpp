@@ -173,9 +173,9 @@ QWidget *CKeyDoor::Receiver(QObject *watched) {
   if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
   auto *window = static_cast<QWindow *>(watched);
   if (auto *focus = qobject_cast<QWidget *>(window->focusObject())) return focus;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (w->windowHandle() == window) return w->focusWidget() ? w->focusWidget() : w;
-  return nullptr;
+  QWidget *w = WidgetOfWindow(window);
+  if (!w) return nullptr;
+  return w->focusWidget() ? w->focusWidget() : w;
 }
 
 bool CKeyDoor::eventFilter(QObject *watched, QEvent *event) {

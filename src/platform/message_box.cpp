@@ -47,7 +47,7 @@ class HoldInputBehind : public QObject {
     }
     if (!m_pBox) return false;
     // Real input reaches a window before its widgets (and the key door there).
-    if (watched->isWindowType()) return !InFront(WidgetOf(static_cast<QWindow *>(watched)));
+    if (watched->isWindowType()) return !InFront(WidgetOfWindow(static_cast<QWindow *>(watched)));
     if (!watched->isWidgetType()) return false;
     return !InFront(static_cast<QWidget *>(watched)->window());
   }
@@ -57,12 +57,6 @@ class HoldInputBehind : public QObject {
   static bool StandsAlone(const QWidget *w) {
     const Qt::WindowType type = w->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
-  }
-
-  static QWidget *WidgetOf(const QWindow *window) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (w->windowHandle() == window) return w;
-    return nullptr;
   }
 
   void NoteShown(QWidget *w) {

@@ -257,6 +257,13 @@ bool IsKeyWindow(const QWidget *w) {
   return !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !w->testAttribute(Qt::WA_ShowWithoutActivating);
 }
 
+QWidget *WidgetOfWindow(const QWindow *window) {
+  if (!window) return nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == window) return w;
+  return nullptr;
+}
+
 bool IsOwnedBy(const QWidget *w, const QWidget *owner) {
   int guard = 0;
   for (const QWidget *o = Owner(w); o && guard < 64; o = Owner(o), ++guard)

@@ -21,9 +21,8 @@
 // which asks these rules where the keys are now.
 #pragma once
 
-#include <QObject>
-
 class QWidget;
+class QWindow;
 
 // Installs the focus keeper if it is not installed yet; cheap to call again.
 void WatchWindowFocus();
@@ -47,6 +46,9 @@ bool ProgramHasKeyboard();
 // Windows one types into (a window, a dialog, a window-modal message box); not menus, lists'
 // pop-ups, tool tips or the splash.
 bool IsKeyWindow(const QWidget *w);
+
+// The top-level widget that `window` is the window of, if any.
+QWidget *WidgetOfWindow(const QWindow *window);
 
 // Whether `w` was opened by `owner`: a box or dialog of that window, or of one of its own.
 bool IsOwnedBy(const QWidget *w, const QWidget *owner);

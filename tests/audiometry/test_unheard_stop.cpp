@@ -614,9 +614,8 @@ TEST_P(UnheardStopTest, TheMessageWaitsWhileItsWindowIsOffTheScreen) {
   }
 }
 
-// The keys already away when the run starts (STOP clicked, then the operator went to Graph
-// View's printer box before START was pressed from the window's own button by a click): the
-// run stops after the grace counted from its start.
+// The keys already in Graph View's printer box when START is clicked (a click leaves them
+// there): the run stops after the grace counted from its start.
 TEST_P(UnheardStopTest, KeysAwayWhenTheRunStartsStopItAfterTheGrace) {
   const UnheardCase &c = GetParam();
   ScopedVirtualClock clock;
